@@ -1,0 +1,103 @@
+#pragma once
+
+#include "EventBus.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+class QWidget;
+
+namespace qb {
+
+class LocalStorage;
+class NotificationService;
+class Scheduler;
+class SecretStore;
+class ShellBridge;
+class SoundCache;
+
+/// Process-wide services a window borrows; the shell (or a test) owns them.
+struct ProcessServices
+{
+    ShellBridge *shell = nullptr;
+    LocalStorage *storage = nullptr;
+    SecretStore *secrets = nullptr;
+};
+
+/// The services of one window's client instance. Stores and per-window services are
+/// created on first use and live as long as the window.
+class AppContext final : public QObject
+{
+    Q_OBJECT
+public:
+    /// `scheduler` null gives the window a real clock.
+    AppContext(QString label, QUrl url, ProcessServices services, std::unique_ptr<Scheduler> scheduler = {});
+    ~AppContext() override;
+
+    [[nodiscard]] const QString &windowLabel() const { return m_label; }
+    [[nodiscard]] const QUrl &url() const { return m_url; }
+    [[nodiscard]] EventBus &bus() { return m_bus; }
+    [[nodiscard]] Scheduler &scheduler() { return *m_scheduler; }
+    [[nodiscard]] ShellBridge &shell() { return *m_services.shell; }
+    [[nodiscard]] LocalStorage *storage() { return m_services.storage; }
+    [[nodiscard]] SecretStore *secrets() { return m_services.secrets; }
+    [[nodiscard]] NotificationService &notifications();
+    [[nodiscard]] SoundCache &sounds();
+
+    /// The top-level widget of this window; themes and hints apply to it.
+    void setWindow(QWidget *window);
+    [[nodiscard]] QWidget *window() const { return m_window; }
+
+    /// The store or service of type T for this window, created on first use with `T(AppContext&)`.
+    template<class T>
+    T &store()
+    {
+        const std::type_index key(typeid(T));
+        if (auto it = m_registry.find(key); it != m_registry.end())
+            return *static_cast<T *>(it->second);
+        auto owned = std::make_unique<T>(*this);
+        T *raw = owned.get();
+        m_registry.emplace(key, raw);
+        m_owned.push_back(Owned(std::move(owned)));
+        return *raw;
+    }
+
+    template<class T>
+    [[nodiscard]] bool hasStore() const
+    {
+        return m_registry.count(std::type_index(typeid(T))) > 0;
+    }
+
+signals:
+    void windowChanged(QWidget *window);
+
+private:
+    // Type-erased owner, destroyed in reverse creation order.
+    struct Owned
+    {
+        template<class T>
+        explicit Owned(std::unique_ptr<T> p)
+            : ptr(p.release(), [](void *v) { delete static_cast<T *>(v); })
+        {
+        }
+        std::unique_ptr<void, void (*)(void *)> ptr;
+    };
+
+    QString m_label;
+    QUrl m_url;
+    ProcessServices m_services;
+    std::unique_ptr<Scheduler> m_scheduler;
+    EventBus m_bus;
+    QPointer<QWidget> m_window;
+    std::unordered_map<std::type_index, void *> m_registry;
+    std::vector<Owned> m_owned;
+};
+
+} // namespace qb

@@ -1,0 +1,101 @@
+#include "LocalStorage.h"
+
+#include "Logging.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace qb {
+
+LocalStorage::LocalStorage(const QString &filePath, QObject *parent)
+    : QObject(parent)
+    , m_connection(QStringLiteral("qb-storage-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_path(filePath)
+{
+    auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    if (filePath.isEmpty()) {
+        db.setDatabaseName(QStringLiteral(":memory:"));
+    } else {
+        QDir().mkpath(QFileInfo(filePath).absolutePath());
+        db.setDatabaseName(filePath);
+    }
+    if (!db.open()) {
+        qCWarning(lcStore).noquote() << "⚠️ Local storage unavailable:" << db.lastError().text();
+        return;
+    }
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    q.exec(QStringLiteral("PRAGMA busy_timeout=2000"));
+    m_open = q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
+    if (!m_open)
+        qCWarning(lcStore).noquote() << "⚠️ Local storage table could not be created:" << q.lastError().text();
+}
+
+LocalStorage::~LocalStorage()
+{
+    {
+        auto db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+std::optional<QString> LocalStorage::value(const QString &key) const
+{
+    if (!m_open)
+        return std::nullopt;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("SELECT value FROM kv WHERE key = ?"));
+    q.addBindValue(key);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return q.value(0).toString();
+}
+
+bool LocalStorage::setValue(const QString &key, const QString &value)
+{
+    if (!m_open)
+        return false;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("INSERT INTO kv (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    q.addBindValue(key);
+    q.addBindValue(value);
+    if (!q.exec()) {
+        qCDebug(lcStore).noquote() << "write failed for" << key << q.lastError().text();
+        return false;
+    }
+    emit changed(key);
+    return true;
+}
+
+bool LocalStorage::remove(const QString &key)
+{
+    if (!m_open)
+        return false;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("DELETE FROM kv WHERE key = ?"));
+    q.addBindValue(key);
+    if (!q.exec())
+        return false;
+    emit changed(key);
+    return true;
+}
+
+QStringList LocalStorage::keys() const
+{
+    QStringList out;
+    if (!m_open)
+        return out;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (q.exec(QStringLiteral("SELECT key FROM kv ORDER BY key")))
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}
+
+} // namespace qb

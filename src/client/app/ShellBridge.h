@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace qb {
+
+/// Outcome of a shell command: a value or an error text.
+struct ShellResult
+{
+    bool ok = true;
+    QJsonValue value;
+    QString error;
+
+    static ShellResult success(QJsonValue v = {}) { return {true, std::move(v), {}}; }
+    static ShellResult failure(QString message) { return {false, {}, std::move(message)}; }
+};
+
+/// What the client may ask of the desktop shell. Client code never includes a shell
+/// header; the shell implements this interface and hands it to every window.
+class ShellBridge
+{
+public:
+    virtual ~ShellBridge() = default;
+
+    /// Runs one of the shell commands (create_window, close_window, focus_window,
+    /// get_device_info, get_hardware_info) with named arguments.
+    virtual QCoro::Task<ShellResult> invoke(const QString &command, const QJsonObject &args) = 0;
+
+    [[nodiscard]] virtual QString appVersion() const = 0;
+    /// "macos", "windows" or "linux".
+    [[nodiscard]] virtual QString platformName() const = 0;
+    /// A packaged file, decompressed; empty when the path names none.
+    [[nodiscard]] virtual QByteArray asset(const QString &path) const = 0;
+    /// Closes the window with this label (a window closing itself).
+    virtual void closeWindow(const QString &label) = 0;
+    /// Starts the installed executable anew and quits this process.
+    virtual void restart() = 0;
+};
+
+} // namespace qb

@@ -1,0 +1,95 @@
+#include "Store.h"
+
+#include "LocalStorage.h"
+#include "Logging.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace qb {
+
+Store::Store(QString id, QJsonObject defaults, LocalStorage *storage)
+    : m_id(std::move(id))
+    , m_defaults(std::move(defaults))
+    , m_state(m_defaults)
+    , m_storage(storage)
+{
+    if (!m_storage)
+        return;
+    const auto stored = m_storage->value(storageKey());
+    if (!stored)
+        return;
+    QJsonParseError error{};
+    const auto doc = QJsonDocument::fromJson(stored->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        qCDebug(lcStore).noquote() << "ignoring unreadable stored state of" << m_id;
+        return;
+    }
+    m_state = deepMerge(m_defaults, doc.object());
+}
+
+Store::~Store() = default;
+
+QString Store::storageKeyFor(const QString &id)
+{
+    return QStringLiteral("@") + QLatin1String(kVariant) + QLatin1Char('/') + id;
+}
+
+QString Store::storageKey() const
+{
+    return storageKeyFor(m_id);
+}
+
+void Store::set(const QString &field, const QJsonValue &value)
+{
+    if (m_state.value(field) == value && m_state.contains(field))
+        return;
+    m_state.insert(field, value);
+    writeBack();
+    emit changed(field);
+}
+
+void Store::patch(const QJsonObject &fields)
+{
+    bool any = false;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (m_state.contains(it.key()) && m_state.value(it.key()) == it.value())
+            continue;
+        m_state.insert(it.key(), it.value());
+        any = true;
+    }
+    if (!any)
+        return;
+    writeBack();
+    emit changed(fields.size() == 1 ? fields.begin().key() : QString());
+}
+
+void Store::reset()
+{
+    m_state = m_defaults;
+    writeBack();
+    emit changed(QString());
+}
+
+QJsonObject Store::deepMerge(QJsonObject base, const QJsonObject &over)
+{
+    for (auto it = over.begin(); it != over.end(); ++it) {
+        const auto current = base.value(it.key());
+        if (current.isObject() && it.value().isObject())
+            base.insert(it.key(), deepMerge(current.toObject(), it.value().toObject()));
+        else
+            base.insert(it.key(), it.value());
+    }
+    return base;
+}
+
+void Store::writeBack()
+{
+    if (!m_storage)
+        return;
+    const auto json = QString::fromUtf8(QJsonDocument(m_state).toJson(QJsonDocument::Compact));
+    if (!m_storage->setValue(storageKey(), json))
+        qCDebug(lcStore).noquote() << "state of" << m_id << "not persisted";
+}
+
+} // namespace qb
