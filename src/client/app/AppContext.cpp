@@ -36,7 +36,7 @@ SoundCache &AppContext::sounds()
 void AppContext::setWindow(QWidget *window)
 {
     m_window = window;
-    emit windowChanged(window);
+    Q_EMIT windowChanged(window);
 }
 
 } // namespace qb

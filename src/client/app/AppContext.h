@@ -6,13 +6,12 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWidget>
 
 #include <memory>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
-
-class QWidget;
 
 namespace qb {
 
@@ -75,7 +74,7 @@ public:
         return m_registry.count(std::type_index(typeid(T))) > 0;
     }
 
-signals:
+Q_SIGNALS:
     void windowChanged(QWidget *window);
 
 private:

@@ -11,7 +11,7 @@
 namespace qb {
 
 /// One bus per window. Handlers of an event run in registration order, then the "*"
-/// handlers; each emit works on a copy of the lists taken when it starts.
+/// handlers; each Q_EMIT works on a copy of the lists taken when it starts.
 class EventBus final
 {
 public:

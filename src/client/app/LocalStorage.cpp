@@ -69,7 +69,7 @@ bool LocalStorage::setValue(const QString &key, const QString &value)
         qCDebug(lcStore).noquote() << "write failed for" << key << q.lastError().text();
         return false;
     }
-    emit changed(key);
+    Q_EMIT changed(key);
     return true;
 }
 
@@ -82,7 +82,7 @@ bool LocalStorage::remove(const QString &key)
     q.addBindValue(key);
     if (!q.exec())
         return false;
-    emit changed(key);
+    Q_EMIT changed(key);
     return true;
 }
 

@@ -25,7 +25,7 @@ public:
     [[nodiscard]] QStringList keys() const;
     [[nodiscard]] QString filePath() const { return m_path; }
 
-signals:
+Q_SIGNALS:
     void changed(const QString &key);
 
 private:

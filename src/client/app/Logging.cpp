@@ -59,7 +59,7 @@ QString Redactor::redact(QString text)
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tokenParam(QStringLiteral(R"(([?&]?token=)[^&\s"']+)"),
                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tokenField(QStringLiteral(R"(("(?:token|password|access_token)"\s*:\s*")[^"]*)"),
+    static const QRegularExpression tokenField(QStringLiteral(R"re(("(?:token|password|access_token)"\s*:\s*")[^"]*)re"),
                                                QRegularExpression::CaseInsensitiveOption);
     text.replace(bearer, QStringLiteral("\\1") + kMask);
     text.replace(tokenParam, QStringLiteral("\\1") + kMask);

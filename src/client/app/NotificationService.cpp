@@ -18,7 +18,7 @@ bool NotificationService::post(Notification notification)
 {
     if (!m_toastHost)
         return false;
-    emit notificationPosted(notification);
+    Q_EMIT notificationPosted(notification);
     return true;
 }
 
@@ -135,7 +135,7 @@ void NotificationService::toastConfirmation(ConfirmOptions options)
             options.onConfirm();
         return;
     }
-    emit confirmationRequested(options);
+    Q_EMIT confirmationRequested(options);
 }
 
 void NotificationService::attachToastHost(QObject *host)

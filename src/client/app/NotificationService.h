@@ -59,7 +59,7 @@ public:
     [[nodiscard]] bool hasToastHost() const { return !m_toastHost.isNull(); }
     [[nodiscard]] bool hasConfirmHost() const { return !m_confirmHost.isNull(); }
 
-signals:
+Q_SIGNALS:
     void notificationPosted(const qb::Notification &notification);
     void confirmationRequested(const qb::ConfirmOptions &options);
 

@@ -4,6 +4,7 @@
 #include "Logging.h"
 #include "ShellBridge.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFile>
 #include <QFileInfo>

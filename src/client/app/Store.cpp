@@ -46,7 +46,7 @@ void Store::set(const QString &field, const QJsonValue &value)
         return;
     m_state.insert(field, value);
     writeBack();
-    emit changed(field);
+    Q_EMIT changed(field);
 }
 
 void Store::patch(const QJsonObject &fields)
@@ -61,14 +61,14 @@ void Store::patch(const QJsonObject &fields)
     if (!any)
         return;
     writeBack();
-    emit changed(fields.size() == 1 ? fields.begin().key() : QString());
+    Q_EMIT changed(fields.size() == 1 ? fields.begin().key() : QString());
 }
 
 void Store::reset()
 {
     m_state = m_defaults;
     writeBack();
-    emit changed(QString());
+    Q_EMIT changed(QString());
 }
 
 QJsonObject Store::deepMerge(QJsonObject base, const QJsonObject &over)

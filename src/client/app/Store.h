@@ -38,7 +38,7 @@ public:
     /// Recursive merge: records merge key by key, anything else replaces.
     [[nodiscard]] static QJsonObject deepMerge(QJsonObject base, const QJsonObject &over);
 
-signals:
+Q_SIGNALS:
     /// `field` is empty when several fields changed at once.
     void changed(const QString &field);
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+namespace qb {
+
+class AppContext;
+
+/// The main window's route "/": the workspace while a session exists, otherwise the
+/// logged-out screen.
+class AppShell final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AppShell(AppContext &ctx, QWidget *parent = nullptr);
+
+private:
+    QWidget *buildLoggedOutScreen();
+
+    AppContext &m_ctx;
+};
+
+} // namespace qb

@@ -1,0 +1,137 @@
+#include "ClientInstance.h"
+
+#include "AppShell.h"
+#include "RootView.h"
+#include "Router.h"
+#include "StartupLoader.h"
+
+#include <client/app/DeveloperHints.h>
+#include <client/app/Logging.h>
+#include <client/app/Scheduler.h>
+#include <client/app/SoundCache.h>
+#include <client/app/SystemColorScheme.h>
+
+#include <QLabel>
+#include <QLayout>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace qb {
+namespace {
+
+/// A centred message for routes whose views arrive with later work.
+QWidget *placeholderView(const QString &title, const QString &text)
+{
+    auto *view = new QWidget;
+    view->setProperty("surface", "surface");
+    view->setAttribute(Qt::WA_StyledBackground);
+    auto *layout = new QVBoxLayout(view);
+    layout->addStretch();
+    auto *heading = new QLabel(title, view);
+    heading->setProperty("role", "title");
+    heading->setAlignment(Qt::AlignCenter);
+    auto *body = new QLabel(text, view);
+    body->setProperty("role", "muted");
+    body->setAlignment(Qt::AlignCenter);
+    body->setWordWrap(true);
+    layout->addWidget(heading);
+    layout->addWidget(body);
+    layout->addStretch();
+    return view;
+}
+
+} // namespace
+
+ClientInstance::ClientInstance(QString label, const QUrl &url, ProcessServices services, QWidget *window,
+                               std::unique_ptr<Scheduler> scheduler)
+    : m_ctx(std::make_unique<AppContext>(std::move(label), url, services, std::move(scheduler)))
+{
+    m_ctx->setWindow(window);
+    // 1. the loader is visible from the first paint
+    m_loader = new StartupLoader(SystemColorScheme::readPlatformPreference(), window);
+    m_loader->show();
+    // 2-3. sounds and developer hints
+    setupSounds();
+    setupDeveloperHints();
+    // 4-6. services are created on first use; the routed root view is mounted
+    mountRootView(window);
+    // 7. the loader fades out and goes
+    scheduleLoaderRemoval();
+}
+
+ClientInstance::~ClientInstance()
+{
+    delete m_root.data();
+    delete m_loader.data();
+}
+
+RootView *ClientInstance::rootView() const
+{
+    return m_root;
+}
+
+StartupLoader *ClientInstance::loader() const
+{
+    return m_loader;
+}
+
+void ClientInstance::setupSounds()
+{
+    m_ctx->sounds().registerDefaultSounds();
+}
+
+void ClientInstance::setupDeveloperHints()
+{
+    m_ctx->store<DeveloperHints>();
+}
+
+QWidget *ClientInstance::createRoutedView()
+{
+    const auto match = matchRoute(m_ctx->url().path());
+    if (!match) {
+        qCWarning(lcApp).noquote() << "⚠️ No route for" << m_ctx->url().path();
+        return new QWidget; // an unknown path renders nothing
+    }
+    m_routeName = match->name;
+    if (match->name == QLatin1String("trade-module"))
+        return new AppShell(*m_ctx);
+    if (match->name == QLatin1String("connect-account"))
+        return placeholderView(tr("Connect account"), tr("The account connection form opens here."));
+    if (match->name == QLatin1String("floating-window"))
+        return placeholderView(match->params.value(QStringLiteral("type")),
+                               tr("Detached panel %1").arg(match->params.value(QStringLiteral("tabId"))));
+    if (match->name == QLatin1String("positions"))
+        return placeholderView(tr("Positions"), tr("Open positions are listed here."));
+    return placeholderView(tr("Orders"), QString());
+}
+
+void ClientInstance::mountRootView(QWidget *window)
+{
+    m_root = new RootView(*m_ctx, createRoutedView(), window);
+    if (!window->layout()) {
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    window->layout()->addWidget(m_root);
+    m_root->show();
+    m_root->mounted();
+    if (m_loader)
+        m_loader->raise();
+}
+
+void ClientInstance::scheduleLoaderRemoval()
+{
+    auto &scheduler = m_ctx->scheduler();
+    scheduler.singleShot(kFadeDelayMs, this, [this] {
+        if (!m_loader)
+            return;
+        m_loader->fadeOut();
+        m_ctx->scheduler().singleShot(kFadeDurationMs, this, [this] {
+            if (m_loader)
+                m_loader->deleteLater();
+        });
+    });
+}
+
+} // namespace qb

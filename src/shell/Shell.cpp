@@ -1,0 +1,216 @@
+#include "Shell.h"
+
+#include <shell/AppIdentity.h>
+#include "AssetStore.h"
+#include "CommandArgs.h"
+#include "DeviceInfo.h"
+#include "ShellWindow.h"
+
+#include <client/app/LocalStorage.h>
+#include <client/app/Logging.h>
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QDir>
+#include <QJsonArray>
+#include <QProcess>
+#include <QScreen>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcShell, "qb.shell")
+
+namespace qb {
+
+QIcon appIcon()
+{
+    QIcon icon;
+    for (const char *path : {"/icons/32x32.png", "/icons/128x128.png", "/icons/128x128@2x.png"}) {
+        QPixmap pixmap;
+        if (pixmap.loadFromData(AssetStore::file(QString::fromLatin1(path)).value_or(QByteArray())))
+            icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+Shell::Shell(ShellOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    const QString file = m_options.dataDir.isEmpty() ? QString() : QDir(m_options.dataDir).filePath(QStringLiteral("storage.sqlite"));
+    m_storage = std::make_unique<LocalStorage>(file);
+    m_secrets = std::make_unique<SecretStore>(m_options.secretMode);
+}
+
+Shell::~Shell()
+{
+    for (const auto &w : std::as_const(m_windows))
+        delete w.data();
+}
+
+bool Shell::start(QString *error)
+{
+    if (!m_storage->isOpen()) {
+        *error = QStringLiteral("local storage could not be opened in %1").arg(m_options.dataDir);
+        return false;
+    }
+    if (!AssetStore::contains(QString::fromLatin1(AssetStore::kStartPage))) {
+        *error = QStringLiteral("the packaged start page is missing");
+        return false;
+    }
+    ShellWindow *main = openWindow(QString::fromLatin1(kMainLabel), QStringLiteral("/"));
+    main->setWindowTitle(QString::fromLatin1(identity::kProductName));
+    QSize size = kMainSize;
+    QSize minimum = kMainMinimumSize;
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QSize available = screen->availableSize();
+        size = size.boundedTo(available);
+        minimum = minimum.boundedTo(available);
+    }
+    main->setMinimumSize(minimum);
+    main->resize(size);
+    main->show();
+    qCInfo(lcShell).noquote() << "✅" << identity::kProductName << identity::kVersion << "started";
+    return true;
+}
+
+ShellWindow *Shell::openWindow(const QString &label, const QString &url)
+{
+    ProcessServices services{this, m_storage.get(), m_secrets.get()};
+    auto *window = new ShellWindow(label, QUrl(url), services);
+    window->setWindowIcon(appIcon());
+    m_windows.insert(label, window);
+    connect(window, &QObject::destroyed, this, [this, label] {
+        if (auto it = m_windows.find(label); it != m_windows.end() && it.value().isNull())
+            m_windows.erase(it);
+    });
+    return window;
+}
+
+QCoro::Task<ShellResult> Shell::invoke(const QString &command, const QJsonObject &args)
+{
+    co_return invokeNow(command, args);
+}
+
+ShellResult Shell::invokeNow(const QString &command, const QJsonObject &args)
+{
+    if (command == QLatin1String("create_window"))
+        return createWindow(args);
+    if (command == QLatin1String("close_window") || command == QLatin1String("focus_window"))
+        return closeOrFocus(command, args);
+    if (command == QLatin1String("get_device_info"))
+        return ShellResult::success(DeviceInfo::read().toJson());
+    if (command == QLatin1String("get_hardware_info"))
+        return ShellResult::success(QJsonObject{{QStringLiteral("hardware_id"), QJsonValue::Null},
+                                                {QStringLiteral("macs"), QJsonArray{}}});
+    return ShellResult::failure(QStringLiteral("command %1 not found").arg(command));
+}
+
+ShellResult Shell::createWindow(const QJsonObject &json)
+{
+    CommandArgs args(QStringLiteral("create_window"), json);
+    const auto label = args.text(QStringLiteral("label"));
+    const auto url = args.text(QStringLiteral("url"));
+    const auto width = args.number(QStringLiteral("width"));
+    const auto height = args.number(QStringLiteral("height"));
+    const auto title = args.text(QStringLiteral("title"));
+    const auto center = args.boolean(QStringLiteral("center"));
+    if (!args.ok())
+        return ShellResult::failure(args.error());
+    if (!isValidWindowLabel(*label))
+        return ShellResult::failure(
+            QStringLiteral("Window label must include only alphanumeric characters, `-`, `/`, `:` and `_`."));
+    if (window(*label))
+        return ShellResult::failure(QStringLiteral("a window with label `%1` already exists").arg(*label));
+    if (*width <= 0 || *height <= 0)
+        return ShellResult::failure(QStringLiteral("invalid args for command `create_window`: width and height must be positive"));
+
+    ShellWindow *w = openWindow(*label, *url);
+    w->setWindowTitle(*title);
+    w->resize(int(*width), int(*height));
+    if (*center) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        if (auto *main = window(QString::fromLatin1(kMainLabel)))
+            screen = main->screen();
+        if (screen) {
+            QRect frame(QPoint(), w->size());
+            frame.moveCenter(screen->availableGeometry().center());
+            w->move(frame.topLeft());
+        }
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return ShellResult::success();
+}
+
+ShellResult Shell::closeOrFocus(const QString &command, const QJsonObject &json)
+{
+    CommandArgs args(command, json);
+    const auto label = args.text(QStringLiteral("label"));
+    if (!args.ok())
+        return ShellResult::failure(args.error());
+    ShellWindow *w = window(*label);
+    if (!w)
+        return ShellResult::success(); // nothing to do for a window that is not open
+    if (command == QLatin1String("close_window")) {
+        if (!w->close())
+            return ShellResult::failure(QStringLiteral("window `%1` refused to close").arg(*label));
+    } else {
+        if (w->isMinimized())
+            w->showNormal();
+        w->raise();
+        w->activateWindow();
+        w->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return ShellResult::success();
+}
+
+QString Shell::appVersion() const
+{
+    return QString::fromLatin1(identity::kVersion);
+}
+
+QString Shell::platformName() const
+{
+    return qb::platformName();
+}
+
+QByteArray Shell::asset(const QString &path) const
+{
+    return AssetStore::file(path).value_or(QByteArray());
+}
+
+void Shell::closeWindow(const QString &label)
+{
+    if (ShellWindow *w = window(label))
+        w->close();
+}
+
+void Shell::restart()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (!QProcess::startDetached(program, arguments)) {
+        qCWarning(lcShell).noquote() << "❌ Restart failed: could not start" << program;
+        return;
+    }
+    QCoreApplication::quit();
+}
+
+ShellWindow *Shell::window(const QString &label) const
+{
+    const auto it = m_windows.find(label);
+    return it == m_windows.end() ? nullptr : it.value().data();
+}
+
+QStringList Shell::windowLabels() const
+{
+    QStringList out;
+    for (auto it = m_windows.begin(); it != m_windows.end(); ++it)
+        if (it.value())
+            out << it.key();
+    return out;
+}
+
+} // namespace qb

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <client/app/SecretStore.h>
+#include <client/app/ShellBridge.h>
+
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+
+#include <memory>
+
+class QIcon;
+
+namespace qb {
+
+class LocalStorage;
+
+/// The application icon from the packaged PNGs.
+[[nodiscard]] QIcon appIcon();
+class ShellWindow;
+
+struct ShellOptions
+{
+    QString dataDir; // where local storage lives
+    SecretStore::Mode secretMode = SecretStore::Mode::System;
+};
+
+/// The desktop shell: owns the process-wide services and every native window by label,
+/// and answers the client's commands.
+class Shell final : public QObject, public ShellBridge
+{
+    Q_OBJECT
+public:
+    static constexpr auto kMainLabel = "main";
+    static constexpr QSize kMainSize{1920, 1080};
+    static constexpr QSize kMainMinimumSize{1280, 720};
+
+    explicit Shell(ShellOptions options, QObject *parent = nullptr);
+    ~Shell() override;
+
+    /// Opens the main window; false with a reason when the shell cannot run.
+    bool start(QString *error);
+
+    QCoro::Task<ShellResult> invoke(const QString &command, const QJsonObject &args) override;
+    /// The same commands, answered at once (all window work is on this thread).
+    ShellResult invokeNow(const QString &command, const QJsonObject &args);
+
+    [[nodiscard]] QString appVersion() const override;
+    [[nodiscard]] QString platformName() const override;
+    [[nodiscard]] QByteArray asset(const QString &path) const override;
+    void closeWindow(const QString &label) override;
+    void restart() override;
+
+    [[nodiscard]] ShellWindow *window(const QString &label) const;
+    [[nodiscard]] QStringList windowLabels() const;
+    [[nodiscard]] LocalStorage &storage() { return *m_storage; }
+    [[nodiscard]] SecretStore &secrets() { return *m_secrets; }
+
+private:
+    ShellResult createWindow(const QJsonObject &args);
+    ShellResult closeOrFocus(const QString &command, const QJsonObject &args);
+    ShellWindow *openWindow(const QString &label, const QString &url);
+
+    ShellOptions m_options;
+    std::unique_ptr<LocalStorage> m_storage;
+    std::unique_ptr<SecretStore> m_secrets;
+    QMap<QString, QPointer<ShellWindow>> m_windows;
+};
+
+} // namespace qb

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <client/app/AppContext.h>
+#include <client/app/LocalStorage.h>
+#include <client/app/Scheduler.h>
+#include <client/app/SecretStore.h>
+#include <client/app/ShellBridge.h>
+
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace qb::test {
+
+/// A shell that answers nothing but packaged-file reads from a map.
+class FakeShell final : public ShellBridge
+{
+public:
+    QCoro::Task<ShellResult> invoke(const QString &command, const QJsonObject &) override
+    {
+        co_return ShellResult::failure(QStringLiteral("not available in tests: ") + command);
+    }
+    [[nodiscard]] QString appVersion() const override { return QStringLiteral("1.0.5"); }
+    [[nodiscard]] QString platformName() const override { return QStringLiteral("linux"); }
+    [[nodiscard]] QByteArray asset(const QString &path) const override { return assets.value(path); }
+    void closeWindow(const QString &label) override { closed << label; }
+    void restart() override {}
+
+    QHash<QString, QByteArray> assets;
+    QStringList closed;
+};
+
+/// One window's context over a shared storage file and a virtual clock.
+struct Window
+{
+    explicit Window(LocalStorage *storage, QString label = QStringLiteral("main"), QString path = QStringLiteral("/"))
+    {
+        auto clock = std::make_unique<VirtualScheduler>();
+        scheduler = clock.get();
+        ctx = std::make_unique<AppContext>(std::move(label), QUrl(path), ProcessServices{&shell, storage, &secrets},
+                                           std::move(clock));
+    }
+    FakeShell shell;
+    SecretStore secrets{SecretStore::Mode::Memory};
+    VirtualScheduler *scheduler = nullptr;
+    std::unique_ptr<AppContext> ctx;
+};
+
+} // namespace qb::test
