@@ -5,6 +5,7 @@
 #include <client/app/Scheduler.h>
 #include <client/app/SecretStore.h>
 #include <client/app/ShellBridge.h>
+#include <shell/AssetStore.h>
 
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -13,7 +14,7 @@
 
 namespace qb::test {
 
-/// A shell that answers nothing but packaged-file reads from a map.
+/// A shell that runs no commands; packaged files come from the real table unless overridden.
 class FakeShell final : public ShellBridge
 {
 public:
@@ -23,7 +24,10 @@ public:
     }
     [[nodiscard]] QString appVersion() const override { return QStringLiteral("1.0.5"); }
     [[nodiscard]] QString platformName() const override { return QStringLiteral("linux"); }
-    [[nodiscard]] QByteArray asset(const QString &path) const override { return assets.value(path); }
+    [[nodiscard]] QByteArray asset(const QString &path) const override
+    {
+        return assets.contains(path) ? assets.value(path) : AssetStore::file(path).value_or(QByteArray());
+    }
     void closeWindow(const QString &label) override { closed << label; }
     void restart() override {}
 

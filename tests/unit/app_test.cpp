@@ -1,16 +1,427 @@
 #include "TestSupport.h"
 
 #include <client/app/EventBus.h>
+#include <client/app/Logging.h>
+#include <client/app/NotificationService.h>
+#include <client/app/SoundCache.h>
+#include <client/app/SoundService.h>
+#include <client/app/Store.h>
+#include <client/app/SystemColorScheme.h>
+#include <client/app/ThemeStore.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 using namespace qb;
+using qb::test::Window;
 
-TEST(EventBus, Placeholder)
+namespace {
+
+QString tempDb(QTemporaryDir &dir)
+{
+    return dir.filePath(QStringLiteral("storage.sqlite"));
+}
+
+} // namespace
+
+// ---- event bus ----
+
+TEST(EventBus, HandlersRunInOrderThenWildcardWithName)
+{
+    EventBus bus;
+    QStringList calls;
+    bus.onAny([&](const QString &event, const QJsonValue &p) { calls << "*:" + event + ":" + p.toString(); });
+    bus.on("a", [&](const QJsonValue &p) { calls << "a1:" + p.toString(); });
+    bus.on("a", [&](const QJsonValue &p) { calls << "a2:" + p.toString(); });
+    bus.emit("a", QStringLiteral("x"));
+    bus.emit("nobody-listens", QStringLiteral("y"));
+    EXPECT_EQ(calls, (QStringList{"a1:x", "a2:x", "*:a:x", "*:nobody-listens:y"}));
+}
+
+TEST(EventBus, EmitWorksOnACopyOfTheHandlerList)
+{
+    EventBus bus;
+    QStringList calls;
+    EventBus::HandlerId first = 0, second = 0;
+    first = bus.on("e", [&](const QJsonValue &) {
+        calls << "first";
+        bus.off("e", first);  // removes itself
+        bus.off("e", second); // and the next one, which still runs this time
+        bus.on("e", [&](const QJsonValue &) { calls << "added"; });
+    });
+    second = bus.on("e", [&](const QJsonValue &) { calls << "second"; });
+    bus.emit("e");
+    EXPECT_EQ(calls, (QStringList{"first", "second"}));
+    calls.clear();
+    bus.emit("e");
+    EXPECT_EQ(calls, (QStringList{"added"}));
+}
+
+TEST(EventBus, OffByNameKeepsWildcardAndUnknownRemovalsAreHarmless)
+{
+    EventBus bus;
+    int own = 0, any = 0;
+    bus.on("e", [&](const QJsonValue &) { ++own; });
+    bus.on("e", [&](const QJsonValue &) { ++own; });
+    bus.onAny([&](const QString &, const QJsonValue &) { ++any; });
+    bus.off("e", 9999);
+    bus.off("never-registered", 1);
+    bus.off("e");
+    bus.emit("e");
+    EXPECT_EQ(own, 0);
+    EXPECT_EQ(any, 1);
+}
+
+TEST(EventBus, ContextBoundHandlerGoesWithItsContext)
 {
     EventBus bus;
     int calls = 0;
-    bus.on(QStringLiteral("a"), [&](const QJsonValue &) { ++calls; });
-    bus.emit(QStringLiteral("a"));
+    auto *context = new QObject;
+    bus.on("e", context, [&](const QJsonValue &) { ++calls; });
+    bus.emit("e");
+    delete context;
+    bus.emit("e");
     EXPECT_EQ(calls, 1);
+    EXPECT_EQ(bus.handlerCount("e"), 0);
+}
+
+// ---- persisted stores ----
+
+TEST(Store, MergesStoredStateOverDefaultsAndWritesBackEveryChange)
+{
+    QTemporaryDir dir;
+    LocalStorage storage(tempDb(dir));
+    const QJsonObject defaults{{"a", 1}, {"nested", QJsonObject{{"x", 1}, {"y", 2}}}, {"list", QJsonArray{1, 2}}};
+    storage.setValue("@trader/demo", R"({"nested":{"y":5},"list":[9],"extra":true})");
+
+    Store store("demo", defaults, &storage);
+    EXPECT_EQ(store.get("a").toInt(), 1);
+    EXPECT_EQ(store.get("nested").toObject(), (QJsonObject{{"x", 1}, {"y", 5}}));
+    EXPECT_EQ(store.get("list").toArray(), QJsonArray{9});
+
+    store.set("a", 7);
+    const auto written = QJsonDocument::fromJson(storage.value("@trader/demo")->toUtf8()).object();
+    EXPECT_EQ(written.value("a").toInt(), 7);
+    EXPECT_EQ(written.value("nested").toObject().value("y").toInt(), 5); // whole state, not just the field
+
+    store.reset();
+    const auto afterReset = QJsonDocument::fromJson(storage.value("@trader/demo")->toUtf8()).object();
+    EXPECT_EQ(afterReset, defaults);
+}
+
+TEST(Store, DamagedStoredStateFallsBackToDefaultsAndIsRepairedOnNextWrite)
+{
+    QTemporaryDir dir;
+    LocalStorage storage(tempDb(dir));
+    for (const char *damaged : {"{not json", "[1,2,3]", "\"text\"", ""}) {
+        storage.setValue("@trader/demo", QString::fromLatin1(damaged));
+        Store store("demo", QJsonObject{{"a", 1}}, &storage);
+        EXPECT_EQ(store.state(), (QJsonObject{{"a", 1}})) << damaged;
+        store.set("a", 2);
+        EXPECT_EQ(*storage.value("@trader/demo"), R"({"a":2})") << damaged;
+    }
+}
+
+TEST(Store, SecondWindowReadsWhatTheFirstStored)
+{
+    QTemporaryDir dir;
+    LocalStorage storage(tempDb(dir));
+    Window first(&storage);
+    first.ctx->store<ThemeStore>().setTheme("ocean");
+    Window second(&storage, "window_tab-1", "/window/trade/tab-1");
+    EXPECT_EQ(second.ctx->store<ThemeStore>().currentThemeId(), "ocean");
+    EXPECT_EQ(storage.keys(), QStringList{"@trader/theme"});
+}
+
+// ---- notifications ----
+
+TEST(Notifications, NothingIsQueuedWithoutAHost)
+{
+    Window w(nullptr);
+    auto &n = w.ctx->notifications();
+    EXPECT_FALSE(n.toastSuccess("saved"));
+    QObject host;
+    n.attachToastHost(&host);
+    QList<Notification> shown;
+    QObject::connect(&n, &NotificationService::notificationPosted, [&](const Notification &x) { shown << x; });
+    EXPECT_TRUE(n.toastWarn("careful"));
+    EXPECT_TRUE(n.toastInfo("fyi", "Title", 1234));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].severity, "warn");
+    EXPECT_EQ(shown[0].summary, "Warn");
+    EXPECT_EQ(shown[0].life, 4000);
+    EXPECT_EQ(shown[1].summary, "Title");
+    EXPECT_EQ(shown[1].life, 1234);
+}
+
+TEST(Notifications, ErrorPayloadRules)
+{
+    struct Case
+    {
+        const char *payload;
+        QString title;
+        QString summary;
+        QString detail;
+        bool recognised;
+    };
+    const Case cases[] = {
+        {R"({"errors":[{"field":"login","message":"is required"},{"message":"bad password"}]})", {}, "Validation errors",
+         "• login: is required\n• bad password", true},
+        {R"({"errors":[{"code":7}, "plain"]})", "Form", "Form", "• {\"code\":7}\n• plain", true},
+        {R"(["one", {"field":"f","message":"m"}])", {}, "Errors", "• one\n• f: m", true},
+        {R"("just text")", {}, "Error", "just text", true},
+        {R"({"message":"Insufficient margin","statusCode":400})", {}, "Error", "Insufficient margin", true},
+        {R"({})", {}, "Error", "An unexpected error occurred.", false},
+        {R"({"error":"x"})", "Order", "Order", "An unexpected error occurred.", false},
+    };
+    for (const auto &c : cases) {
+        const auto doc = QJsonDocument::fromJson(QByteArray("[") + c.payload + "]");
+        const auto [n, recognised] = NotificationService::errorPayloadNotification(doc.array().at(0), c.title);
+        EXPECT_EQ(n.summary, c.summary) << c.payload;
+        EXPECT_EQ(n.detail, c.detail) << c.payload;
+        EXPECT_EQ(n.life, 6000);
+        EXPECT_EQ(n.severity, "error");
+        EXPECT_EQ(recognised, c.recognised) << c.payload;
+    }
+}
+
+TEST(Notifications, ConfirmationDefaultsAndMissingDialogAcceptsAtOnce)
+{
+    Window w(nullptr);
+    auto &n = w.ctx->notifications();
+    int confirmed = 0;
+    n.toastConfirmation({.onConfirm = [&] { ++confirmed; }});
+    EXPECT_EQ(confirmed, 1);
+
+    QObject host;
+    n.attachConfirmHost(&host);
+    ConfirmOptions asked;
+    QObject::connect(&n, &NotificationService::confirmationRequested, [&](const ConfirmOptions &o) { asked = o; });
+    n.toastConfirmation({.onConfirm = [&] { ++confirmed; }});
+    EXPECT_EQ(confirmed, 1); // waits for the user now
+    EXPECT_EQ(asked.message, "Do you want to continue?");
+    EXPECT_EQ(asked.header, "Confirmation required");
+    EXPECT_EQ(asked.icon, "pi pi-exclamation-triangle");
+    EXPECT_EQ(asked.acceptLabel, "Accept");
+    EXPECT_EQ(asked.rejectLabel, "Cancel");
+}
+
+// ---- sounds ----
+
+namespace {
+
+struct SoundLog
+{
+    QStringList loads;
+    QList<std::pair<QString, double>> plays;
+};
+
+class FakeClip final : public SoundClip
+{
+public:
+    FakeClip(SoundLog &log, QString path)
+        : m_log(log)
+        , m_path(std::move(path))
+    {
+    }
+    bool play(double volume, double, QString *) override
+    {
+        m_log.plays.append({m_path, volume});
+        return true;
+    }
+
+private:
+    SoundLog &m_log;
+    QString m_path;
+};
+
+class FakeBackend final : public SoundBackend
+{
+public:
+    explicit FakeBackend(SoundLog &log)
+        : m_log(log)
+    {
+    }
+    std::unique_ptr<SoundClip> load(const QString &path, QString *) override
+    {
+        m_log.loads << path;
+        return std::make_unique<FakeClip>(m_log, path);
+    }
+
+private:
+    SoundLog &m_log;
+};
+
+} // namespace
+
+TEST(Sound, VolumeIsClamped)
+{
+    Window w(nullptr);
+    SoundService sound(*w.ctx);
+    const std::pair<double, double> cases[] = {{1.7, 1.0}, {-2, 0.0}, {0.25, 0.25}, {1.0, 1.0}, {0.0, 0.0}};
+    for (const auto &[in, out] : cases) {
+        sound.setVolume(in);
+        EXPECT_DOUBLE_EQ(sound.volume(), out) << in;
+    }
+}
+
+TEST(Sound, DisabledServiceNeitherLoadsNorPlaysAndCacheIsShared)
+{
+    Window w(nullptr);
+    SoundLog log;
+    w.ctx->sounds().registerDefaultSounds();
+    w.ctx->sounds().setBackend(std::make_unique<FakeBackend>(log));
+
+    SoundService muted(*w.ctx);
+    muted.toggle();
+    muted.playSuccess();
+    muted.playError();
+    EXPECT_TRUE(log.loads.isEmpty());
+    EXPECT_TRUE(log.plays.isEmpty());
+
+    SoundService a(*w.ctx), b(*w.ctx);
+    a.setVolume(0.2);
+    a.playSuccess();
+    b.playSuccess({.volume = 0.9});
+    b.play("fanfare"); // unknown type: warning only
+    EXPECT_EQ(log.loads, QStringList{"/assets/sound/success.mp3"});
+    ASSERT_EQ(log.plays.size(), 2);
+    EXPECT_DOUBLE_EQ(log.plays[0].second, 0.2);
+    EXPECT_DOUBLE_EQ(log.plays[1].second, 0.9);
+
+    b.preloadAll();
+    b.preloadAll();
+    EXPECT_EQ(log.loads, (QStringList{"/assets/sound/success.mp3", "/assets/sound/error.wav"}));
+}
+
+TEST(Sound, RealBackendWithoutAudioDeviceNeverRaises)
+{
+    Window w(nullptr);
+    w.ctx->sounds().registerDefaultSounds();
+    SoundService sound(*w.ctx);
+    sound.preloadAll();
+    sound.playSuccess();
+    sound.playError();
+    EXPECT_TRUE(w.ctx->sounds().isCached("success"));
+    EXPECT_TRUE(w.ctx->sounds().isCached("error"));
+}
+
+// ---- themes ----
+
+TEST(Theme, ToggleAndUnknownIds)
+{
+    Window w(nullptr);
+    auto &theme = w.ctx->store<ThemeStore>();
+    const std::pair<const char *, const char *> toggles[] = {
+        {"light", "dark"}, {"dark", "light"}, {"ocean", "light"}, {"sunset", "light"}};
+    for (const auto &[from, to] : toggles) {
+        theme.setTheme(from);
+        theme.toggleTheme();
+        EXPECT_EQ(theme.currentThemeId(), to) << from;
+    }
+    theme.setTheme("ocean");
+    theme.setTheme("neon");
+    EXPECT_EQ(theme.currentThemeId(), "ocean");
+    EXPECT_EQ(theme.appliedThemeId(), "ocean");
+}
+
+TEST(Theme, SunsetReachesTheWindow)
+{
+    Window w(nullptr);
+    QWidget window;
+    w.ctx->setWindow(&window);
+    w.ctx->store<ThemeStore>().setTheme("sunset");
+    EXPECT_EQ(window.property("dataTheme").toString(), "sunset");
+    EXPECT_TRUE(window.property("dark").toBool());
+    EXPECT_EQ(window.property("themeColor").toString(), "#451a03");
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor("#451a03"));
+    EXPECT_TRUE(window.styleSheet().contains("#451a03"));
+    EXPECT_TRUE(w.ctx->store<ThemeStore>().isDarkMode());
+
+    w.ctx->store<ThemeStore>().setTheme("light");
+    EXPECT_FALSE(window.property("dark").toBool());
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor("#ffffff"));
+}
+
+TEST(Theme, DamagedStoredIdAppliesNothingButReportsLight)
+{
+    QTemporaryDir dir;
+    LocalStorage storage(tempDb(dir));
+    storage.setValue("@trader/theme", R"({"currentThemeId":"neon","autoDetect":false})");
+    Window w(&storage);
+    auto &theme = w.ctx->store<ThemeStore>();
+    theme.initializeTheme();
+    EXPECT_TRUE(theme.appliedThemeId().isEmpty());
+    EXPECT_EQ(theme.currentTheme().id, "light");
+    EXPECT_FALSE(theme.isDarkMode());
+    theme.setTheme("dark"); // a choice from the menu repairs it
+    EXPECT_TRUE(storage.value("@trader/theme")->contains("\"dark\""));
+}
+
+TEST(Theme, AutoDetectFollowsTheSystemWithLightOrDarkOnly)
+{
+    QTemporaryDir dir;
+    LocalStorage storage(tempDb(dir));
+    storage.setValue("@trader/theme", R"({"currentThemeId":"sunset","autoDetect":true})");
+    Window w(&storage);
+    auto &system = w.ctx->store<SystemColorScheme>();
+    system.setPrefersDark(false);
+    auto &theme = w.ctx->store<ThemeStore>();
+    theme.initializeTheme();
+    EXPECT_EQ(theme.currentThemeId(), "light");
+    system.setPrefersDark(true);
+    EXPECT_EQ(theme.currentThemeId(), "dark");
+    theme.setAutoDetect(false);
+    system.setPrefersDark(false);
+    EXPECT_EQ(theme.currentThemeId(), "dark"); // no longer following
+    theme.setAutoDetect(true);                 // switching on applies the current choice once
+    EXPECT_EQ(theme.currentThemeId(), "light");
+}
+
+// ---- clock, logging ----
+
+TEST(VirtualScheduler, FiresInDueOrderAndSkipsDeadContexts)
+{
+    VirtualScheduler clock(0);
+    QStringList fired;
+    auto *context = new QObject;
+    clock.singleShot(300, nullptr, [&] { fired << QString("b@%1").arg(clock.now()); });
+    clock.singleShot(100, nullptr, [&] { fired << QString("a@%1").arg(clock.now()); });
+    const auto rep = clock.repeating(250, nullptr, [&] { fired << QString("r@%1").arg(clock.now()); });
+    clock.singleShot(200, context, [&] { fired << "dead"; });
+    delete context;
+    clock.advance(550);
+    clock.cancel(rep);
+    clock.advance(1000);
+    EXPECT_EQ(fired, (QStringList{"a@100", "r@250", "b@300", "r@500"}));
+    EXPECT_EQ(clock.now(), 1550);
+}
+
+TEST(Redactor, MasksTokensAndRegisteredSecrets)
+{
+    Redactor::addSecret("hunter2-secret");
+    const QString out = Redactor::redact(
+        "GET wss://srv/app/ws?token=abc.def&x=1 Authorization: Bearer eyJhbGciOi.payload pw hunter2-secret "
+        R"({"token":"t0k3n","login":"1001"})");
+    EXPECT_FALSE(out.contains("abc.def"));
+    EXPECT_FALSE(out.contains("eyJhbGciOi"));
+    EXPECT_FALSE(out.contains("hunter2-secret"));
+    EXPECT_FALSE(out.contains("t0k3n"));
+    EXPECT_TRUE(out.contains("&x=1"));
+    EXPECT_TRUE(out.contains("\"login\":\"1001\""));
+    Redactor::removeSecret("hunter2-secret");
+    EXPECT_TRUE(Redactor::redact("hunter2-secret").contains("hunter2-secret"));
+}
+
+TEST(SecretStore, MemoryModeKeepsSecretsAndRedactsThem)
+{
+    SecretStore secrets(SecretStore::Mode::Memory);
+    EXPECT_TRUE(QCoro::waitFor(secrets.write("uuid:1001:password", "s3cret-pass")));
+    EXPECT_EQ(QCoro::waitFor(secrets.read("uuid:1001:password")), std::optional<QString>("s3cret-pass"));
+    EXPECT_FALSE(Redactor::redact("pw=s3cret-pass").contains("s3cret-pass"));
+    QCoro::waitFor(secrets.remove("uuid:1001:password"));
+    EXPECT_EQ(QCoro::waitFor(secrets.read("uuid:1001:password")), std::nullopt);
 }

@@ -1,16 +1,141 @@
 #include "TestSupport.h"
 
-#include <client/app/EventBus.h>
+#include <client/app/NotificationHost.h>
+#include <client/app/NotificationService.h>
+#include <client/app/ThemeStore.h>
+#include <client/instance/ClientInstance.h>
+#include <client/instance/RootView.h>
+#include <client/instance/StartupLoader.h>
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 using namespace qb;
 
-TEST(EventBus, Placeholder)
+namespace {
+
+/// One window with its client instance on a virtual clock.
+struct InstanceWindow
 {
-    EventBus bus;
-    int calls = 0;
-    bus.on(QStringLiteral("a"), [&](const QJsonValue &) { ++calls; });
-    bus.emit(QStringLiteral("a"));
-    EXPECT_EQ(calls, 1);
+    InstanceWindow(LocalStorage *storage, const QString &label, const QString &path)
+    {
+        auto clock = std::make_unique<VirtualScheduler>();
+        scheduler = clock.get();
+        window.resize(1280, 720);
+        instance = std::make_unique<ClientInstance>(label, QUrl(path), ProcessServices{&shell, storage, &secrets},
+                                                    &window, std::move(clock));
+        window.show();
+    }
+    test::FakeShell shell;
+    SecretStore secrets{SecretStore::Mode::Memory};
+    QWidget window;
+    VirtualScheduler *scheduler = nullptr;
+    std::unique_ptr<ClientInstance> instance;
+};
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString artifactPath(const QString &name)
+{
+    QString dir = qEnvironmentVariable("QUORBEX_ARTIFACTS");
+    if (dir.isEmpty())
+        dir = QDir::tempPath() + "/quorbex-artifacts";
+    QDir().mkpath(dir);
+    return dir + "/" + name;
+}
+
+} // namespace
+
+TEST(Frame, LoaderFadesAfterMountAndIsRemovedLater)
+{
+    InstanceWindow w(nullptr, "main", "/");
+    ASSERT_NE(w.instance->loader(), nullptr);
+    EXPECT_TRUE(w.instance->loader()->isVisible());
+    w.scheduler->advance(99);
+    EXPECT_FALSE(w.instance->loader()->isFading());
+    w.scheduler->advance(1);
+    ASSERT_NE(w.instance->loader(), nullptr);
+    EXPECT_TRUE(w.instance->loader()->isFading());
+    EXPECT_TRUE(w.instance->loader()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    w.scheduler->advance(299);
+    flushDeletes();
+    EXPECT_NE(w.instance->loader(), nullptr);
+    w.scheduler->advance(1);
+    flushDeletes();
+    EXPECT_EQ(w.instance->loader(), nullptr);
+}
+
+TEST(Frame, RoutesPickTheRootView)
+{
+    InstanceWindow main(nullptr, "main", "/");
+    EXPECT_EQ(main.instance->routeName(), "trade-module");
+    EXPECT_NE(main.window.findChild<QWidget *>("LoggedOutScreen"), nullptr);
+
+    // A detached panel never shows the logged-out screen, whatever the session.
+    InstanceWindow floating(nullptr, "window_tab-1", "/window/trade/tab-1");
+    EXPECT_EQ(floating.instance->routeName(), "floating-window");
+    EXPECT_EQ(floating.window.findChild<QWidget *>("LoggedOutScreen"), nullptr);
+
+    InstanceWindow unknown(nullptr, "modal_1_x", "/no/such/route");
+    EXPECT_TRUE(unknown.instance->routeName().isEmpty());
+    EXPECT_TRUE(unknown.instance->rootView()->routedView()->findChildren<QWidget *>().isEmpty());
+}
+
+TEST(Frame, StoredThemeIsAppliedAtMount)
+{
+    QTemporaryDir dir;
+    LocalStorage storage(dir.filePath("storage.sqlite"));
+    storage.setValue("@trader/theme", R"({"currentThemeId":"sunset","autoDetect":false})");
+    InstanceWindow w(&storage, "main", "/");
+    EXPECT_EQ(w.window.property("dataTheme").toString(), "sunset");
+    EXPECT_EQ(w.window.palette().color(QPalette::Window), QColor("#451a03"));
+}
+
+TEST(Frame, NotificationsStackAndExpire)
+{
+    InstanceWindow w(nullptr, "main", "/");
+    auto &n = w.instance->context().notifications();
+    ASSERT_TRUE(n.hasToastHost());
+    ASSERT_TRUE(n.hasConfirmHost());
+    EXPECT_TRUE(n.toastSuccess("Order placed", {}, 4000));
+    EXPECT_TRUE(n.toastError("Not enough margin", {}, 6000));
+    auto *host = w.instance->rootView()->notificationHost();
+    EXPECT_EQ(host->visibleCount(), 2);
+    // bottom right of the window
+    EXPECT_GT(host->geometry().left(), w.window.width() / 2);
+    EXPECT_GT(host->geometry().top(), w.window.height() / 2);
+    w.scheduler->advance(4000);
+    flushDeletes();
+    EXPECT_EQ(host->visibleCount(), 1);
+    w.scheduler->advance(2000);
+    flushDeletes();
+    EXPECT_EQ(host->visibleCount(), 0);
+}
+
+TEST(Frame, MainWindowLooksRightInLightAndDark)
+{
+    QTemporaryDir dir;
+    LocalStorage storage(dir.filePath("storage.sqlite"));
+    for (const char *id : {"light", "dark"}) {
+        storage.setValue("@trader/theme", QString(R"({"currentThemeId":"%1"})").arg(id));
+        InstanceWindow w(&storage, "main", "/");
+        w.scheduler->advance(400);
+        flushDeletes();
+        w.instance->context().notifications().toastInfo("Prices are streaming", "Connected");
+        const QImage shot = w.window.grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        ASSERT_TRUE(shot.save(artifactPath(QString("main-window-%1.png").arg(id))));
+        // The logged-out screen is painted in the theme's surface colour, the loader is gone.
+        const Theme *theme = findTheme(id);
+        EXPECT_EQ(shot.pixelColor(5, 5), theme->colors.surface) << id;
+        EXPECT_EQ(shot.pixelColor(shot.width() / 2, 40), theme->colors.surface) << id;
+    }
 }
