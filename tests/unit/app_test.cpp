@@ -425,3 +425,13 @@ TEST(SecretStore, MemoryModeKeepsSecretsAndRedactsThem)
     QCoro::waitFor(secrets.remove("uuid:1001:password"));
     EXPECT_EQ(QCoro::waitFor(secrets.read("uuid:1001:password")), std::nullopt);
 }
+
+TEST(SecretStore, SystemStoreOrItsFallbackKeepsTheSecret)
+{
+    // With a credential store the secret lands there; without one the store falls back to memory.
+    SecretStore secrets(SecretStore::Mode::System, QStringLiteral("Quorbex Trader tests"));
+    ASSERT_TRUE(QCoro::waitFor(secrets.write("test:1001:token", "tok-abcdef")));
+    EXPECT_EQ(QCoro::waitFor(secrets.read("test:1001:token")), std::optional<QString>("tok-abcdef"));
+    QCoro::waitFor(secrets.remove("test:1001:token"));
+    EXPECT_EQ(QCoro::waitFor(secrets.read("test:1001:token")), std::nullopt);
+}
