@@ -193,14 +193,16 @@ TEST(Notifications, ConfirmationDefaultsAndMissingDialogAcceptsAtOnce)
     Window w(nullptr);
     auto &n = w.ctx->notifications();
     int confirmed = 0;
-    n.toastConfirmation({.onConfirm = [&] { ++confirmed; }});
+    ConfirmOptions options;
+    options.onConfirm = [&] { ++confirmed; };
+    n.toastConfirmation(options);
     EXPECT_EQ(confirmed, 1);
 
     QObject host;
     n.attachConfirmHost(&host);
     ConfirmOptions asked;
     QObject::connect(&n, &NotificationService::confirmationRequested, [&](const ConfirmOptions &o) { asked = o; });
-    n.toastConfirmation({.onConfirm = [&] { ++confirmed; }});
+    n.toastConfirmation(options);
     EXPECT_EQ(confirmed, 1); // waits for the user now
     EXPECT_EQ(asked.message, "Do you want to continue?");
     EXPECT_EQ(asked.header, "Confirmation required");
@@ -285,7 +287,9 @@ TEST(Sound, DisabledServiceNeitherLoadsNorPlaysAndCacheIsShared)
     SoundService a(*w.ctx), b(*w.ctx);
     a.setVolume(0.2);
     a.playSuccess();
-    b.playSuccess({.volume = 0.9});
+    SoundOptions loud;
+    loud.volume = 0.9;
+    b.playSuccess(loud);
     b.play("fanfare"); // unknown type: warning only
     EXPECT_EQ(log.loads, QStringList{"/assets/sound/success.mp3"});
     ASSERT_EQ(log.plays.size(), 2);

@@ -1,5 +1,6 @@
 #include "AppContext.h"
 
+#include "DeploymentConfig.h"
 #include "NotificationService.h"
 #include "Scheduler.h"
 #include "SoundCache.h"
@@ -21,6 +22,12 @@ AppContext::~AppContext()
     while (!m_owned.empty())
         m_owned.pop_back();
     m_registry.clear();
+}
+
+const DeploymentConfig &AppContext::config() const
+{
+    static const DeploymentConfig fallback = DeploymentConfig::defaults();
+    return m_services.config ? *m_services.config : fallback;
 }
 
 NotificationService &AppContext::notifications()

@@ -15,6 +15,7 @@
 
 namespace qb {
 
+struct DeploymentConfig;
 class LocalStorage;
 class NotificationService;
 class Scheduler;
@@ -28,6 +29,7 @@ struct ProcessServices
     ShellBridge *shell = nullptr;
     LocalStorage *storage = nullptr;
     SecretStore *secrets = nullptr;
+    const DeploymentConfig *config = nullptr; // null: build defaults
 };
 
 /// The services of one window's client instance. Stores and per-window services are
@@ -47,6 +49,7 @@ public:
     [[nodiscard]] ShellBridge &shell() { return *m_services.shell; }
     [[nodiscard]] LocalStorage *storage() { return m_services.storage; }
     [[nodiscard]] SecretStore *secrets() { return m_services.secrets; }
+    [[nodiscard]] const DeploymentConfig &config() const;
     [[nodiscard]] NotificationService &notifications();
     [[nodiscard]] SoundCache &sounds();
 

@@ -8,24 +8,34 @@
 
 namespace qb {
 
-Store::Store(QString id, QJsonObject defaults, LocalStorage *storage)
+Store::Store(QString id, QJsonObject defaults, LocalStorage *storage, QStringList transientFields)
     : m_id(std::move(id))
     , m_defaults(std::move(defaults))
     , m_state(m_defaults)
     , m_storage(storage)
+    , m_transient(std::move(transientFields))
+{
+    if (auto stored = readStored())
+        m_state = deepMerge(m_defaults, *stored);
+}
+
+std::optional<QJsonObject> Store::readStored() const
 {
     if (!m_storage)
-        return;
+        return std::nullopt;
     const auto stored = m_storage->value(storageKey());
     if (!stored)
-        return;
+        return std::nullopt;
     QJsonParseError error{};
     const auto doc = QJsonDocument::fromJson(stored->toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         qCDebug(lcStore).noquote() << "ignoring unreadable stored state of" << m_id;
-        return;
+        return std::nullopt;
     }
-    m_state = deepMerge(m_defaults, doc.object());
+    QJsonObject object = doc.object();
+    for (const auto &field : m_transient)
+        object.remove(field);
+    return object;
 }
 
 Store::~Store() = default;
@@ -87,8 +97,14 @@ void Store::writeBack()
 {
     if (!m_storage)
         return;
-    const auto json = QString::fromUtf8(QJsonDocument(m_state).toJson(QJsonDocument::Compact));
-    if (!m_storage->setValue(storageKey(), json))
+    QJsonObject persisted = m_state;
+    for (const auto &field : m_transient)
+        persisted.remove(field);
+    const auto json = QString::fromUtf8(QJsonDocument(toPersisted(persisted)).toJson(QJsonDocument::Compact));
+    m_writing = true;
+    const bool ok = m_storage->setValue(storageKey(), json);
+    m_writing = false;
+    if (!ok)
         qCDebug(lcStore).noquote() << "state of" << m_id << "not persisted";
 }
 

@@ -4,6 +4,9 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace qb {
 
@@ -18,8 +21,9 @@ class Store : public QObject
 public:
     static constexpr auto kVariant = "trader";
 
-    /// `storage` null makes the store memory-only.
-    Store(QString id, QJsonObject defaults, LocalStorage *storage);
+    /// `storage` null makes the store memory-only. Transient fields are neither written
+    /// nor read back: they start at their defaults in every run.
+    Store(QString id, QJsonObject defaults, LocalStorage *storage, QStringList transientFields = {});
     ~Store() override;
 
     [[nodiscard]] const QString &storeId() const { return m_id; }
@@ -38,6 +42,16 @@ public:
     /// Recursive merge: records merge key by key, anything else replaces.
     [[nodiscard]] static QJsonObject deepMerge(QJsonObject base, const QJsonObject &over);
 
+    /// The state as last written to storage (or what is there now); nothing when absent or unreadable.
+    [[nodiscard]] std::optional<QJsonObject> readStored() const;
+
+protected:
+    /// What is written: the state without transient fields; stores strip secrets here.
+    [[nodiscard]] virtual QJsonObject toPersisted(QJsonObject state) const { return state; }
+    /// True while this store writes, so its own storage notification can be told apart.
+    [[nodiscard]] bool isWriting() const { return m_writing; }
+    [[nodiscard]] LocalStorage *storage() const { return m_storage; }
+
 Q_SIGNALS:
     /// `field` is empty when several fields changed at once.
     void changed(const QString &field);
@@ -49,6 +63,8 @@ private:
     QJsonObject m_defaults;
     QJsonObject m_state;
     LocalStorage *m_storage;
+    QStringList m_transient;
+    bool m_writing = false;
 };
 
 } // namespace qb

@@ -1,0 +1,275 @@
+#include "ApiRequest.h"
+
+#include "HttpTransport.h"
+#include "RequestError.h"
+
+#include <client/app/AppContext.h>
+#include <client/app/DeploymentConfig.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcApi, "qb.api")
+
+namespace qb {
+
+BrokerHttpClient::BrokerHttpClient(Provider server, Provider token, std::shared_ptr<HttpTransport> transport)
+    : m_server(std::move(server))
+    , m_token(std::move(token))
+    , m_transport(std::move(transport))
+{
+}
+
+ApiLayer::ApiLayer(AppContext &ctx)
+    : m_transport(std::make_shared<NetworkTransport>(ctx.config().sslConfiguration()))
+{
+}
+
+ApiLayer::~ApiLayer() = default;
+
+void ApiLayer::setHttpClient(std::shared_ptr<BrokerHttpClient> client)
+{
+    m_client = std::move(client);
+}
+
+void ApiLayer::setTransport(std::shared_ptr<HttpTransport> transport)
+{
+    m_transport = std::move(transport);
+}
+
+void ApiLayer::noteBaseUrl(const QString &base)
+{
+    if (base == m_lastBase)
+        return;
+    m_lastBase = base;
+    qCInfo(lcApi).noquote() << "🔹 Base URL configurada:" << base;
+}
+
+const QHash<QString, QString> &errorMessages()
+{
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("AUTH_ERROR"), QStringLiteral("Hubo un problema con el inicio de sesión")},
+        {QStringLiteral("INVALID_CREDENTIALS"), QStringLiteral("Credenciales inválidas. Verifica tu usuario y contraseña")},
+        {QStringLiteral("TOKEN_EXPIRED"), QStringLiteral("Tu sesión ha expirado. Por favor, inicia sesión nuevamente")},
+        {QStringLiteral("UNAUTHORIZED"), QStringLiteral("No tienes permisos para realizar esta acción")},
+        {QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Los datos proporcionados no son válidos")},
+        {QStringLiteral("REQUIRED_FIELD"), QStringLiteral("Hay campos obligatorios que no han sido completados")},
+        {QStringLiteral("INVALID_FORMAT"), QStringLiteral("El formato de los datos no es correcto")},
+        {QStringLiteral("SERVER_ERROR"), QStringLiteral("Error interno del servidor. Intenta nuevamente más tarde")},
+        {QStringLiteral("SERVICE_UNAVAILABLE"), QStringLiteral("El servicio no está disponible temporalmente")},
+        {QStringLiteral("DATABASE_ERROR"), QStringLiteral("Error en la base de datos. Contacta al administrador")},
+        {QStringLiteral("NETWORK_ERROR"), QStringLiteral("Error de conexión. Verifica tu conexión a internet")},
+        {QStringLiteral("TIMEOUT_ERROR"), QStringLiteral("La solicitud tardó demasiado tiempo. Intenta nuevamente")},
+        {QStringLiteral("GROUP_NOT_FOUND"), QStringLiteral("El grupo solicitado no existe")},
+        {QStringLiteral("GROUP_ALREADY_EXISTS"), QStringLiteral("Ya existe un grupo con ese nombre")},
+        {QStringLiteral("INSUFFICIENT_PERMISSIONS"), QStringLiteral("No tienes permisos suficientes para esta operación")},
+        {QStringLiteral("400"), QStringLiteral("Solicitud incorrecta")},
+        {QStringLiteral("401"), QStringLiteral("No autorizado")},
+        {QStringLiteral("403"), QStringLiteral("Acceso prohibido")},
+        {QStringLiteral("404"), QStringLiteral("Recurso no encontrado")},
+        {QStringLiteral("422"), QStringLiteral("Datos no procesables")},
+        {QStringLiteral("500"), QStringLiteral("Error interno del servidor")},
+        {QStringLiteral("502"), QStringLiteral("Error de gateway")},
+        {QStringLiteral("503"), QStringLiteral("Servicio no disponible")},
+        {QStringLiteral("DEFAULT"), QStringLiteral("Ha ocurrido un error inesperado")},
+    };
+    return table;
+}
+
+QString baseUrlFor(const QString &serverValue)
+{
+    QString server = serverValue.trimmed();
+    if (server.isEmpty())
+        return {};
+    static const QRegularExpression scheme(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption);
+    if (!scheme.match(server).hasMatch())
+        server.prepend(server.contains(QLatin1String("localhost:8080"), Qt::CaseInsensitive) ? QStringLiteral("http://")
+                                                                                             : QStringLiteral("https://"));
+    if (!server.endsWith(QLatin1String("/app"))) {
+        while (server.endsWith(QLatin1Char('/')))
+            server.chop(1);
+        server += QStringLiteral("/app");
+    }
+    return server;
+}
+
+namespace {
+
+QString scalarText(const QJsonValue &v)
+{
+    if (v.isString())
+        return v.toString();
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (v.isDouble())
+        return QJsonValue(v).toVariant().toString();
+    if (v.isObject())
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    return {};
+}
+
+bool isEmptyValue(const QJsonValue &v)
+{
+    return v.isNull() || v.isUndefined() || (v.isString() && v.toString().isEmpty());
+}
+
+QString encode(const QString &text)
+{
+    QByteArray encoded = QUrl::toPercentEncoding(text, QByteArrayLiteral(":$,"));
+    encoded.replace("%20", "+");
+    return QString::fromLatin1(encoded);
+}
+
+bool statusCodeIsSet(const QJsonValue &code)
+{
+    if (code.isDouble())
+        return code.toDouble() != 0;
+    if (code.isString())
+        return !code.toString().isEmpty();
+    return false;
+}
+
+} // namespace
+
+QString resolvePath(const Endpoint &endpoint, const QJsonObject &params)
+{
+    QString path = QString::fromUtf8(endpoint.uri.data(), qsizetype(endpoint.uri.size()));
+    static const QRegularExpression placeholder(QStringLiteral("\\{([A-Za-z_]+)\\}"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = placeholder.globalMatch(path); it.hasNext();) {
+        const auto m = it.next();
+        const QString name = m.captured(1);
+        const QJsonValue value = params.value(name);
+        if (isEmptyValue(value) || value.isArray() || value.isObject()) {
+            // Sending "undefined" in the path would reach some other resource; refuse instead.
+            throw RequestError(QStringLiteral("Missing path parameter `%1` for %2 %3")
+                                   .arg(name, QString::fromUtf8(endpoint.method.data(), qsizetype(endpoint.method.size())).toUpper(),
+                                        path));
+        }
+        out += path.mid(last, m.capturedStart() - last);
+        out += QString::fromLatin1(QUrl::toPercentEncoding(scalarText(value)));
+        last = m.capturedEnd();
+    }
+    out += path.mid(last);
+    return out;
+}
+
+QString buildQuery(const QJsonObject &params)
+{
+    QStringList parts;
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        const QJsonValue value = it.value();
+        QString text;
+        if (value.isArray()) {
+            QStringList items;
+            for (const auto &item : value.toArray())
+                if (!isEmptyValue(item))
+                    items << scalarText(item);
+            if (items.isEmpty())
+                continue;
+            text = items.join(QLatin1Char(','));
+            parts << encode(it.key()) + QLatin1Char('=') + encode(text);
+            continue;
+        }
+        if (isEmptyValue(value))
+            continue;
+        parts << encode(it.key()) + QLatin1Char('=') + encode(scalarText(value));
+    }
+    return parts.join(QLatin1Char('&'));
+}
+
+QJsonValue unwrapResponse(int status, const QByteArray &bodyBytes, const QString &transportError)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bodyBytes, &parseError);
+    const bool parsed = parseError.error == QJsonParseError::NoError && !bodyBytes.isEmpty();
+    const QJsonValue body = !parsed ? QJsonValue() : doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+
+    if (status < 200 || status > 299) {
+        if (status == 0)
+            throw RequestError(transportError.isEmpty() ? QStringLiteral("Network error: no response from the server")
+                                                        : transportError);
+        const QJsonObject obj = body.toObject();
+        QString message;
+        if (obj.contains(QStringLiteral("error")) && obj.value(QStringLiteral("error")).isString())
+            message = obj.value(QStringLiteral("error")).toString();
+        else if (obj.contains(QStringLiteral("message")) && obj.value(QStringLiteral("message")).isString())
+            message = obj.value(QStringLiteral("message")).toString();
+        else
+            message = QStringLiteral("Request failed with status code %1").arg(status);
+        throw RequestError(message, status, parsed ? std::optional<QJsonValue>(body) : std::nullopt);
+    }
+
+    if (!parsed) {
+        if (!bodyBytes.trimmed().isEmpty())
+            throw RequestError(QStringLiteral("The server answered with a body that is not JSON"), status);
+        return QJsonValue::Null;
+    }
+    const QJsonObject obj = body.toObject();
+    if (body.isObject()) {
+        const QJsonValue code = obj.value(QStringLiteral("statusCode"));
+        if (statusCodeIsSet(code)) {
+            const QString key = code.isDouble() ? QString::number(qint64(code.toDouble())) : code.toString();
+            if (const auto it = errorMessages().find(key); it != errorMessages().end())
+                throw RequestError(it.value());
+        }
+        if (obj.contains(QStringLiteral("data")))
+            return obj.value(QStringLiteral("data"));
+    }
+    return body;
+}
+
+QCoro::Task<QJsonValue> apiRequest(AppContext &ctx, ApiCall call)
+{
+    auto &layer = ctx.store<ApiLayer>();
+    // Held for the whole call: a client replaced meanwhile must outlive this request.
+    const std::shared_ptr<BrokerHttpClient> client = layer.sharedClient();
+    if (!client)
+        throw RequestError(QStringLiteral("The REST client is not configured"));
+    if (!call.method)
+        throw RequestError(QStringLiteral("No endpoint given for the request"));
+
+    const QString path = resolvePath(*call.method, call.params);
+    const QString base = baseUrlFor(client->server());
+    if (base.isEmpty())
+        throw RequestError(QStringLiteral("No broker selected: choose a broker before sending requests"));
+    layer.noteBaseUrl(base);
+
+    HttpRequest request;
+    request.method = QByteArray(call.method->method.data(), qsizetype(call.method->method.size())).toUpper();
+    QString address = base + path;
+    if (const QString query = buildQuery(call.params); !query.isEmpty())
+        address += QLatin1Char('?') + query;
+    request.url = QUrl(address, QUrl::StrictMode);
+    if (!request.url.isValid())
+        throw RequestError(QStringLiteral("Invalid request address for %1").arg(path));
+    for (const auto &header : call.headers)
+        if (header.first.compare("Authorization", Qt::CaseInsensitive) != 0)
+            request.headers.append(header);
+    if (const QString token = client->token(); !token.isEmpty())
+        request.headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8()});
+    else
+        for (const auto &header : call.headers)
+            if (header.first.compare("Authorization", Qt::CaseInsensitive) == 0)
+                request.headers.append(header);
+    if (call.body) {
+        const QJsonValue &b = *call.body;
+        if (b.isObject()) {
+            request.body = QJsonDocument(b.toObject()).toJson(QJsonDocument::Compact);
+        } else if (b.isArray()) {
+            request.body = QJsonDocument(b.toArray()).toJson(QJsonDocument::Compact);
+        } else {
+            const QByteArray wrapped = QJsonDocument(QJsonArray{b}).toJson(QJsonDocument::Compact);
+            request.body = wrapped.mid(1, wrapped.size() - 2); // a scalar as JSON text
+        }
+    }
+
+    const HttpResponse response = co_await client->transport().send(std::move(request));
+    co_return unwrapResponse(response.status, response.body, response.errorText);
+}
+
+} // namespace qb

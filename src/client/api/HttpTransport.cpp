@@ -1,0 +1,43 @@
+#include "HttpTransport.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace qb {
+
+NetworkTransport::NetworkTransport(QSslConfiguration ssl)
+    : m_nam(std::make_unique<QNetworkAccessManager>())
+    , m_ssl(std::move(ssl))
+{
+}
+
+NetworkTransport::~NetworkTransport() = default;
+
+QCoro::Task<HttpResponse> NetworkTransport::send(HttpRequest request)
+{
+    QNetworkRequest req(request.url);
+    req.setSslConfiguration(m_ssl);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    req.setTransferTimeout(0); // requests have no time limit
+    for (const auto &[name, value] : request.headers)
+        req.setRawHeader(name, value);
+    if (request.body && !req.hasRawHeader("Content-Type"))
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    req.setRawHeader("Accept", "application/json");
+
+    std::unique_ptr<QNetworkReply> reply(
+        m_nam->sendCustomRequest(req, request.method, request.body.value_or(QByteArray())));
+    co_await reply.get();
+
+    HttpResponse response;
+    response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.body = reply->readAll();
+    if (reply->error() != QNetworkReply::NoError)
+        response.errorText = reply->errorString();
+    co_return response;
+}
+
+} // namespace qb

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace qb {
+
+struct HttpRequest
+{
+    QByteArray method; // upper case
+    QUrl url;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    std::optional<QByteArray> body; // sent as JSON
+};
+
+struct HttpResponse
+{
+    int status = 0; // 0: no response arrived
+    QByteArray body;
+    QString errorText; // the transport's own description of a failure
+};
+
+/// Sends one HTTP request; the seam tests replace.
+class HttpTransport
+{
+public:
+    virtual ~HttpTransport() = default;
+    virtual QCoro::Task<HttpResponse> send(HttpRequest request) = 0;
+};
+
+/// HTTPS through QNetworkAccessManager; certificates are always verified.
+class NetworkTransport final : public HttpTransport
+{
+public:
+    explicit NetworkTransport(QSslConfiguration ssl);
+    ~NetworkTransport() override;
+    QCoro::Task<HttpResponse> send(HttpRequest request) override;
+
+private:
+    std::unique_ptr<QNetworkAccessManager> m_nam;
+    QSslConfiguration m_ssl;
+};
+
+} // namespace qb
