@@ -1,0 +1,73 @@
+#pragma once
+
+#include "sim/MarketFeed.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+#include <memory>
+
+class QWebSocket;
+class SymbolCatalog;
+class TradingEngine;
+
+/// The broker's WebSocket side: topic subscriptions, fan-out of pushes, heartbeats.
+class WsHub final : public QObject
+{
+    Q_OBJECT
+public:
+    WsHub(const SymbolCatalog &catalog, MarketFeed &feed, TradingEngine &engine, QObject *parent = nullptr);
+    ~WsHub() override;
+
+    /// Takes over an authenticated socket of an account.
+    void adopt(std::unique_ptr<QWebSocket> socket, qint64 accountId);
+
+    [[nodiscard]] int connectionCount() const { return int(m_connections.size()); }
+
+    // Fault injection.
+    int dropAll();
+    void setAnswerPings(bool answer) { m_answerPings = answer; }
+    [[nodiscard]] bool answersPings() const { return m_answerPings; }
+    int sendMalformed();
+
+    static constexpr qint64 kMaxFrameBytes = 64 * 1024;
+
+private:
+    struct Connection
+    {
+        QWebSocket *socket = nullptr;
+        qint64 accountId = 0;
+        QSet<QString> topics;
+        quint64 dropped = 0;
+    };
+
+    void onText(Connection *c, const QString &text);
+    void onClosed(Connection *c);
+    void handleSub(Connection *c, const QJsonObject &msg, bool subscribe);
+    QString topicProblem(const Connection *c, const QString &topic) const;
+    void send(Connection *c, const QString &text);
+    void sendJson(Connection *c, const QJsonObject &msg);
+    void publish(const QString &topic, const QString &text);
+    void publish(const QString &topic, const QJsonObject &data);
+    void pushToAccount(qint64 accountId, const QString &topic, const QJsonObject &data);
+
+    void onTick(const Tick &tick);
+    void onMinuteClosed(qint64 closedMinute);
+    void pushMetrics();
+    void pushPnl();
+    void pushPnlPing();
+
+    const SymbolCatalog &m_catalog;
+    MarketFeed &m_feed;
+    TradingEngine &m_engine;
+    QHash<QWebSocket *, Connection *> m_connections;
+    QHash<QString, QSet<Connection *>> m_subscribers;
+    QHash<qint64, QJsonObject> m_lastPnl; ///< per account, what the last delta carried
+    QTimer m_metricsTimer;
+    QTimer m_pnlTimer;
+    QTimer m_pnlPingTimer;
+    bool m_answerPings = true;
+};

@@ -1,0 +1,31 @@
+#include "sim/SimLog.h"
+#include "sim/SimOptions.h"
+#include "sim/SimServer.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorbex-sim"));
+    SimOptions options;
+    QString error;
+    if (!SimOptions::parse(QCoreApplication::arguments(), options, error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    SimServer server;
+    if (!server.start(options, error)) {
+        std::fprintf(stderr, "quorbex-sim: %s\n", qPrintable(error));
+        return 1;
+    }
+    // The one stdout line scripts and tests wait for; logs go to stderr.
+    const QByteArray line = QJsonDocument(server.ready()).toJson(QJsonDocument::Compact);
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
