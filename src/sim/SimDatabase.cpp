@@ -97,8 +97,13 @@ QSqlQuery SimDatabase::exec(const QString &sql, const QVariantList &binds)
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     if (!q.prepare(sql))
         throw std::runtime_error(("SQL prepare failed: " + q.lastError().text() + " in " + sql).toStdString());
-    for (const QVariant &b : binds)
-        q.addBindValue(b);
+    for (const QVariant &b : binds) {
+        // A null QString would bind as SQL NULL; absent values are passed as invalid variants.
+        if (b.typeId() == QMetaType::QString && b.toString().isNull())
+            q.addBindValue(QStringLiteral(""));
+        else
+            q.addBindValue(b);
+    }
     if (!q.exec())
         throw std::runtime_error(("SQL failed: " + q.lastError().text() + " in " + sql).toStdString());
     return q;
