@@ -10,9 +10,46 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace qb::test {
+
+/// Runs a task to its end and returns its value or rethrows its exception. (QCoro's
+/// waitFor never returns when a task throws before its first suspension.)
+template<class T>
+T await(QCoro::Task<T> task)
+{
+    std::exception_ptr error;
+    std::optional<T> result;
+    auto wrapper = [&]() -> QCoro::Task<> {
+        try {
+            result = co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    QCoro::waitFor(wrapper());
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+inline void await(QCoro::Task<> task)
+{
+    std::exception_ptr error;
+    auto wrapper = [&]() -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    QCoro::waitFor(wrapper());
+    if (error)
+        std::rethrow_exception(error);
+}
 
 /// A shell that runs no commands; packaged files come from the real table unless overridden.
 class FakeShell final : public ShellBridge

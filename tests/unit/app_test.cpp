@@ -423,19 +423,19 @@ TEST(Redactor, MasksTokensAndRegisteredSecrets)
 TEST(SecretStore, MemoryModeKeepsSecretsAndRedactsThem)
 {
     SecretStore secrets(SecretStore::Mode::Memory);
-    EXPECT_TRUE(QCoro::waitFor(secrets.write("uuid:1001:password", "s3cret-pass")));
-    EXPECT_EQ(QCoro::waitFor(secrets.read("uuid:1001:password")), std::optional<QString>("s3cret-pass"));
+    EXPECT_TRUE(test::await(secrets.write("uuid:1001:password", "s3cret-pass")));
+    EXPECT_EQ(test::await(secrets.read("uuid:1001:password")), std::optional<QString>("s3cret-pass"));
     EXPECT_FALSE(Redactor::redact("pw=s3cret-pass").contains("s3cret-pass"));
-    QCoro::waitFor(secrets.remove("uuid:1001:password"));
-    EXPECT_EQ(QCoro::waitFor(secrets.read("uuid:1001:password")), std::nullopt);
+    test::await(secrets.remove("uuid:1001:password"));
+    EXPECT_EQ(test::await(secrets.read("uuid:1001:password")), std::nullopt);
 }
 
 TEST(SecretStore, SystemStoreOrItsFallbackKeepsTheSecret)
 {
     // With a credential store the secret lands there; without one the store falls back to memory.
     SecretStore secrets(SecretStore::Mode::System, QStringLiteral("Quorbex Trader tests"));
-    ASSERT_TRUE(QCoro::waitFor(secrets.write("test:1001:token", "tok-abcdef")));
-    EXPECT_EQ(QCoro::waitFor(secrets.read("test:1001:token")), std::optional<QString>("tok-abcdef"));
-    QCoro::waitFor(secrets.remove("test:1001:token"));
-    EXPECT_EQ(QCoro::waitFor(secrets.read("test:1001:token")), std::nullopt);
+    ASSERT_TRUE(test::await(secrets.write("test:1001:token", "tok-abcdef")));
+    EXPECT_EQ(test::await(secrets.read("test:1001:token")), std::optional<QString>("tok-abcdef"));
+    test::await(secrets.remove("test:1001:token"));
+    EXPECT_EQ(test::await(secrets.read("test:1001:token")), std::nullopt);
 }

@@ -104,7 +104,7 @@ TEST_F(ShellFixture, WindowsByLabelWithTheirOwnClient)
 
 TEST_F(ShellFixture, MachineFactsAndVersion)
 {
-    const ShellResult device = QCoro::waitFor(shell->invoke("get_device_info", {}));
+    const ShellResult device = test::await(shell->invoke("get_device_info", {}));
     ASSERT_TRUE(device.ok);
     const QJsonObject d = device.value.toObject();
 #if defined(Q_OS_LINUX)

@@ -1,0 +1,151 @@
+#include "FakeTransport.h"
+#include "TestSupport.h"
+
+#include <client/api/ApiRequest.h>
+#include <client/api/RequestError.h>
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace qb;
+
+TEST(Api, BaseAddressRules)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"trade.broker.com", "https://trade.broker.com/app"},
+        {"  trade.broker.com:8443  ", "https://trade.broker.com:8443/app"},
+        {"https://trade.broker.com/app", "https://trade.broker.com/app"},
+        {"https://trade.broker.com//", "https://trade.broker.com/app"},
+        {"localhost:8080", "http://localhost:8080/app"},
+        {"LOCALHOST:8080/", "http://LOCALHOST:8080/app"},
+        {"HTTPS://Trade.Broker.com", "HTTPS://Trade.Broker.com/app"},
+        {"http://127.0.0.1:9000", "http://127.0.0.1:9000/app"},
+        {"", ""},
+        {"   ", ""},
+    };
+    for (const auto &[server, base] : cases)
+        EXPECT_EQ(baseUrlFor(server), base) << server;
+}
+
+TEST(Api, QueryCleaningAndEncoding)
+{
+    struct Case
+    {
+        QJsonObject params;
+        const char *query;
+    };
+    const Case cases[] = {
+        {{{"id", 5}, {"note", ""}, {"symbols", QJsonArray{"", "EURUSD"}}}, "id=5&symbols=EURUSD"},
+        {{{"a", QJsonValue::Null}, {"b", QJsonArray{QJsonValue::Null, ""}}}, ""},
+        {{{"codes", QJsonArray{"EURUSD", "GBPUSD", 3}}}, "codes=EURUSD,GBPUSD,3"},
+        {{{"q", "a b:c$d,e&f=g/h"}}, "q=a+b:c$d,e%26f%3Dg%2Fh"},
+        {{{"flag", true}, {"price", 1.5}, {"zero", 0}}, "flag=true&price=1.5&zero=0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(buildQuery(c.params), c.query) << c.query;
+}
+
+TEST(Api, PathParametersFillOrFailByName)
+{
+    EXPECT_EQ(resolvePath(endpoint("accounts", "details"), {{"id", 7}}), "/acc/account/7");
+    EXPECT_EQ(resolvePath(endpoint("order", "updateSlTp"), {{"accountId", 3}, {"positionId", "p-9"}}),
+              "/te/accounts/3/positions/p-9/sltp");
+    EXPECT_EQ(resolvePath(endpoint("groups", "list"), {}), "/acc/groups/");
+    try {
+        (void)resolvePath(endpoint("order", "updateSlTp"), {{"accountId", 3}});
+        FAIL() << "a missing path parameter must not be sent";
+    } catch (const RequestError &e) {
+        EXPECT_TRUE(e.message().contains("`positionId`")) << e.message().toStdString();
+    }
+}
+
+TEST(Api, EnvelopeAndErrors)
+{
+    struct Case
+    {
+        int status;
+        const char *body;
+        const char *error; // empty: success
+        QJsonValue payload;
+        std::optional<int> errorStatus;
+        bool errorHasBody;
+    };
+    const Case cases[] = {
+        {200, R"({"statusCode":401,"data":{"x":1}})", "No autorizado", {}, std::nullopt, false},
+        {200, R"({"statusCode":"INVALID_CREDENTIALS"})", "Credenciales inválidas. Verifica tu usuario y contraseña", {}, std::nullopt, false},
+        {200, R"({"statusCode":200,"data":null})", "", QJsonValue::Null, {}, false},
+        {200, R"({"statusCode":0,"data":[1]})", "", QJsonArray{1}, {}, false},
+        {200, R"({"positions":[]})", "", QJsonObject{{"positions", QJsonArray{}}}, {}, false},
+        {201, R"({"data":{"id":4}})", "", QJsonObject{{"id", 4}}, {}, false},
+        {422, R"({"error":"Bad volume","message":"Validation failed"})", "Bad volume", {}, 422, true},
+        {400, R"({"message":"Not enough free margin"})", "Not enough free margin", {}, 400, true},
+        {500, "", "Request failed with status code 500", {}, 500, false},
+        {0, "", "Connection refused", {}, std::nullopt, false},
+    };
+    for (const auto &c : cases) {
+        try {
+            const QJsonValue v = unwrapResponse(c.status, c.body, c.status == 0 ? "Connection refused" : "");
+            EXPECT_STREQ(c.error, "") << c.body;
+            EXPECT_EQ(v, c.payload) << c.body;
+        } catch (const RequestError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.error)) << c.body;
+            EXPECT_EQ(e.status(), c.errorStatus) << c.body;
+            EXPECT_EQ(e.body().has_value(), c.errorHasBody) << c.body;
+        }
+    }
+}
+
+namespace {
+
+struct ApiFixture : ::testing::Test
+{
+    test::Window window{nullptr};
+    std::shared_ptr<test::FakeTransport> transport = std::make_shared<test::FakeTransport>();
+    QString server = QStringLiteral("srv.example:9443");
+    QString token;
+
+    void SetUp() override
+    {
+        window.ctx->store<ApiLayer>().setHttpClient(
+            std::make_shared<BrokerHttpClient>([this] { return server; }, [this] { return token; }, transport));
+    }
+    QJsonValue call(ApiCall c) { return test::await(apiRequest(*window.ctx, std::move(c))); }
+};
+
+} // namespace
+
+TEST_F(ApiFixture, BuildsAddressHeadersAndBody)
+{
+    token = "tok-123456";
+    transport->handler = [](const HttpRequest &) { return test::FakeTransport::json(200, {{"data", QJsonObject{{"ok", true}}}}); };
+    const QJsonValue out = call({&endpoint("accounts", "update"), {{"id", 7}}, QJsonObject{{"name", "x"}},
+                                 {{"Authorization", "Bearer caller"}, {"X-App-Variant", "trader"}}});
+    EXPECT_EQ(out, (QJsonObject{{"ok", true}}));
+    ASSERT_EQ(transport->requests.size(), 1);
+    const HttpRequest &r = transport->requests[0];
+    EXPECT_EQ(r.method, "PUT");
+    EXPECT_EQ(r.url.toString(), "https://srv.example:9443/app/acc/account/7?id=7");
+    EXPECT_EQ(transport->header(0, "Authorization"), "Bearer tok-123456"); // the session's token wins
+    EXPECT_EQ(transport->header(0, "X-App-Variant"), "trader");
+    EXPECT_EQ(r.body, QByteArray(R"({"name":"x"})"));
+
+    // The broker and token are read anew for every request.
+    server = "other.example";
+    token.clear();
+    call({&endpoint("spreads", "getAccountSpreads"), {}, std::nullopt, {}});
+    EXPECT_EQ(transport->requests[1].url.toString(), "https://other.example/app/acc/spreads");
+    EXPECT_TRUE(transport->header(1, "Authorization").isEmpty());
+}
+
+TEST_F(ApiFixture, FailsEarlyWithoutBrokerClientOrPathParameter)
+{
+    server.clear();
+    EXPECT_THROW(call({&endpoint("spreads", "getAccountSpreads"), {}, std::nullopt, {}}), RequestError);
+    server = "srv.example";
+    EXPECT_THROW(call({&endpoint("accounts", "details"), {}, std::nullopt, {}}), RequestError);
+    EXPECT_TRUE(transport->requests.isEmpty());
+
+    test::Window bare(nullptr);
+    EXPECT_THROW(test::await(apiRequest(*bare.ctx, {&endpoint("auth", "me"), {}, std::nullopt, {}})), RequestError);
+}
