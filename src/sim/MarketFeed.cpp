@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -102,12 +103,7 @@ void MarketFeed::step()
     const qint64 dt = now - m_lastStep;
     if (dt <= 0)
         return;
-    const qint64 minute = alignDown(now, 60'000);
-    if (minute != m_currentMinute) {
-        const qint64 closed = minute - 60'000;
-        m_currentMinute = minute;
-        emit minuteClosed(closed);
-    }
+    std::vector<Tick> ticks;
     for (int i = 0; i < m_catalog.size(); ++i) {
         State &st = m_states[size_t(i)];
         const bool burst = unit(mix(m_seed ^ quint64(i) * 977 ^ quint64(now / kBurstWindowMs))) < 0.06;
@@ -117,12 +113,27 @@ void MarketFeed::step()
         if (n <= 0)
             continue;
         st.accumulator -= n;
-        for (int k = 0; k < n; ++k) {
-            const qint64 ts = m_lastStep + dt * (k + 1) / n;
-            const Tick t = makeTick(i, ts);
-            record(st, t);
-            emit ticked(t);
+        for (int k = 0; k < n; ++k)
+            ticks.push_back(makeTick(i, m_lastStep + dt * (k + 1) / n));
+    }
+    // Strict time order, with the minute's closing between its last tick and the next
+    // minute's first, so no in-progress bar of a closed minute follows its final bar.
+    std::stable_sort(ticks.begin(), ticks.end(), [](const Tick &a, const Tick &b) { return a.ts < b.ts; });
+    const qint64 minute = alignDown(now, 60'000);
+    const bool rolled = minute != m_currentMinute;
+    bool announced = false;
+    for (const Tick &t : ticks) {
+        if (rolled && !announced && t.ts >= minute) {
+            announced = true;
+            m_currentMinute = minute;
+            emit minuteClosed(minute - 60'000);
         }
+        record(m_states[size_t(t.symbol)], t);
+        emit ticked(t);
+    }
+    if (rolled && !announced) {
+        m_currentMinute = minute;
+        emit minuteClosed(minute - 60'000);
     }
     m_lastStep = now;
 }

@@ -38,7 +38,7 @@ public:
     static constexpr qint64 kEpochMs = -946'771'200'000; ///< 1940-01-01T00:00:00Z
     static constexpr int kHistoryBars = 25000;
     /// The walk is scaled so that the day starting here closes at the symbol's reference price.
-    static constexpr qint64 kAnchorMs = 1'764'547'200'000; ///< 2025-12-01T00:00:00Z
+    static constexpr qint64 kAnchorMs = 1'796'083'200'000; ///< 2026-12-01T00:00:00Z
 
 private:
     struct Key

@@ -35,13 +35,13 @@ WsHub::WsHub(const SymbolCatalog &catalog, MarketFeed &feed, TradingEngine &engi
     connect(&m_feed, &MarketFeed::ticked, this, &WsHub::onTick);
     connect(&m_feed, &MarketFeed::minuteClosed, this, &WsHub::onMinuteClosed);
     connect(&m_engine, &TradingEngine::positionEvent, this, [this](qint64 accountId, const QString &type, const QJsonObject &position) {
-        pushToAccount(accountId, QStringLiteral("position:%1").arg(accountId), QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("position"), position}});
+        publish(QStringLiteral("position:%1").arg(accountId), QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("position"), position}});
     });
     connect(&m_engine, &TradingEngine::orderEvent, this, [this](qint64 accountId, const QJsonObject &order) {
-        pushToAccount(accountId, QStringLiteral("order:%1").arg(accountId), order);
+        publish(QStringLiteral("order:%1").arg(accountId), order);
     });
     connect(&m_engine, &TradingEngine::tradeEvent, this, [this](qint64 accountId, const QJsonObject &trade) {
-        pushToAccount(accountId, QStringLiteral("trade:%1").arg(accountId), trade);
+        publish(QStringLiteral("trade:%1").arg(accountId), trade);
     });
     connect(&m_metricsTimer, &QTimer::timeout, this, &WsHub::pushMetrics);
     connect(&m_pnlTimer, &QTimer::timeout, this, &WsHub::pushPnl);
@@ -92,14 +92,17 @@ void WsHub::onClosed(Connection *c)
         }
     }
     m_connections.remove(c->socket);
+    c->closed = true;
     c->socket->deleteLater();
     qCInfo(lcSim) << "WebSocket closed for account" << c->accountId << "(" << m_connections.size() << "open )";
-    delete c;
+    // A close can happen inside a fan-out loop that still holds this pointer; free it later.
+    QTimer::singleShot(0, this, [c]() { delete c; });
 }
 
 void WsHub::send(Connection *c, const QString &text)
 {
-    c->socket->sendTextMessage(text);
+    if (!c->closed)
+        c->socket->sendTextMessage(text);
 }
 
 void WsHub::sendJson(Connection *c, const QJsonObject &msg)
@@ -212,7 +215,10 @@ void WsHub::publish(const QString &topic, const QString &text)
     auto it = m_subscribers.constFind(topic);
     if (it == m_subscribers.constEnd())
         return;
-    for (Connection *c : *it) {
+    const QSet<Connection *> targets = *it;
+    for (Connection *c : targets) {
+        if (c->closed)
+            continue;
         if (c->socket->bytesToWrite() > kMaxBufferedBytes) {
             ++c->dropped;
             continue;
@@ -226,12 +232,6 @@ void WsHub::publish(const QString &topic, const QJsonObject &data)
     if (!m_subscribers.contains(topic))
         return;
     publish(topic, compact(QJsonObject{{QStringLiteral("op"), QStringLiteral("push")}, {QStringLiteral("topic"), topic}, {QStringLiteral("data"), data}}));
-}
-
-void WsHub::pushToAccount(qint64 accountId, const QString &topic, const QJsonObject &data)
-{
-    Q_UNUSED(accountId);
-    publish(topic, data);
 }
 
 void WsHub::onTick(const Tick &tick)
@@ -339,7 +339,8 @@ void WsHub::pushPnl()
 void WsHub::pushPnlPing()
 {
     const qint64 now = MarketFeed::nowMs();
-    for (Connection *c : std::as_const(m_connections)) {
+    const QList<Connection *> all = m_connections.values();
+    for (Connection *c : all) {
         const QString topic = QStringLiteral("positions:pnl:%1").arg(c->accountId);
         send(c, compact(QJsonObject{{QStringLiteral("op"), QStringLiteral("push")},
                                     {QStringLiteral("topic"), topic},
@@ -357,7 +358,8 @@ int WsHub::dropAll()
 
 int WsHub::sendMalformed()
 {
-    for (Connection *c : std::as_const(m_connections))
+    const QList<Connection *> all = m_connections.values();
+    for (Connection *c : all)
         send(c, QStringLiteral("{\"op\":\"push\",\"topic\":"));
-    return int(m_connections.size());
+    return int(all.size());
 }

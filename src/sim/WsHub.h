@@ -42,6 +42,7 @@ private:
         qint64 accountId = 0;
         QSet<QString> topics;
         quint64 dropped = 0;
+        bool closed = false;
     };
 
     void onText(Connection *c, const QString &text);
@@ -52,7 +53,6 @@ private:
     void sendJson(Connection *c, const QJsonObject &msg);
     void publish(const QString &topic, const QString &text);
     void publish(const QString &topic, const QJsonObject &data);
-    void pushToAccount(qint64 accountId, const QString &topic, const QJsonObject &data);
 
     void onTick(const Tick &tick);
     void onMinuteClosed(qint64 closedMinute);

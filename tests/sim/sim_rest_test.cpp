@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSet>
 #include <QRegularExpression>
+#include <QSslSocket>
 
 namespace {
 
@@ -317,6 +318,66 @@ TEST_F(SimRest, UpdateManifestPackagesCarryValidSignatures)
         EXPECT_FALSE(minisignVerify(pubkey, signature, tampered)) << it.key().toStdString();
     }
     EXPECT_EQ(http->get(QStringLiteral("/api/version/other-app/latest.json")).status, 404);
+}
+
+} // namespace
+
+namespace {
+
+class SimRobustness : public SimFixture
+{
+};
+
+TEST_F(SimRobustness, GarbageOnEveryWritableEndpointNeverBreaksTheServer)
+{
+    const QJsonObject login = loginSeed(0);
+    const QString token = tokenOf(login);
+    const qint64 id = accountIdOf(login);
+    const QList<QPair<QByteArray, QString>> endpoints = {
+        {"POST", QStringLiteral("/app/auth/login")},
+        {"POST", QStringLiteral("/app/te/trading/orders")},
+        {"POST", QStringLiteral("/app/te/trading/positions/1/close")},
+        {"POST", QStringLiteral("/app/te/accounts/%1/positions/1/sltp").arg(id)},
+        {"PUT", QStringLiteral("/app/te/orders/pending/1")},
+        {"POST", QStringLiteral("/app/acc/accounts-demo")},
+        {"POST", QStringLiteral("/app/acc/account")},
+        {"PUT", QStringLiteral("/app/acc/account/%1").arg(id)},
+        {"POST", QStringLiteral("/app/acc/account/%1/deposit").arg(id)},
+        {"POST", QStringLiteral("/app/acc/account/%1/withdraw").arg(id)},
+        {"POST", QStringLiteral("/app/acc/account/%1/assign-credit").arg(id)},
+    };
+    const QList<QByteArray> bodies = {
+        QByteArray("\x00\xff\xfe garbage", 12),
+        QByteArray(3000, '[') ,
+        "{\"account_id\":1e308,\"symbol_id\":-1,\"side\":99,\"type\":-5,\"qty\":\"NaN\",\"limit_price\":\"1e999\"}",
+        "{\"account_id\":null,\"symbol_id\":null,\"qty\":null,\"amount\":null,\"first_name\":null,\"master_password\":null}",
+        "{\"account_id\":[1],\"symbol_id\":{\"a\":1},\"qty\":[],\"amount\":{},\"leverage\":\"100\",\"group_id\":\"x\",\"stop_loss\":true}",
+        "{\"login\":{\"$gt\":\"\"},\"password\":[\"x\"],\"qty\":-1,\"amount\":-1e12,\"limit_price\":-3,\"take_profit\":0}",
+        "\"just a string\"",
+        "{\"client_order_id\":\"" + QByteArray(300, 'x') + "\",\"comment\":\"" + QByteArray(5000, 'y') + "\"}",
+    };
+    for (const auto &[method, path] : endpoints) {
+        for (const QByteArray &body : bodies) {
+            const HttpResult r = http->rawRequest(method, path, body, token);
+            EXPECT_TRUE(r.status >= 200 && r.status < 500) << method.constData() << ' ' << path.toStdString() << " -> " << r.status << ' ' << r.raw.left(200).constData();
+            if (r.status >= 400)
+                EXPECT_FALSE(r.object().value(QStringLiteral("error")).toString().isEmpty()) << path.toStdString();
+        }
+    }
+    // Bytes that are not HTTP at all, over the same TLS port.
+    QSslSocket raw;
+    raw.setSslConfiguration(sim().tls());
+    raw.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(sim().ready().value(QStringLiteral("port")).toInt()), QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(raw.waitForEncrypted(10000));
+    raw.write("\x16\x03 not http at all\r\n\r\nGET / HTTP/9.9\r\nContent-Length: -5\r\n\r\n");
+    raw.waitForBytesWritten(5000);
+    raw.waitForReadyRead(500);
+    raw.abort();
+
+    const HttpResult alive = http->get(QStringLiteral("/app/md/symbols"), token);
+    EXPECT_EQ(alive.status, 200);
+    EXPECT_EQ(http->get(QStringLiteral("/app/te/accounts/%1/positions").arg(id), token).data().toObject().value(QStringLiteral("positions")).toArray().size(), 0)
+        << "no garbage request opened a position";
 }
 
 } // namespace
