@@ -140,6 +140,7 @@ void HttpExchange::send(const HttpReply &reply) const
     out += "Content-Type: " + reply.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     out += "Cache-Control: no-store\r\n\r\n";
-    out += reply.body;
+    if (m_method != QLatin1String("HEAD"))
+        out += reply.body;
     m_socket->write(out);
 }

@@ -112,7 +112,6 @@ private:
         double fees = 0;
         qint64 orderId = 0;
         QString comment;
-        double firstMark = 0;
     };
     struct Order
     {

@@ -267,6 +267,36 @@ TEST_F(SimTrading, PriceMovesTriggerStopsTargetsAndPendingOrders)
     EXPECT_EQ(http->admin("POST", QStringLiteral("/admin/market/pin"), QJsonObject{{QStringLiteral("symbol"), QStringLiteral("GBPUSD")}, {QStringLiteral("mid"), QJsonValue()}}).status, 200);
 }
 
+TEST(SimStopOut, LosingAccountIsStoppedOut)
+{
+    SimProcess sim;
+    ASSERT_TRUE(sim.isReady()) << sim.startError().toStdString();
+    SimHttp http(sim);
+    const QJsonObject login = http.login(seedAccounts().at(2).login, seedAccounts().at(2).password);
+    const qint64 id = accountIdOf(login);
+    SimWs ws(sim, tokenOf(login));
+    ws.subscribe({QStringLiteral("position:%1").arg(id)});
+    const HttpResult pinned = http.admin("POST", QStringLiteral("/admin/market/pin"), QJsonObject{{QStringLiteral("symbol"), QStringLiteral("EURUSD")}, {QStringLiteral("mid"), 1.1}});
+    ASSERT_EQ(pinned.status, 200);
+    // 10 lots at 1:500 on a 5,000 balance: a 45-pip drop leaves the margin level far below 50 %.
+    const HttpResult placed = http.post(QStringLiteral("/app/te/trading/orders"),
+                                        QJsonObject{{QStringLiteral("account_id"), id}, {QStringLiteral("symbol_id"), 1}, {QStringLiteral("side"), 0},
+                                                    {QStringLiteral("type"), 0}, {QStringLiteral("qty"), QStringLiteral("10")}},
+                                        tokenOf(login));
+    ASSERT_EQ(placed.data().toObject().value(QStringLiteral("status")).toString(), QStringLiteral("filled")) << placed.raw.constData();
+    ASSERT_EQ(http.admin("POST", QStringLiteral("/admin/market/pin"), QJsonObject{{QStringLiteral("symbol"), QStringLiteral("EURUSD")}, {QStringLiteral("mid"), 1.0955}}).status, 200);
+    const QJsonObject closed = ws.waitForPush(QStringLiteral("position:%1").arg(id), [](const QJsonObject &d) {
+        return d.value(QStringLiteral("type")).toString() == QLatin1String("position.closed");
+    });
+    ASSERT_FALSE(closed.isEmpty());
+    const QJsonObject p = closed.value(QStringLiteral("data")).toObject().value(QStringLiteral("position")).toObject();
+    EXPECT_EQ(p.value(QStringLiteral("close_comment")).toString(), QStringLiteral("stop out"));
+    EXPECT_LT(p.value(QStringLiteral("realized_pnl")).toDouble(), -4000);
+    const double balance = http.get(QStringLiteral("/app/acc/account/%1").arg(id), tokenOf(login)).data().toObject().value(QStringLiteral("balance")).toDouble();
+    EXPECT_GT(balance, 0);
+    EXPECT_LT(balance, 1000);
+}
+
 TEST_F(SimTrading, HistoryPagesSortsAndFilters)
 {
     const int seeded = seedAccounts().at(0).historyPositions;
