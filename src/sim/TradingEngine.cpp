@@ -265,11 +265,8 @@ QJsonObject TradingEngine::positionJson(const Position &p)
                        {QStringLiteral("financing_accrued"), money(p.financing)},
                        {QStringLiteral("fees_accrued"), money(p.fees)},
                        {QStringLiteral("status"), QStringLiteral("open")},
-                       {QStringLiteral("current_price"), v.mark},
-                       {QStringLiteral("pnl"), v.pnl},
-                       {QStringLiteral("pnl_pct"), v.pnlPct},
-                       {QStringLiteral("net_pnl"), v.net},
-                       {QStringLiteral("net_pnl_pct"), v.margin > 0 ? round6(v.net / v.margin * 100) : 0.0},
+                       // No current_price/pnl here: a record carrying them is shown as is, while
+                       // the live figures come every 250 ms on positions:pnl.
                        {QStringLiteral("margin"), v.margin},
                        {QStringLiteral("point_value"), pointValue},
                        {QStringLiteral("contract_size"), 1},
@@ -905,7 +902,7 @@ QJsonObject TradingEngine::pnl(qint64 accountId)
                                                        {QStringLiteral("spread"), prices(accountId, p.symbol).spreadPoints},
                                                        {QStringLiteral("change"), round6(v.mark - p.entry)},
                                                        {QStringLiteral("change_pct"), p.entry > 0 ? round6(change / p.entry * 100) : 0.0},
-                                                       {QStringLiteral("pnl"), v.net},
+                                                       {QStringLiteral("pnl"), v.pnl},
                                                        {QStringLiteral("pnl_pct"), v.pnlPct},
                                                        {QStringLiteral("exposure"), v.exposure}});
     }

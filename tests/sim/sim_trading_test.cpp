@@ -85,12 +85,18 @@ TEST_F(SimTrading, MarketOrderLifecycleIsIdempotentAndPushed)
     EXPECT_EQ(pos.value(QStringLiteral("symbol")).toString(), QStringLiteral("EURUSD"));
     EXPECT_EQ(pos.value(QStringLiteral("status")).toString(), QStringLiteral("open"));
     EXPECT_DOUBLE_EQ(pos.value(QStringLiteral("qty")).toDouble(), 1.0);
-    for (const char *key : {"entry_avg", "opened_at", "financing_accrued", "fees_accrued", "current_price", "pnl", "net_pnl", "point_value", "contract_size"})
+    for (const char *key : {"entry_avg", "opened_at", "financing_accrued", "fees_accrued", "point_value", "contract_size"})
         EXPECT_TRUE(pos.value(QLatin1String(key)).isDouble()) << key;
-    // The terminal's own valuation from point_value and contract_size matches the server's pnl.
-    const double diff = pos.value(QStringLiteral("current_price")).toDouble() - pos.value(QStringLiteral("entry_avg")).toDouble();
+    // Live figures come on the P&L topic; the terminal's own valuation from point_value and
+    // contract_size gives the same profit at the same mark.
+    const QString idText = QString::number(positionId);
+    const QJsonObject delta = ws.waitForPush(QStringLiteral("positions:pnl:%1").arg(accountId), [&](const QJsonObject &d) {
+        return d.value(QStringLiteral("updates")).toObject().contains(idText);
+    });
+    const QJsonObject live = delta.value(QStringLiteral("data")).toObject().value(QStringLiteral("updates")).toObject().value(idText).toObject();
+    const double diff = live.value(QStringLiteral("mark")).toDouble() - pos.value(QStringLiteral("entry_avg")).toDouble();
     EXPECT_NEAR(diff * pos.value(QStringLiteral("qty")).toDouble() * pos.value(QStringLiteral("point_value")).toDouble() / pos.value(QStringLiteral("contract_size")).toDouble(),
-                pos.value(QStringLiteral("pnl")).toDouble(), 0.01);
+                live.value(QStringLiteral("pnl")).toDouble(), 0.01);
     EXPECT_FALSE(ws.waitForPush(QStringLiteral("trade:%1").arg(accountId)).isEmpty());
     const QJsonObject metrics = ws.waitForPush(QStringLiteral("account:metrics:%1").arg(accountId), [](const QJsonObject &d) {
         return d.value(QStringLiteral("metrics")).toObject().value(QStringLiteral("margin")).toDouble() > 0;
