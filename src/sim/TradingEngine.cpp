@@ -747,7 +747,8 @@ QJsonObject TradingEngine::modifyPending(qint64 accountId, qint64 orderId, const
     if (auto v = r.optNumber(QStringLiteral("stop_price"))) {
         if (changed.type != 2 && changed.type != 3)
             r.fail(QStringLiteral("stop_price"), QStringLiteral("this order has no stop price"));
-        else if (changed.triggered)
+        else if (changed.triggered && (!changed.stopPrice || std::fabs(*v - *changed.stopPrice) > 1e-9))
+            // The terminal sends both prices back; only a real change of a spent stop is refused.
             r.fail(QStringLiteral("stop_price"), QStringLiteral("the stop has already triggered"));
         changed.stopPrice = v;
     }
