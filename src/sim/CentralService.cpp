@@ -206,9 +206,47 @@ HttpReply CentralService::package(const QString &appKey, const QString &file) co
     return HttpReply{200, f.readAll(), "application/gzip"};
 }
 
+HttpReply CentralService::logo(const QString &file) const
+{
+    // Round badge with the broker's initials, coloured from its slug.
+    for (const QJsonValue &v : m_brokers) {
+        const QJsonObject b = v.toObject();
+        const QString slug = b.value(QStringLiteral("slug")).toString();
+        if (file != slug + QStringLiteral(".svg"))
+            continue;
+        QString initials;
+        for (const QString &word : b.value(QStringLiteral("name")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (word.front().isLetter() && initials.size() < 2)
+                initials += word.front().toUpper();
+        }
+        const int hue = int(qHash(slug) % 360);
+        const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\" viewBox=\"0 0 64 64\">"
+                                           "<circle cx=\"32\" cy=\"32\" r=\"32\" fill=\"hsl(%1,55%,42%)\"/>"
+                                           "<text x=\"32\" y=\"41\" font-family=\"Inter,sans-serif\" font-size=\"24\" font-weight=\"600\" "
+                                           "text-anchor=\"middle\" fill=\"#ffffff\">%2</text></svg>")
+                                .arg(hue)
+                                .arg(initials.toHtmlEscaped());
+        return HttpReply{200, svg.toUtf8(), "image/svg+xml"};
+    }
+    throw ApiError(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such logo"));
+}
+
+void CentralService::setBaseUrl(const QString &url)
+{
+    m_baseUrl = url;
+    // Brokers without a logo of their own get a badge served from here.
+    for (qsizetype i = 0; i < m_brokers.size(); ++i) {
+        QJsonObject b = m_brokers.at(i).toObject();
+        if (b.value(QStringLiteral("logo")).toString().isEmpty())
+            b.insert(QStringLiteral("logo"), QStringLiteral("%1/broker/logos/%2.svg").arg(url, b.value(QStringLiteral("slug")).toString()));
+        m_brokers.replace(i, b);
+    }
+}
+
 void CentralService::registerRoutes(ApiRouter &router)
 {
     const QString get = QStringLiteral("GET");
+    router.add(get, QStringLiteral("/broker/logos/{file}"), [this](const HttpExchange &, const RouteParams &p) { return logo(p.value(QStringLiteral("file"))); });
     router.add(get, QStringLiteral("/broker/search"), [this](const HttpExchange &ex, const RouteParams &) { return search(ex); });
     router.add(get, QStringLiteral("/api/version/check"), [this](const HttpExchange &ex, const RouteParams &) { return versionCheck(ex); });
     router.add(get, QStringLiteral("/api/version/{app}/latest.json"), [this](const HttpExchange &, const RouteParams &p) { return manifest(p.value(QStringLiteral("app"))); });

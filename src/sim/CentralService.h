@@ -22,7 +22,8 @@ public:
     bool setPolicy(const QString &appKey, const QJsonObject &policy, QString &error);
     [[nodiscard]] QJsonObject policies() const { return m_policies; }
     [[nodiscard]] QString publicKeySetting() const { return m_signer.publicKeySetting(); }
-    void setBaseUrl(const QString &url) { m_baseUrl = url; }
+    /// The public base address; also completes broker logos that the seed leaves empty.
+    void setBaseUrl(const QString &url);
 
     /// Compares dotted versions; nullopt when either is not a version.
     static std::optional<int> compareVersions(const QString &a, const QString &b);
@@ -32,6 +33,7 @@ private:
     HttpReply versionCheck(const HttpExchange &ex) const;
     HttpReply manifest(const QString &appKey) const;
     HttpReply package(const QString &appKey, const QString &file) const;
+    HttpReply logo(const QString &file) const;
     bool buildPackages(const QString &appKey, QString &error);
 
     QJsonArray m_brokers;

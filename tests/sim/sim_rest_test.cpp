@@ -242,6 +242,11 @@ TEST_F(SimRest, BrokerSearchFindsThisServer)
     for (const char *key : {"uuid", "slogan", "slug", "website", "email", "phone"})
         EXPECT_TRUE(broker.contains(QLatin1String(key))) << key;
     EXPECT_TRUE(broker.value(QStringLiteral("tags")).isArray());
+    const QString logo = broker.value(QStringLiteral("logo")).toString();
+    ASSERT_TRUE(logo.startsWith(sim().baseUrl())) << logo.toStdString();
+    const HttpResult image = http->rawRequest("GET", logo.mid(sim().baseUrl().size()), {});
+    EXPECT_EQ(image.status, 200);
+    EXPECT_TRUE(image.raw.startsWith("<svg"));
 
     const HttpResult all = http->get(QStringLiteral("/broker/search?search=&limit=3"));
     EXPECT_EQ(all.object().value(QStringLiteral("data")).toArray().size(), 3);
