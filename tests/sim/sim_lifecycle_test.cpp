@@ -2,6 +2,7 @@
 #include "SimFixture.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -250,6 +251,38 @@ TEST_F(SimFaults, WebSocketFaults)
     }
     SimWs again(sim(), token);
     EXPECT_TRUE(again.isOpen()) << "a dropped client can reconnect";
+}
+
+} // namespace
+
+namespace {
+
+TEST(SimSettings, BadSettingsStopWithAMessage)
+{
+    QTemporaryDir dir;
+    QFile brokenSeed(dir.filePath(QStringLiteral("seed.json")));
+    ASSERT_TRUE(brokenSeed.open(QIODevice::WriteOnly));
+    brokenSeed.write("{\"accounts\": [");
+    brokenSeed.close();
+    const struct
+    {
+        QStringList args;
+        int exitCode;
+        const char *message;
+    } cases[] = {
+        {{QStringLiteral("--port"), QStringLiteral("http")}, 2, "--port"},
+        {{QStringLiteral("--tick-rate"), QStringLiteral("-1")}, 2, "--tick-rate"},
+        {{QStringLiteral("--seed"), dir.filePath(QStringLiteral("missing.json"))}, 1, "cannot read"},
+        {{QStringLiteral("--seed"), brokenSeed.fileName()}, 1, "seed file"},
+    };
+    for (const auto &c : cases) {
+        QProcess p;
+        p.start(QStringLiteral(QB_SIM_EXECUTABLE), QStringList{QStringLiteral("--data-dir"), dir.filePath(QStringLiteral("data"))} + c.args);
+        ASSERT_TRUE(p.waitForFinished(30000)) << c.message;
+        EXPECT_EQ(p.exitCode(), c.exitCode) << c.message;
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << "no ready line: " << c.message;
+        EXPECT_TRUE(p.readAllStandardError().contains(c.message)) << c.message;
+    }
 }
 
 } // namespace
