@@ -88,6 +88,24 @@ bool CentralService::buildPackages(const QString &appKey, QString &error)
     return true;
 }
 
+bool CentralService::publishUpdate(const QString &appKey, const QJsonObject &update, QString &error)
+{
+    const QString version = update.value(QStringLiteral("version")).toString();
+    const QString pubDate = update.value(QStringLiteral("pub_date")).toString(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    if (!compareVersions(version, version) || appKey.isEmpty() || appKey.size() > 64 || appKey.contains(QLatin1Char('/'))) {
+        error = QStringLiteral("version must look like 1.0.6 and the app key must be a plain name");
+        return false;
+    }
+    if (!QDateTime::fromString(pubDate, Qt::ISODate).isValid()) {
+        error = QStringLiteral("pub_date must be an ISO-8601 date and time");
+        return false;
+    }
+    m_update.insert(appKey, QJsonObject{{QStringLiteral("version"), version},
+                                        {QStringLiteral("notes"), update.value(QStringLiteral("notes")).toString()},
+                                        {QStringLiteral("pub_date"), pubDate}});
+    return buildPackages(appKey, error);
+}
+
 bool CentralService::setPolicy(const QString &appKey, const QJsonObject &policy, QString &error)
 {
     const QString current = policy.value(QStringLiteral("current_version")).toString();

@@ -21,6 +21,8 @@ public:
     /// Replaces the policy of one application key (admin API); false with a message on bad input.
     bool setPolicy(const QString &appKey, const QJsonObject &policy, QString &error);
     [[nodiscard]] QJsonObject policies() const { return m_policies; }
+    /// Publishes a new update (version, notes, pub_date) with freshly signed packages.
+    bool publishUpdate(const QString &appKey, const QJsonObject &update, QString &error);
     [[nodiscard]] QString publicKeySetting() const { return m_signer.publicKeySetting(); }
     /// The public base address; also completes broker logos that the seed leaves empty.
     void setBaseUrl(const QString &url);

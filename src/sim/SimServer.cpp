@@ -312,6 +312,13 @@ void SimServer::registerAdminRoutes()
         const Tick t = m_feed->quote(idx);
         return HttpReply::json(QJsonObject{{QStringLiteral("symbol"), m_catalog.at(idx).code}, {QStringLiteral("bid"), t.bid}, {QStringLiteral("ask"), t.ask}, {QStringLiteral("mid"), t.mid}});
     });
+    m_router.add(put, QStringLiteral("/admin/update/{app}"), [this](const HttpExchange &ex, const RouteParams &p) {
+        requireAdmin(ex);
+        QString error;
+        if (!m_central->publishUpdate(p.value(QStringLiteral("app")), ex.jsonBody(), error))
+            throw ApiError(422, QStringLiteral("VALIDATION_ERROR"), error);
+        return HttpReply::json(QJsonObject{{QStringLiteral("published"), true}});
+    });
     m_router.add(put, QStringLiteral("/admin/version-policy/{app}"), [this](const HttpExchange &ex, const RouteParams &p) {
         requireAdmin(ex);
         QString error;

@@ -323,6 +323,19 @@ TEST_F(SimRest, UpdateManifestPackagesCarryValidSignatures)
         EXPECT_FALSE(minisignVerify(pubkey, signature, tampered)) << it.key().toStdString();
     }
     EXPECT_EQ(http->get(QStringLiteral("/api/version/other-app/latest.json")).status, 404);
+
+    // Publishing a newer version re-signs its packages.
+    ASSERT_EQ(http->admin("PUT", QStringLiteral("/admin/update/quorbex-trader-desk"),
+                          QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0.6")}, {QStringLiteral("notes"), QStringLiteral("Fixes")}})
+                  .status,
+              200);
+    const QJsonObject next = http->get(QStringLiteral("/api/version/quorbex-trader-desk/latest.json")).object();
+    EXPECT_EQ(next.value(QStringLiteral("version")).toString(), QStringLiteral("1.0.6"));
+    const QJsonObject entry = next.value(QStringLiteral("platforms")).toObject().value(QStringLiteral("linux-x86_64")).toObject();
+    const HttpResult pkg = http->rawRequest("GET", entry.value(QStringLiteral("url")).toString().mid(sim().baseUrl().size()), {});
+    EXPECT_TRUE(pkg.raw.contains("1.0.6"));
+    EXPECT_TRUE(minisignVerify(pubkey, QString::fromUtf8(QByteArray::fromBase64(entry.value(QStringLiteral("signature")).toString().toLatin1())), pkg.raw));
+    EXPECT_EQ(http->admin("PUT", QStringLiteral("/admin/update/quorbex-trader-desk"), QJsonObject{{QStringLiteral("version"), QStringLiteral("soon")}}).status, 422);
 }
 
 } // namespace
