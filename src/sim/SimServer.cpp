@@ -236,7 +236,7 @@ void SimServer::acceptWebSockets()
             ws.release()->deleteLater();
             continue;
         }
-        m_hub->adopt(std::move(ws), s->accountId);
+        m_hub->adopt(std::move(ws), s->accountId, TradingEngine::tokenDigest(token));
     }
 }
 

@@ -37,6 +37,7 @@ public:
     /// permissions, logged_with). Returns nullopt for wrong credentials.
     std::optional<QJsonObject> login(const QString &login, const QString &password);
     [[nodiscard]] std::optional<Session> session(const QString &token);
+    [[nodiscard]] static QString tokenDigest(const QString &token);
     bool logout(const QString &token);
 
     // --- accounts -------------------------------------------------------------------
@@ -95,6 +96,8 @@ signals:
     void positionEvent(qint64 accountId, const QString &type, const QJsonObject &position);
     void orderEvent(qint64 accountId, const QJsonObject &order);
     void tradeEvent(qint64 accountId, const QJsonObject &trade);
+    /// A session ended (logout or account deletion); its WebSocket connections must go too.
+    void sessionRevoked(const QString &tokenDigest);
 
 private:
     struct Position

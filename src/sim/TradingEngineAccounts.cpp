@@ -293,19 +293,25 @@ std::optional<TradingEngine::Session> TradingEngine::session(const QString &toke
 {
     if (token.isEmpty() || token.size() > 256)
         return std::nullopt;
-    const QString digest = SimCrypto::digestHex(token.toLatin1());
+    const QString digest = tokenDigest(token);
     auto it = m_sessions.constFind(digest);
     if (it == m_sessions.constEnd() || !m_accounts.contains(it->accountId))
         return std::nullopt;
     return *it;
 }
 
+QString TradingEngine::tokenDigest(const QString &token)
+{
+    return SimCrypto::digestHex(token.toLatin1());
+}
+
 bool TradingEngine::logout(const QString &token)
 {
-    const QString digest = SimCrypto::digestHex(token.toLatin1());
+    const QString digest = tokenDigest(token);
     if (!m_sessions.remove(digest))
         return false;
     m_db.exec(QStringLiteral("DELETE FROM sessions WHERE token_digest = ?"), {digest});
+    emit sessionRevoked(digest);
     return true;
 }
 
@@ -448,11 +454,20 @@ void TradingEngine::deleteAccount(qint64 id)
         m_db.rollback();
         throw;
     }
-    for (auto it = m_sessions.begin(); it != m_sessions.end();)
-        it = it->accountId == id ? m_sessions.erase(it) : std::next(it);
+    QStringList revoked;
+    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        if (it->accountId == id) {
+            revoked << it.key();
+            it = m_sessions.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = m_pending.begin(); it != m_pending.end();)
         it = it->accountId == id ? m_pending.erase(it) : std::next(it);
     m_accounts.remove(id);
+    for (const QString &digest : std::as_const(revoked))
+        emit sessionRevoked(digest);
 }
 
 TradingGroup TradingEngine::saveGroup(int id, const QJsonObject &fields)

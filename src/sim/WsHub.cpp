@@ -43,6 +43,7 @@ WsHub::WsHub(const SymbolCatalog &catalog, MarketFeed &feed, TradingEngine &engi
     connect(&m_engine, &TradingEngine::tradeEvent, this, [this](qint64 accountId, const QJsonObject &trade) {
         publish(QStringLiteral("trade:%1").arg(accountId), trade);
     });
+    connect(&m_engine, &TradingEngine::sessionRevoked, this, &WsHub::onSessionRevoked);
     connect(&m_metricsTimer, &QTimer::timeout, this, &WsHub::pushMetrics);
     connect(&m_pnlTimer, &QTimer::timeout, this, &WsHub::pushPnl);
     connect(&m_pnlPingTimer, &QTimer::timeout, this, &WsHub::pushPnlPing);
@@ -61,13 +62,13 @@ WsHub::~WsHub()
     }
 }
 
-void WsHub::adopt(std::unique_ptr<QWebSocket> socket, qint64 accountId)
+void WsHub::adopt(std::unique_ptr<QWebSocket> socket, qint64 accountId, const QString &tokenDigest)
 {
     QWebSocket *ws = socket.release();
     ws->setParent(this);
     ws->setMaxAllowedIncomingMessageSize(quint64(kMaxFrameBytes));
     ws->setMaxAllowedIncomingFrameSize(quint64(kMaxFrameBytes));
-    auto *c = new Connection{ws, accountId, {}, 0};
+    auto *c = new Connection{ws, accountId, tokenDigest, {}, 0, false};
     m_connections.insert(ws, c);
     connect(ws, &QWebSocket::textMessageReceived, this, [this, c](const QString &text) { onText(c, text); });
     connect(ws, &QWebSocket::binaryMessageReceived, this, [this, c](const QByteArray &) {
@@ -97,6 +98,15 @@ void WsHub::onClosed(Connection *c)
     qCInfo(lcSim) << "WebSocket closed for account" << c->accountId << "(" << m_connections.size() << "open )";
     // A close can happen inside a fan-out loop that still holds this pointer; free it later.
     QTimer::singleShot(0, this, [c]() { delete c; });
+}
+
+void WsHub::onSessionRevoked(const QString &tokenDigest)
+{
+    const QList<Connection *> all = m_connections.values();
+    for (Connection *c : all) {
+        if (c->tokenDigest == tokenDigest && !c->closed)
+            c->socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("session ended"));
+    }
 }
 
 void WsHub::send(Connection *c, const QString &text)

@@ -23,7 +23,7 @@ public:
     ~WsHub() override;
 
     /// Takes over an authenticated socket of an account.
-    void adopt(std::unique_ptr<QWebSocket> socket, qint64 accountId);
+    void adopt(std::unique_ptr<QWebSocket> socket, qint64 accountId, const QString &tokenDigest);
 
     [[nodiscard]] int connectionCount() const { return int(m_connections.size()); }
 
@@ -40,6 +40,7 @@ private:
     {
         QWebSocket *socket = nullptr;
         qint64 accountId = 0;
+        QString tokenDigest;
         QSet<QString> topics;
         quint64 dropped = 0;
         bool closed = false;
@@ -47,6 +48,7 @@ private:
 
     void onText(Connection *c, const QString &text);
     void onClosed(Connection *c);
+    void onSessionRevoked(const QString &tokenDigest);
     void handleSub(Connection *c, const QJsonObject &msg, bool subscribe);
     QString topicProblem(const Connection *c, const QString &topic) const;
     void send(Connection *c, const QString &text);

@@ -86,9 +86,18 @@ TEST_F(SimWsTest, TokenIsCheckedOnConnect)
         EXPECT_TRUE(ws.waitClosed()) << bad.toStdString();
         EXPECT_EQ(ws.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
     }
+    // Logging out ends the session's open connections too, and no new one is accepted.
+    SimWs open(sim(), token);
+    ASSERT_TRUE(open.isOpen());
+    SimWs otherSession(sim(), tokenOf(loginSeed(0)));
     ASSERT_EQ(http->post(QStringLiteral("/app/acc/auth/logout"), QJsonValue::Undefined, token).status, 200);
+    EXPECT_TRUE(open.waitClosed());
+    EXPECT_EQ(open.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
     SimWs revoked(sim(), token);
     EXPECT_TRUE(revoked.waitClosed());
+    otherSession.send(QJsonObject{{QStringLiteral("op"), QStringLiteral("ping")}, {QStringLiteral("id"), QStringLiteral("p")}});
+    EXPECT_FALSE(otherSession.waitFor([](const QJsonObject &m) { return m.value(QStringLiteral("op")).toString() == QLatin1String("pong"); }).isEmpty())
+        << "another session of the same account stays connected";
 }
 
 TEST_F(SimWsTest, AccountTopicsOnlyForTheOwnAccount)
