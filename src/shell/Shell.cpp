@@ -6,7 +6,11 @@
 #include "DeviceInfo.h"
 #include "ShellWindow.h"
 
+#include <client/accounts/AutoLogin.h>
 #include <client/app/LocalStorage.h>
+#include <client/app/Tasks.h>
+#include <client/instance/ClientInstance.h>
+#include <client/session/SessionSecrets.h>
 #include <client/app/Logging.h>
 
 #include <QApplication>
@@ -58,6 +62,8 @@ bool Shell::start(QString *error)
         *error = QStringLiteral("the packaged start page is missing");
         return false;
     }
+    // Secrets are read before the first window, so a stored session opens logged in.
+    QCoro::waitFor(SessionSecrets::preload(*m_secrets, *m_storage));
     ShellWindow *main = openWindow(QString::fromLatin1(kMainLabel), QStringLiteral("/"));
     main->setWindowTitle(QString::fromLatin1(identity::kProductName));
     QSize size = kMainSize;
@@ -71,12 +77,15 @@ bool Shell::start(QString *error)
     main->resize(size);
     main->show();
     qCInfo(lcShell).noquote() << "✅" << identity::kProductName << identity::kVersion << "started";
+    if (!m_options.autoServer.isEmpty())
+        spawn(autoLogin(main->client().context(), m_options.autoServer, m_options.autoLogin,
+                        std::exchange(m_options.autoPassword, QString())));
     return true;
 }
 
 ShellWindow *Shell::openWindow(const QString &label, const QString &url)
 {
-    ProcessServices services{this, m_storage.get(), m_secrets.get()};
+    ProcessServices services{this, m_storage.get(), m_secrets.get(), &m_options.config};
     auto *window = new ShellWindow(label, QUrl(url), services);
     window->setWindowIcon(appIcon());
     m_windows.insert(label, window);

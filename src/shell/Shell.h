@@ -1,5 +1,6 @@
 #pragma once
 
+#include <client/app/DeploymentConfig.h>
 #include <client/app/SecretStore.h>
 #include <client/app/ShellBridge.h>
 
@@ -24,6 +25,11 @@ struct ShellOptions
 {
     QString dataDir; // where local storage lives
     SecretStore::Mode secretMode = SecretStore::Mode::System;
+    DeploymentConfig config = DeploymentConfig::defaults();
+    // A scripted start: log in on this server once the main window is up.
+    QString autoServer;
+    QString autoLogin;
+    QString autoPassword;
 };
 
 /// The desktop shell: owns the process-wide services and every native window by label,

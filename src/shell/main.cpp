@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QFontDatabase>
 #include <QStandardPaths>
 #include <QStyleFactory>
@@ -57,6 +57,14 @@ int main(int argc, char **argv)
                                      QStringLiteral("Keep local storage in <dir> instead of the user's application data folder."),
                                      QStringLiteral("dir"));
     parser.addOption(dataDir);
+    const QCommandLineOption centralUrl(QStringLiteral("central-url"), QStringLiteral("Address of the central service (broker directory, versions)."), QStringLiteral("url"));
+    const QCommandLineOption ipUrl(QStringLiteral("ip-url"), QStringLiteral("Address of the public-IP lookup service."), QStringLiteral("url"));
+    const QCommandLineOption caFile(QStringLiteral("ca-file"), QStringLiteral("Also trust the certificate authorities in this PEM file (or QUORBEX_CA_FILE)."), QStringLiteral("pem"));
+    const QCommandLineOption secretStore(QStringLiteral("secret-store"), QStringLiteral("\"memory\" keeps passwords and tokens in memory for this run only."), QStringLiteral("kind"));
+    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Log in on this trading server at start (with --login)."), QStringLiteral("server"));
+    const QCommandLineOption login(QStringLiteral("login"), QStringLiteral("Account login for --server."), QStringLiteral("login"));
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"), QStringLiteral("Read the password for --login from this file (or QUORBEX_PASSWORD)."), QStringLiteral("file"));
+    parser.addOptions({centralUrl, ipUrl, caFile, secretStore, server, login, passwordFile});
 
     // --help and --version answer without a display.
     if (asksForInformationOnly(argc, argv)) {
@@ -77,6 +85,45 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s could not start: cannot create the data folder %s\n", qb::identity::kProductName,
                      qPrintable(options.dataDir));
         return 1;
+    }
+
+    const auto fail = [](const QString &why) {
+        std::fprintf(stderr, "%s could not start: %s\n", qb::identity::kProductName, qPrintable(why));
+        return 1;
+    };
+    if (parser.isSet(centralUrl))
+        options.config.centralUrl = parser.value(centralUrl);
+    if (parser.isSet(ipUrl))
+        options.config.publicIpUrl = parser.value(ipUrl);
+    const QString ca = parser.isSet(caFile) ? parser.value(caFile) : qEnvironmentVariable("QUORBEX_CA_FILE");
+    if (!ca.isEmpty()) {
+        QString error;
+        if (!options.config.addCaFile(ca, &error))
+            return fail(error);
+    }
+    if (parser.isSet(secretStore)) {
+        if (parser.value(secretStore) != QLatin1String("memory"))
+            return fail(QStringLiteral("--secret-store takes only \"memory\""));
+        options.secretMode = qb::SecretStore::Mode::Memory;
+    }
+    if (parser.isSet(server) != parser.isSet(login))
+        return fail(QStringLiteral("--server and --login go together"));
+    if (parser.isSet(server)) {
+        // The password never comes from the command line, where other users could read it.
+        QString password = qEnvironmentVariable("QUORBEX_PASSWORD");
+        if (parser.isSet(passwordFile)) {
+            QFile file(parser.value(passwordFile));
+            if (!file.open(QIODevice::ReadOnly))
+                return fail(QStringLiteral("cannot read the password file %1").arg(file.fileName()));
+            password = QString::fromUtf8(file.readAll()).trimmed();
+        }
+        if (password.isEmpty())
+            return fail(QStringLiteral("--login needs a password from --password-file or QUORBEX_PASSWORD"));
+        qunsetenv("QUORBEX_PASSWORD");
+        options.autoServer = parser.value(server);
+        options.autoLogin = parser.value(login);
+        options.autoPassword = password;
+        qb::Redactor::addSecret(password);
     }
 
     setupLook(app);

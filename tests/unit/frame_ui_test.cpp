@@ -77,12 +77,12 @@ TEST(Frame, RoutesPickTheRootView)
 {
     InstanceWindow main(nullptr, "main", "/");
     EXPECT_EQ(main.instance->routeName(), "trade-module");
-    EXPECT_NE(main.window.findChild<QWidget *>("LoggedOutScreen"), nullptr);
+    EXPECT_NE(main.window.findChild<QWidget *>("AuthPanel"), nullptr);
 
     // A detached panel never shows the logged-out screen, whatever the session.
     InstanceWindow floating(nullptr, "window_tab-1", "/window/trade/tab-1");
     EXPECT_EQ(floating.instance->routeName(), "floating-window");
-    EXPECT_EQ(floating.window.findChild<QWidget *>("LoggedOutScreen"), nullptr);
+    EXPECT_EQ(floating.window.findChild<QWidget *>("AuthPanel"), nullptr);
 
     InstanceWindow unknown(nullptr, "modal_1_x", "/no/such/route");
     EXPECT_TRUE(unknown.instance->routeName().isEmpty());
@@ -133,9 +133,10 @@ TEST(Frame, MainWindowLooksRightInLightAndDark)
         const QImage shot = w.window.grab().toImage();
         ASSERT_FALSE(shot.isNull());
         ASSERT_TRUE(shot.save(artifactPath(QString("main-window-%1.png").arg(id))));
-        // The logged-out screen is painted in the theme's surface colour, the loader is gone.
+        // The logged-out screen is painted in the theme's surface colour around a card in its
+        // background colour; the loader is gone.
         const Theme *theme = findTheme(id);
-        EXPECT_EQ(shot.pixelColor(5, 5), theme->colors.surface) << id;
-        EXPECT_EQ(shot.pixelColor(shot.width() / 2, 40), theme->colors.surface) << id;
+        EXPECT_EQ(shot.pixelColor(5, shot.height() / 2), theme->colors.surface) << id;
+        EXPECT_EQ(shot.pixelColor(shot.width() / 2 + 60, shot.height() / 2), theme->colors.background) << id;
     }
 }

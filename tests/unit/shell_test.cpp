@@ -31,7 +31,10 @@ struct ShellFixture : ::testing::Test
     std::unique_ptr<Shell> shell;
     void SetUp() override
     {
-        shell = std::make_unique<Shell>(ShellOptions{dir.path(), SecretStore::Mode::Memory});
+        ShellOptions options;
+        options.dataDir = dir.path();
+        options.secretMode = SecretStore::Mode::Memory;
+        shell = std::make_unique<Shell>(options);
     }
 };
 

@@ -47,6 +47,7 @@ public:
     [[nodiscard]] EventBus &bus() { return m_bus; }
     [[nodiscard]] Scheduler &scheduler() { return *m_scheduler; }
     [[nodiscard]] ShellBridge &shell() { return *m_services.shell; }
+    [[nodiscard]] bool hasShell() const { return m_services.shell != nullptr; }
     [[nodiscard]] LocalStorage *storage() { return m_services.storage; }
     [[nodiscard]] SecretStore *secrets() { return m_services.secrets; }
     [[nodiscard]] const DeploymentConfig &config() const;

@@ -168,6 +168,8 @@ QTabBar::tab { background: @surface; color: @textMuted; border: 1px solid @borde
 QTabBar::tab:selected { background: @background; color: @text; border-top: 2px solid @primary; }
 
 QSplitter::handle { background: @border; }
+QScrollArea { background: transparent; border: none; }
+QScrollArea > QWidget#qt_scrollarea_viewport, QScrollArea > QWidget > QWidget#ScrollContent { background: transparent; }
 QStatusBar { background: @surface; border-top: 1px solid @border; color: @textMuted; }
 
 QScrollBar:vertical { background: transparent; width: 10px; margin: 0px; }
@@ -184,6 +186,20 @@ QFrame#Toast[severity="error"] { border-left-color: @error; }
 QLabel#ToastSummary { font-weight: 600; }
 QLabel#ToastDetail { color: @textMuted; }
 QDialog { background: @background; }
+
+QFrame#DetailBroker { background: @background; border: 1px solid @border; }
+QFrame#DetailBroker[interactive="true"]:hover { border-color: @primary; background: @surface; }
+QFrame#DetailBroker[interactive="true"]:focus { border: 1px solid @primary; }
+QLabel[chip="true"] { background: @surfaceAlt; color: @textMuted; border-radius: 8px; padding: 1px 8px; font-size: 11px; }
+QLabel[role="chevron"] { color: @textMuted; font-size: 20px; }
+QWidget#BusyOverlay { background: @overlay; }
+QPushButton[nav="true"] { text-align: left; border: none; border-left: 3px solid transparent; padding: 10px 14px; background: transparent; }
+QPushButton[nav="true"]:checked { background: @primaryTint; border-left-color: @primary; font-weight: 600; }
+QPushButton[nav="true"]:hover:!checked { background: @surfaceAlt; }
+QListWidget#AccountList { border: none; background: transparent; }
+QListWidget#AccountList::item { padding: 8px 10px; border-bottom: 1px solid @border; }
+QListWidget#AccountList::item:selected { background: @primaryTint; color: @text; }
+QFrame#WorkspaceBar { background: @surface; border-bottom: 1px solid @border; }
 )");
     const QList<std::pair<QString, QString>> tokens = {
         {QStringLiteral("@surfaceAlt"), hex(k.surfaceAlt)},
@@ -202,6 +218,7 @@ QDialog { background: @background; }
         {QStringLiteral("@error"), hex(k.error)},
         {QStringLiteral("@info"), hex(k.info)},
         {QStringLiteral("@scrollHandle"), rgba(k.textMuted, 110)},
+        {QStringLiteral("@overlay"), rgba(k.background, 200)},
     };
     for (const auto &[token, value] : tokens)
         css.replace(token, value);

@@ -1,10 +1,16 @@
 #include "AppShell.h"
 
+#include <client/accounts/AuthPanel.h>
 #include <client/app/AppContext.h>
 #include <client/app/ShellBridge.h>
+#include <client/app/Tasks.h>
+#include <client/session/AuthStore.h>
+#include <client/session/BrokerStore.h>
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -16,51 +22,66 @@ AppShell::AppShell(AppContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("AppShell"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(buildLoggedOutScreen());
+    // The switch is live: logging in or out swaps the view.
+    connect(&ctx.store<AuthStore>(), &Store::changed, this, [this](const QString &field) {
+        if (field.isEmpty() || field == QLatin1String("token") || field == QLatin1String("loggedUser"))
+            render();
+    });
+    render();
 }
 
-QWidget *AppShell::buildLoggedOutScreen()
+void AppShell::render()
 {
-    auto *screen = new QWidget(this);
-    screen->setObjectName(QStringLiteral("LoggedOutScreen"));
-    screen->setProperty("surface", "surface");
-    screen->setAttribute(Qt::WA_StyledBackground);
-    auto *outer = new QVBoxLayout(screen);
-    outer->addStretch(2);
+    const bool authed = m_ctx.store<AuthStore>().isAuthed();
+    if (m_current && authed == m_showingWorkspace)
+        return;
+    delete m_current;
+    m_showingWorkspace = authed;
+    m_current = authed ? buildWorkspace() : static_cast<QWidget *>(new AuthPanel(m_ctx, this));
+    layout()->addWidget(m_current);
+    m_current->show();
+}
 
-    auto *card = new QFrame(screen);
-    card->setProperty("frame", "card");
-    card->setFixedWidth(440);
-    auto *col = new QVBoxLayout(card);
-    col->setContentsMargins(32, 32, 32, 28);
-    col->setSpacing(10);
+QWidget *AppShell::buildWorkspace()
+{
+    auto *workspace = new QWidget(this);
+    workspace->setObjectName(QStringLiteral("Workspace"));
+    workspace->setProperty("surface", "background");
+    workspace->setAttribute(Qt::WA_StyledBackground);
+    auto *col = new QVBoxLayout(workspace);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
 
-    auto *logo = new QLabel(card);
+    auto *bar = new QFrame(workspace);
+    bar->setObjectName(QStringLiteral("WorkspaceBar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(10, 6, 10, 6);
+    auto *logo = new QLabel(bar);
     QPixmap pix;
-    pix.loadFromData(m_ctx.shell().asset(QStringLiteral("/icons/128x128.png")));
-    if (!pix.isNull())
-        logo->setPixmap(pix.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    logo->setAlignment(Qt::AlignCenter);
-    logo->setAccessibleName(tr("Quorbex Trader logo"));
-    col->addWidget(logo);
+    pix.loadFromData(m_ctx.shell().asset(QStringLiteral("/icons/32x32.png")));
+    logo->setPixmap(pix.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setAccessibleName(QStringLiteral("Quorbex Trader"));
+    const QJsonObject user = m_ctx.store<AuthStore>().loggedUser();
+    const QJsonObject broker = m_ctx.store<BrokerStore>().selectedBroker();
+    auto *account = new QLabel(tr("%1 · Login %2").arg(broker.value(QStringLiteral("name")).toString(),
+                                                      user.value(QStringLiteral("login")).toVariant().toString()),
+                               bar);
+    account->setObjectName(QStringLiteral("ActiveAccount"));
+    auto *logout = new QPushButton(tr("Logout"), bar);
+    logout->setObjectName(QStringLiteral("LogoutButton"));
+    row->addWidget(logo);
+    row->addWidget(account, 1);
+    row->addWidget(logout);
+    col->addWidget(bar);
 
-    auto *title = new QLabel(QStringLiteral("Quorbex Trader"), card);
-    title->setProperty("role", "title");
-    title->setAlignment(Qt::AlignCenter);
-    col->addWidget(title);
-    auto *slogan = new QLabel(QStringLiteral("Professional Trading Platform"), card);
-    slogan->setProperty("role", "muted");
-    slogan->setAlignment(Qt::AlignCenter);
-    col->addWidget(slogan);
-    col->addSpacing(12);
-    auto *hint = new QLabel(tr("You are not connected to a broker account."), card);
-    hint->setAlignment(Qt::AlignCenter);
-    hint->setWordWrap(true);
-    col->addWidget(hint);
+    auto *body = new QLabel(tr("Workspace"), workspace);
+    body->setProperty("role", "muted");
+    body->setAlignment(Qt::AlignCenter);
+    col->addWidget(body, 1);
 
-    outer->addWidget(card, 0, Qt::AlignHCenter);
-    outer->addStretch(3);
-    return screen;
+    AppContext &ctx = m_ctx;
+    connect(logout, &QPushButton::clicked, this, [&ctx] { spawn(ctx.store<AuthStore>().logout()); });
+    return workspace;
 }
 
 } // namespace qb

@@ -15,9 +15,12 @@ public:
     explicit AppShell(AppContext &ctx, QWidget *parent = nullptr);
 
 private:
-    QWidget *buildLoggedOutScreen();
+    void render();
+    QWidget *buildWorkspace();
 
     AppContext &m_ctx;
+    QWidget *m_current = nullptr;
+    bool m_showingWorkspace = false;
 };
 
 } // namespace qb

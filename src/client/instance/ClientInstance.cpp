@@ -5,11 +5,14 @@
 #include "Router.h"
 #include "StartupLoader.h"
 
+#include <client/api/ApiRequest.h>
 #include <client/app/DeveloperHints.h>
 #include <client/app/Logging.h>
 #include <client/app/Scheduler.h>
 #include <client/app/SoundCache.h>
 #include <client/app/SystemColorScheme.h>
+#include <client/session/AuthStore.h>
+#include <client/session/BrokerStore.h>
 
 #include <QLabel>
 #include <QLayout>
@@ -53,7 +56,9 @@ ClientInstance::ClientInstance(QString label, const QUrl &url, ProcessServices s
     // 2-3. sounds and developer hints
     setupSounds();
     setupDeveloperHints();
-    // 4-6. services are created on first use; the routed root view is mounted
+    // 4. the REST layer follows the selected broker and the session token
+    setupRestLayer();
+    // 5-6. services are created on first use; the routed root view is mounted
     mountRootView(window);
     // 7. the loader fades out and goes
     scheduleLoaderRemoval();
@@ -78,6 +83,15 @@ StartupLoader *ClientInstance::loader() const
 void ClientInstance::setupSounds()
 {
     m_ctx->sounds().registerDefaultSounds();
+}
+
+void ClientInstance::setupRestLayer()
+{
+    auto &layer = m_ctx->store<ApiLayer>();
+    AppContext *ctx = m_ctx.get();
+    layer.setHttpClient(std::make_shared<BrokerHttpClient>(
+        [ctx] { return ctx->store<BrokerStore>().selectedBroker().value(QStringLiteral("server")).toString(); },
+        [ctx] { return ctx->store<AuthStore>().token(); }, layer.transport()));
 }
 
 void ClientInstance::setupDeveloperHints()

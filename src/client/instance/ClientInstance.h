@@ -40,6 +40,7 @@ public:
 private:
     void setupSounds();
     void setupDeveloperHints();
+    void setupRestLayer();
     QWidget *createRoutedView();
     void mountRootView(QWidget *window);
     void scheduleLoaderRemoval();

@@ -1,0 +1,147 @@
+#include "AuthStore.h"
+
+#include "BrokerStore.h"
+#include "SessionSecrets.h"
+
+#include <client/api/ApiRequest.h>
+#include <client/api/CentralService.h>
+#include <client/api/RequestError.h>
+#include <client/app/AppContext.h>
+#include <client/app/DeploymentConfig.h>
+#include <client/app/SecretStore.h>
+#include <client/app/Tasks.h>
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcBroker)
+
+namespace qb {
+
+AuthStore::AuthStore(AppContext &ctx)
+    : Store(QString::fromLatin1(id),
+            QJsonObject{{QStringLiteral("loggedUser"), QJsonValue::Null},
+                        {QStringLiteral("token"), QString()},
+                        {QStringLiteral("roles"), QJsonArray{}},
+                        {QStringLiteral("permissions"), QJsonArray{}},
+                        {QStringLiteral("loggedWith"), QString()},
+                        {QStringLiteral("loading"), false},
+                        {QStringLiteral("error"), QString()}},
+            ctx.storage(), {QStringLiteral("token"), QStringLiteral("loading"), QStringLiteral("error")})
+    , m_ctx(ctx)
+{
+    // The token was read from the credential store before the window opened, so a stored
+    // session counts as logged in before any request.
+    if (SecretStore *secrets = ctx.secrets())
+        if (const auto token = secrets->cached(SessionSecrets::tokenKey()); token && !token->isEmpty())
+            set(QStringLiteral("token"), *token);
+}
+
+bool AuthStore::isAuthed() const
+{
+    return get(QStringLiteral("loggedUser")).isObject() && !token().isEmpty();
+}
+
+bool AuthStore::hasRole(const QString &role) const
+{
+    return roles().contains(role);
+}
+
+bool AuthStore::can(const QString &action, const QString &object) const
+{
+    for (const auto &p : permissions()) {
+        const QJsonObject permission = p.toObject();
+        if (permission.value(QStringLiteral("action")).toString() == action &&
+            permission.value(QStringLiteral("object")).toString() == object)
+            return true;
+    }
+    return false;
+}
+
+QJsonObject AuthStore::loginBody(const QJsonObject &credentials)
+{
+    QJsonObject body = credentials;
+    const QJsonValue login = credentials.value(QStringLiteral("login"));
+    body.insert(QStringLiteral("login"),
+                login.isDouble() ? QString::number(qint64(login.toDouble())) : login.toVariant().toString());
+    QJsonObject meta = credentials.value(QStringLiteral("meta")).toObject();
+    meta.insert(QStringLiteral("application"), QString::fromLatin1(kVariant));
+    body.insert(QStringLiteral("meta"), meta);
+    return body;
+}
+
+QCoro::Task<> AuthStore::login(QJsonObject credentials)
+{
+    patch({{QStringLiteral("loading"), true}, {QStringLiteral("error"), QJsonValue::Null}});
+    try {
+        auto &brokers = m_ctx.store<BrokerStore>();
+        const QJsonObject broker = brokers.selectedBroker();
+        if (!brokers.hasSelectedBroker() || broker.value(QStringLiteral("server")).toString().trimmed().isEmpty())
+            throw RequestError(QStringLiteral("No broker selected for login."));
+
+        const QJsonObject body = loginBody(credentials);
+        ApiCall call{&endpoint("auth", "login"), {}, body, {{QByteArrayLiteral("X-App-Variant"), QByteArray(kVariant)}}};
+        const QJsonObject answer = (co_await apiRequest(m_ctx, std::move(call))).toObject();
+        const QString token = answer.value(QStringLiteral("token")).toString();
+        if (token.isEmpty() || !answer.value(QStringLiteral("account")).isObject())
+            throw RequestError(QStringLiteral("The server's login answer has no account or token"));
+
+        if (SecretStore *secrets = m_ctx.secrets())
+            co_await secrets->write(SessionSecrets::tokenKey(), token);
+        patch({{QStringLiteral("token"), token},
+               {QStringLiteral("loggedUser"), answer.value(QStringLiteral("account"))},
+               {QStringLiteral("roles"), answer.value(QStringLiteral("roles")).toArray()},
+               {QStringLiteral("permissions"), answer.value(QStringLiteral("permissions")).toArray()},
+               {QStringLiteral("loggedWith"), answer.value(QStringLiteral("logged_with")).toVariant().toString()}});
+        brokers.addOrUpdateActiveBroker(broker, body.value(QStringLiteral("login")).toString(),
+                                        credentials.value(QStringLiteral("password")).toString(), token);
+        set(QStringLiteral("loading"), false);
+        Q_EMIT sessionChanged();
+    } catch (const RequestError &e) {
+        patch({{QStringLiteral("error"), e.message().isEmpty() ? QStringLiteral("Login failed") : e.message()},
+               {QStringLiteral("loading"), false}});
+        throw;
+    } catch (...) {
+        patch({{QStringLiteral("error"), QStringLiteral("Login failed")}, {QStringLiteral("loading"), false}});
+        throw;
+    }
+}
+
+QCoro::Task<> AuthStore::logout()
+{
+    if (!token().isEmpty()) {
+        try {
+            co_await apiRequest(m_ctx, ApiCall{&endpoint("auth", "logout"), {}, std::nullopt, {}});
+        } catch (const std::exception &e) {
+            qCWarning(lcBroker).noquote() << "⚠️ Logout backend failed" << e.what();
+        }
+    }
+    clearSession();
+}
+
+void AuthStore::clearSession()
+{
+    const bool wasAuthed = isAuthed();
+    reset();
+    if (SecretStore *secrets = m_ctx.secrets())
+        spawn(secrets->remove(SessionSecrets::tokenKey()));
+    if (wasAuthed)
+        Q_EMIT sessionChanged();
+}
+
+QCoro::Task<QString> AuthStore::getPublicIp()
+{
+    try {
+        QList<std::pair<QString, QString>> query;
+        query.append({QString::fromLatin1("format"), QString::fromLatin1("json")});
+        const QJsonValue answer = co_await CentralService::getJson(m_ctx, m_ctx.config().publicIpUrl, query);
+        const QString ip = answer.toObject().value(QString::fromLatin1("ip")).toString();
+        if (ip.isEmpty())
+            throw RequestError(QString::fromLatin1("The answer has no ip field"));
+        co_return ip;
+    } catch (const std::exception &e) {
+        qCWarning(lcBroker).noquote() << "Error getting public IP:" << e.what();
+    }
+    co_return QString::fromLatin1("unknown");
+}
+
+} // namespace qb

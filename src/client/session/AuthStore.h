@@ -1,0 +1,57 @@
+#pragma once
+
+#include <client/app/Store.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <qcoro/qcorotask.h>
+
+namespace qb {
+
+class AppContext;
+
+/// Store "auth": the logged-in account, its token (kept in the credential store only),
+/// roles and permissions.
+class AuthStore final : public Store
+{
+    Q_OBJECT
+public:
+    static constexpr auto id = "auth";
+    static constexpr auto kVariant = "trader";
+
+    explicit AuthStore(AppContext &ctx);
+
+    [[nodiscard]] QJsonObject loggedUser() const { return get(QStringLiteral("loggedUser")).toObject(); }
+    [[nodiscard]] QString token() const { return get(QStringLiteral("token")).toString(); }
+    [[nodiscard]] QJsonArray roles() const { return get(QStringLiteral("roles")).toArray(); }
+    [[nodiscard]] QJsonArray permissions() const { return get(QStringLiteral("permissions")).toArray(); }
+    [[nodiscard]] QString loggedWith() const { return get(QStringLiteral("loggedWith")).toString(); }
+    [[nodiscard]] bool loading() const { return get(QStringLiteral("loading")).toBool(); }
+    [[nodiscard]] QString error() const { return get(QStringLiteral("error")).toString(); }
+
+    [[nodiscard]] bool isAuthed() const;
+    [[nodiscard]] bool hasRole(const QString &role) const;
+    [[nodiscard]] bool can(const QString &action, const QString &object) const;
+
+    /// Logs in on the selected broker's server; raises the failure after recording it.
+    QCoro::Task<> login(QJsonObject credentials);
+    /// Ends the session on the server if possible; always clears it here.
+    QCoro::Task<> logout();
+    /// The machine's public address, or "unknown".
+    QCoro::Task<QString> getPublicIp();
+
+    /// The request body a login sends for these credentials.
+    [[nodiscard]] static QJsonObject loginBody(const QJsonObject &credentials);
+
+Q_SIGNALS:
+    /// The session started, ended or changed account.
+    void sessionChanged();
+
+private:
+    void clearSession();
+
+    AppContext &m_ctx;
+};
+
+} // namespace qb

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <client/app/Scheduler.h>
+#include <client/app/Store.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+
+#include <qcoro/qcorotask.h>
+
+namespace qb {
+
+class AppContext;
+
+/// Store "broker": the directory's search results, the selected broker and every broker
+/// account logged into (passwords and tokens kept in the credential store, never in storage).
+class BrokerStore final : public Store
+{
+    Q_OBJECT
+public:
+    static constexpr auto id = "broker";
+    static constexpr int kSearchDelayMs = 400;
+    static constexpr int kMinSearchLength = 3;
+
+    explicit BrokerStore(AppContext &ctx);
+
+    [[nodiscard]] QJsonArray brokers() const { return get(QStringLiteral("brokers")).toArray(); }
+    [[nodiscard]] QJsonArray activeBrokers() const { return get(QStringLiteral("activeBrokers")).toArray(); }
+    [[nodiscard]] QJsonObject selectedBroker() const { return get(QStringLiteral("selectedBroker")).toObject(); }
+    [[nodiscard]] bool hasSelectedBroker() const { return get(QStringLiteral("selectedBroker")).isObject(); }
+    [[nodiscard]] bool loading() const { return get(QStringLiteral("loading")).toBool(); }
+    [[nodiscard]] QString error() const { return get(QStringLiteral("error")).toString(); }
+
+    /// One directory request; `brokers` becomes its list (empty on failure).
+    QCoro::Task<> searchBrokers(QString text);
+    /// Search as you type: cancels the pending search, searches 400 ms after a change of 3+ characters.
+    void searchAsYouType(const QString &text);
+    void setBroker(const QJsonObject &broker);
+    void clearBroker();
+    void addOrUpdateActiveBroker(const QJsonObject &broker, const QString &login, const QString &password,
+                                 const QString &token);
+    /// Removes the first entry with this uuid and login, and its secrets.
+    void removeActiveBroker(const QString &uuid, const QString &login);
+
+protected:
+    [[nodiscard]] QJsonObject toPersisted(QJsonObject state) const override;
+
+private:
+    void adoptStoredEntries();
+    [[nodiscard]] QJsonArray withSecrets(QJsonArray entries) const;
+
+    AppContext &m_ctx;
+    Scheduler::TimerId m_pendingSearch = 0;
+    QSet<QString> m_removed; // uuid + "\n" + login removed in this window
+};
+
+/// The entry's identity in the active list.
+[[nodiscard]] QString activeBrokerKey(const QJsonObject &entry);
+
+} // namespace qb

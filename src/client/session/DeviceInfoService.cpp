@@ -1,0 +1,54 @@
+#include "DeviceInfoService.h"
+
+#include "AuthStore.h"
+
+#include <client/app/AppContext.h>
+#include <client/app/ShellBridge.h>
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcBroker)
+
+namespace qb {
+
+DeviceInfoService::DeviceInfoService(AppContext &ctx, QObject *parent)
+    : QObject(parent)
+    , m_ctx(ctx)
+{
+}
+
+bool DeviceInfoService::isInsideShell() const
+{
+    return m_ctx.hasShell();
+}
+
+QCoro::Task<std::optional<QJsonObject>> DeviceInfoService::getDeviceInfo()
+{
+    if (!isInsideShell()) {
+        m_error = QString::fromLatin1("Not running inside the desktop shell");
+        co_return std::nullopt;
+    }
+    m_loading = true;
+    m_error.clear();
+    const ShellResult result = co_await m_ctx.shell().invoke(QString::fromLatin1("get_device_info"), QJsonObject());
+    m_loading = false;
+    if (!result.ok || !result.value.isObject()) {
+        m_error = result.error.isEmpty() ? QString::fromLatin1("Failed to get device info") : result.error;
+        qCWarning(lcBroker).noquote() << "Error getting device info:" << m_error;
+        co_return std::nullopt;
+    }
+    m_deviceInfo = result.value.toObject();
+    co_return m_deviceInfo;
+}
+
+QCoro::Task<std::optional<QString>> DeviceInfoService::getPublicIP()
+{
+    try {
+        co_return co_await m_ctx.store<AuthStore>().getPublicIp();
+    } catch (const std::exception &e) {
+        qCWarning(lcBroker).noquote() << "Error getting public IP:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+} // namespace qb

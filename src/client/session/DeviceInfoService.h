@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace qb {
+
+class AppContext;
+
+/// The device description of logins (`useDeviceInfo`): the shell's device record and the public address.
+class DeviceInfoService final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DeviceInfoService(AppContext &ctx, QObject *parent = nullptr);
+
+    [[nodiscard]] bool isInsideShell() const;
+    [[nodiscard]] const std::optional<QJsonObject> &deviceInfo() const { return m_deviceInfo; }
+    [[nodiscard]] bool isLoading() const { return m_loading; }
+    [[nodiscard]] const QString &error() const { return m_error; }
+
+    QCoro::Task<std::optional<QJsonObject>> getDeviceInfo();
+    /// The public address, or nothing when the lookup failed.
+    QCoro::Task<std::optional<QString>> getPublicIP();
+
+private:
+    AppContext &m_ctx;
+    std::optional<QJsonObject> m_deviceInfo;
+    bool m_loading = false;
+    QString m_error;
+};
+
+} // namespace qb
