@@ -75,11 +75,14 @@ public:
 /// One window's context over a shared storage file and a virtual clock.
 struct Window
 {
-    explicit Window(LocalStorage *storage, QString label = QStringLiteral("main"), QString path = QStringLiteral("/"))
+    /// `sharedSecrets` stands for the process's credential store when several windows share it.
+    explicit Window(LocalStorage *storage, QString label = QStringLiteral("main"), QString path = QStringLiteral("/"),
+                    SecretStore *sharedSecrets = nullptr)
     {
         auto clock = std::make_unique<VirtualScheduler>();
         scheduler = clock.get();
-        ctx = std::make_unique<AppContext>(std::move(label), QUrl(path), ProcessServices{&shell, storage, &secrets},
+        ctx = std::make_unique<AppContext>(std::move(label), QUrl(path),
+                                           ProcessServices{&shell, storage, sharedSecrets ? sharedSecrets : &secrets, nullptr},
                                            std::move(clock));
     }
     FakeShell shell;

@@ -5,14 +5,12 @@
 #include "Router.h"
 #include "StartupLoader.h"
 
-#include <client/api/ApiRequest.h>
 #include <client/app/DeveloperHints.h>
 #include <client/app/Logging.h>
 #include <client/app/Scheduler.h>
 #include <client/app/SoundCache.h>
 #include <client/app/SystemColorScheme.h>
-#include <client/session/AuthStore.h>
-#include <client/session/BrokerStore.h>
+#include <client/session/RestBinding.h>
 
 #include <QLabel>
 #include <QLayout>
@@ -87,11 +85,7 @@ void ClientInstance::setupSounds()
 
 void ClientInstance::setupRestLayer()
 {
-    auto &layer = m_ctx->store<ApiLayer>();
-    AppContext *ctx = m_ctx.get();
-    layer.setHttpClient(std::make_shared<BrokerHttpClient>(
-        [ctx] { return ctx->store<BrokerStore>().selectedBroker().value(QStringLiteral("server")).toString(); },
-        [ctx] { return ctx->store<AuthStore>().token(); }, layer.transport()));
+    configureRestLayer(*m_ctx);
 }
 
 void ClientInstance::setupDeveloperHints()

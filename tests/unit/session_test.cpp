@@ -1,0 +1,293 @@
+#include "FakeTransport.h"
+#include "TestSupport.h"
+
+#include <client/api/ApiRequest.h>
+#include <client/api/RequestError.h>
+#include <client/app/NotificationService.h>
+#include <client/session/AuthStore.h>
+#include <client/session/BrokerSearch.h>
+#include <client/session/BrokerStore.h>
+#include <client/session/LoginForm.h>
+#include <client/session/RestBinding.h>
+#include <client/session/SessionSecrets.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace qb;
+
+namespace {
+
+const QJsonObject kBrokerA{{"uuid", "b-a"}, {"name", "Alpha Markets"}, {"server", "alpha.example:9443"}, {"email", "desk@alpha.example"}};
+const QJsonObject kBrokerB{{"uuid", "b-b"}, {"name", "Beta FX"}, {"server", "beta.example"}};
+
+/// A window whose network is a fake: directory answers from `directory`, logins succeed
+/// for password "secret1" and fail with INVALID_CREDENTIALS otherwise.
+struct SessionWindow
+{
+    explicit SessionWindow(LocalStorage *storage, SecretStore *sharedSecrets = nullptr)
+        : window(storage, "main", "/", sharedSecrets)
+    {
+        ctx().store<ApiLayer>().setTransport(transport);
+        configureRestLayer(ctx());
+        transport->handler = [this](const HttpRequest &r) { return answer(r); };
+    }
+
+    AppContext &ctx() { return *window.ctx; }
+
+    HttpResponse answer(const HttpRequest &r)
+    {
+        const QString path = r.url.path();
+        if (path == "/broker/search")
+            return test::FakeTransport::json(200, {{"data", directory}});
+        if (path == "/app/auth/login") {
+            const QJsonObject body = QJsonDocument::fromJson(*r.body).object();
+            if (body.value("password").toString() != "secret1")
+                return test::FakeTransport::json(200, {{"statusCode", "INVALID_CREDENTIALS"}});
+            return test::FakeTransport::json(200, {{"statusCode", 200},
+                                                   {"data", QJsonObject{{"account", QJsonObject{{"id", 42}, {"login", body.value("login")}}},
+                                                                        {"token", "tok-" + body.value("login").toString()},
+                                                                        {"roles", QJsonArray{"trader"}},
+                                                                        {"permissions", QJsonArray{QJsonObject{{"action", "read"}, {"object", "positions"}}}},
+                                                                        {"logged_with", "password"}}}});
+        }
+        if (path == "/app/acc/auth/logout")
+            return logoutFails ? test::FakeTransport::json(500, {{"message", "down"}}) : test::FakeTransport::json(200, {{"data", true}});
+        return test::FakeTransport::json(404, {{"message", "unknown"}});
+    }
+
+    void login(const QString &loginText, const QString &password = "secret1")
+    {
+        test::await(ctx().store<AuthStore>().login({{"login", loginText.toDouble()}, {"password", password}}));
+    }
+
+    test::Window window;
+    std::shared_ptr<test::FakeTransport> transport = std::make_shared<test::FakeTransport>();
+    QJsonArray directory{kBrokerA, kBrokerB};
+    bool logoutFails = false;
+};
+
+QString tempDb(QTemporaryDir &dir)
+{
+    return dir.filePath("storage.sqlite");
+}
+
+} // namespace
+
+TEST(BrokerSearch, SearchesAsYouTypeAfterQuietTime)
+{
+    SessionWindow w(nullptr);
+    auto &brokers = w.ctx().store<BrokerStore>();
+    brokers.searchAsYouType("al");
+    w.window.scheduler->advance(1000);
+    EXPECT_TRUE(w.transport->requests.isEmpty());
+
+    brokers.searchAsYouType("alp");
+    EXPECT_TRUE(brokers.loading()); // at once, so the field locks
+    w.window.scheduler->advance(399);
+    EXPECT_TRUE(w.transport->requests.isEmpty());
+    w.window.scheduler->advance(1);
+    ASSERT_EQ(w.transport->requests.size(), 1);
+    const QUrlQuery query(w.transport->requests[0].url);
+    EXPECT_EQ(query.queryItemValue("search"), "alp");
+    EXPECT_EQ(query.queryItemValue("limit"), "10");
+    EXPECT_TRUE(w.transport->header(0, "Authorization").isEmpty());
+    EXPECT_EQ(brokers.brokers().size(), 2);
+    EXPECT_FALSE(brokers.loading());
+
+    // Fewer than three characters empties the results without a request.
+    brokers.searchAsYouType("al");
+    EXPECT_TRUE(brokers.brokers().isEmpty());
+    w.window.scheduler->advance(1000);
+    EXPECT_EQ(w.transport->requests.size(), 1);
+
+    // A failing directory leaves an empty list and a message.
+    w.transport->handler = [](const HttpRequest &) { return HttpResponse{0, {}, "Connection refused"}; };
+    brokers.searchAsYouType("bet");
+    w.window.scheduler->advance(400);
+    EXPECT_TRUE(brokers.brokers().isEmpty());
+    EXPECT_EQ(brokers.error(), "Connection refused");
+    EXPECT_FALSE(brokers.loading());
+}
+
+TEST(BrokerStore, ActiveAccountsUpsertInPlaceAndKeepSecretsOutOfStorage)
+{
+    QTemporaryDir dir;
+    LocalStorage storage(tempDb(dir));
+    SessionWindow w(&storage);
+    auto &brokers = w.ctx().store<BrokerStore>();
+    brokers.addOrUpdateActiveBroker(kBrokerA, "1001", "pw-one-1", "tok-one-1");
+    brokers.addOrUpdateActiveBroker(kBrokerB, "1001", "pw-two-2", "tok-two-2");
+    brokers.addOrUpdateActiveBroker(kBrokerA, "1002", "pw-three", "tok-three");
+    brokers.addOrUpdateActiveBroker(kBrokerA, "1001", "pw-one-9", "tok-one-9");
+    brokers.addOrUpdateActiveBroker({}, "1003", "x", "y"); // no broker: nothing
+
+    const QJsonArray entries = brokers.activeBrokers();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].toObject().value("uuid").toString(), "b-a");
+    EXPECT_EQ(entries[0].toObject().value("token").toString(), "tok-one-9"); // updated where it stood
+    EXPECT_EQ(entries[1].toObject().value("uuid").toString(), "b-b");
+    EXPECT_EQ(entries[2].toObject().value("login").toString(), "1002");
+
+    const QString stored = *storage.value("@trader/broker");
+    for (const char *secret : {"pw-one", "tok-one", "pw-two", "tok-two", "pw-three", "tok-three"})
+        EXPECT_FALSE(stored.contains(secret)) << secret;
+    EXPECT_EQ(w.window.secrets.cached(SessionSecrets::brokerTokenKey("b-a", "1001")), std::optional<QString>("tok-one-9"));
+
+    brokers.removeActiveBroker("b-b", "1001");
+    EXPECT_EQ(brokers.activeBrokers().size(), 2);
+    EXPECT_EQ(w.window.secrets.cached(SessionSecrets::brokerPasswordKey("b-b", "1001")), std::nullopt);
+}
+
+TEST(BrokerStore, TwoWindowsNeverDropEachOthersAccounts)
+{
+    QTemporaryDir dir;
+    LocalStorage storage(tempDb(dir));
+    SessionWindow a(&storage), b(&storage);
+    a.ctx().store<BrokerStore>(); // both read the (empty) list first
+    b.ctx().store<BrokerStore>().addOrUpdateActiveBroker(kBrokerB, "2001", "pw-b-2001", "tok-b");
+    a.ctx().store<BrokerStore>().addOrUpdateActiveBroker(kBrokerA, "1001", "pw-a-1001", "tok-a");
+
+    const auto stored = QJsonDocument::fromJson(storage.value("@trader/broker")->toUtf8()).object().value("activeBrokers").toArray();
+    EXPECT_EQ(stored.size(), 2);
+    EXPECT_EQ(b.ctx().store<BrokerStore>().activeBrokers().size(), 2);
+
+    // A window starting afterwards (a restart) gets the list, the selection and an unlocked search.
+    a.ctx().store<BrokerStore>().setBroker(kBrokerA);
+    a.ctx().store<BrokerStore>().searchAsYouType("alph");
+    SessionWindow later(&storage);
+    auto &restored = later.ctx().store<BrokerStore>();
+    EXPECT_EQ(restored.activeBrokers().size(), 2);
+    EXPECT_EQ(restored.selectedBroker().value("uuid").toString(), "b-a");
+    EXPECT_FALSE(restored.loading());
+}
+
+TEST(AuthStore, LoginBodySessionAndActiveAccount)
+{
+    QTemporaryDir dir;
+    LocalStorage storage(tempDb(dir));
+    SecretStore processSecrets(SecretStore::Mode::Memory);
+    SessionWindow w(&storage, &processSecrets);
+    auto &auth = w.ctx().store<AuthStore>();
+    w.ctx().store<BrokerStore>().setBroker(kBrokerA);
+    test::await(auth.login({{"login", 12345.0}, {"password", "secret1"}, {"server", "alpha.example:9443"},
+                            {"meta", QJsonObject{{"ip", QJsonValue::Null}, {"hostname", "desk"}}}}));
+
+    ASSERT_EQ(w.transport->requests.size(), 1);
+    const HttpRequest &r = w.transport->requests[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.url.toString(), "https://alpha.example:9443/app/auth/login");
+    EXPECT_EQ(w.transport->header(0, "X-App-Variant"), "trader");
+    const QJsonObject body = QJsonDocument::fromJson(*r.body).object();
+    EXPECT_EQ(body.value("login"), QJsonValue("12345"));
+    EXPECT_EQ(body.value("server").toString(), "alpha.example:9443");
+    EXPECT_EQ(body.value("meta").toObject(), (QJsonObject{{"ip", QJsonValue::Null}, {"hostname", "desk"}, {"application", "trader"}}));
+
+    EXPECT_TRUE(auth.isAuthed());
+    EXPECT_EQ(auth.token(), "tok-12345");
+    EXPECT_TRUE(auth.hasRole("trader"));
+    EXPECT_TRUE(auth.can("read", "positions"));
+    EXPECT_FALSE(auth.can("read", "orders"));
+    EXPECT_FALSE(auth.can("write", "positions"));
+    const QJsonArray active = w.ctx().store<BrokerStore>().activeBrokers();
+    ASSERT_EQ(active.size(), 1);
+    EXPECT_EQ(active[0].toObject().value("login"), QJsonValue("12345"));
+
+    // The token reaches requests but never local storage.
+    QFile file(tempDb(dir));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("tok-12345"));
+    for (const auto &key : storage.keys())
+        EXPECT_FALSE(storage.value(key)->contains("tok-12345")) << key.toStdString();
+
+    // A window opened later starts logged in on the same server, before any request.
+    SessionWindow later(&storage, &processSecrets);
+    EXPECT_TRUE(later.ctx().store<AuthStore>().isAuthed());
+    EXPECT_EQ(later.ctx().store<AuthStore>().loggedUser().value("id").toInt(), 42);
+    EXPECT_EQ(later.ctx().store<BrokerStore>().activeBrokers()[0].toObject().value("password").toString(), "secret1");
+    EXPECT_TRUE(later.transport->requests.isEmpty());
+}
+
+TEST(AuthStore, FailuresAndLogout)
+{
+    SessionWindow w(nullptr);
+    auto &auth = w.ctx().store<AuthStore>();
+    try {
+        w.login("1001");
+        FAIL() << "no broker is selected";
+    } catch (const RequestError &e) {
+        EXPECT_EQ(e.message(), "No broker selected for login.");
+    }
+    EXPECT_TRUE(w.transport->requests.isEmpty());
+
+    w.ctx().store<BrokerStore>().setBroker(kBrokerA);
+    w.login("1001");
+    EXPECT_THROW(w.login("1002", "wrong-pw"), RequestError);
+    EXPECT_EQ(auth.error(), "Credenciales inválidas. Verifica tu usuario y contraseña");
+    EXPECT_FALSE(auth.loading());
+    EXPECT_EQ(auth.token(), "tok-1001"); // the earlier session stays
+
+    w.logoutFails = true;
+    const int before = int(w.transport->requests.size());
+    test::await(auth.logout());
+    EXPECT_EQ(w.transport->requests.size(), before + 1);
+    EXPECT_EQ(w.transport->header(before, "Authorization"), "Bearer tok-1001");
+    EXPECT_FALSE(auth.isAuthed());
+    EXPECT_TRUE(auth.roles().isEmpty());
+    EXPECT_EQ(w.ctx().store<BrokerStore>().activeBrokers().size(), 1); // accounts stay known
+
+    test::await(auth.logout()); // no token: nothing is sent
+    EXPECT_EQ(w.transport->requests.size(), before + 1);
+}
+
+TEST(LoginForm, ValidationSubmitStateAndConnectedEvent)
+{
+    SessionWindow w(nullptr);
+    QObject toastHost;
+    auto &toasts = w.ctx().notifications();
+    toasts.attachToastHost(&toastHost);
+    QStringList shown;
+    QObject::connect(&toasts, &NotificationService::notificationPosted, [&](const Notification &n) { shown << n.detail; });
+    QList<QJsonValue> connected;
+    w.ctx().bus().on("account:connected", [&](const QJsonValue &p) { connected << p; });
+
+    LoginForm form(w.ctx(), QJsonObject{{"ip", "203.0.113.9"}});
+    int loggedIn = 0;
+    QObject::connect(&form, &LoginForm::loggedIn, [&] { ++loggedIn; });
+    EXPECT_TRUE(form.brokerSearch()->isVisibleTo(&form));
+    w.ctx().store<BrokerStore>().setBroker(kBrokerA);
+    EXPECT_FALSE(form.brokerSearch()->isVisibleTo(&form));
+    EXPECT_EQ(form.serverField()->text(), "alpha.example:9443");
+    EXPECT_TRUE(form.serverField()->isReadOnly());
+
+    form.loginField()->setText("1001");
+    form.passwordField()->setText("      "); // six blanks pass the rule but not the button
+    EXPECT_FALSE(form.submitButton()->isEnabled());
+    form.passwordField()->setText("12345");
+    EXPECT_TRUE(form.submitButton()->isEnabled());
+    form.submit();
+    EXPECT_EQ(shown, QStringList{"Invalid form data"});
+    EXPECT_TRUE(w.transport->requests.isEmpty());
+
+    form.passwordField()->setText("secret1");
+    form.submit();
+    ASSERT_EQ(w.transport->requests.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(*w.transport->requests[0].body).object();
+    EXPECT_EQ(body.value("meta").toObject().value("ip").toString(), "203.0.113.9");
+    ASSERT_EQ(connected.size(), 1);
+    EXPECT_EQ(connected[0].toObject().value("login"), QJsonValue("1001"));
+    EXPECT_EQ(connected[0].toObject().value("broker").toObject().value("uuid").toString(), "b-a");
+    EXPECT_EQ(loggedIn, 1);
+
+    // A refused login shows the server's message.
+    form.passwordField()->setText("wrong-pw");
+    form.submit();
+    EXPECT_EQ(shown.last(), "Credenciales inválidas. Verifica tu usuario y contraseña");
+    EXPECT_EQ(loggedIn, 1);
+}
