@@ -48,32 +48,6 @@ QByteArray reasonPhrase(int status)
 
 } // namespace
 
-HttpReply HttpReply::envelope(const QJsonValue &data)
-{
-    QJsonObject o;
-    o.insert(QStringLiteral("statusCode"), 200);
-    o.insert(QStringLiteral("data"), data);
-    return HttpReply{200, QJsonDocument(o).toJson(QJsonDocument::Compact), "application/json"};
-}
-
-HttpReply HttpReply::json(const QJsonValue &value, int status)
-{
-    const QJsonDocument doc = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    return HttpReply{status, doc.toJson(QJsonDocument::Compact), "application/json"};
-}
-
-HttpReply HttpReply::error(int status, const QString &code, const QString &message, const QJsonArray &errors)
-{
-    QJsonObject o;
-    o.insert(QStringLiteral("statusCode"), status);
-    o.insert(QStringLiteral("code"), code);
-    o.insert(QStringLiteral("error"), message);
-    o.insert(QStringLiteral("message"), message);
-    if (!errors.isEmpty())
-        o.insert(QStringLiteral("errors"), errors);
-    return HttpReply{status, QJsonDocument(o).toJson(QJsonDocument::Compact), "application/json"};
-}
-
 QString HttpExchange::decodeComponent(const QByteArray &raw)
 {
     QByteArray b = raw;

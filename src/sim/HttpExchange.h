@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/HttpReply.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -13,21 +15,6 @@
 
 class QHttpServerRequest;
 class QTcpSocket;
-
-/// What a handler answers: status, body and content type.
-struct HttpReply
-{
-    int status = 200;
-    QByteArray body;
-    QByteArray contentType = "application/json";
-
-    /// The broker envelope: statusCode plus the payload in data.
-    static HttpReply envelope(const QJsonValue &data);
-    /// A plain JSON document (central service and public-IP answers).
-    static HttpReply json(const QJsonValue &value, int status = 200);
-    /// An error body with error and message (and code, and field errors when given).
-    static HttpReply error(int status, const QString &code, const QString &message, const QJsonArray &errors = {});
-};
 
 /// One parsed HTTP request and the socket its answer goes to.
 class HttpExchange final

@@ -2,6 +2,7 @@
 
 #include "sim/PricePath.h"
 #include "sim/SymbolCatalog.h"
+#include "sim/Tick.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -10,18 +11,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-/// One liquidity-provider quote.
-struct Tick
-{
-    int symbol = -1; ///< index in the catalog
-    qint64 ts = 0;
-    double mid = 0;
-    double bid = 0;
-    double ask = 0;
-    double spreadPoints = 0; ///< (ask - bid) in the client's pip units
-    qint64 volume = 0;
-};
 
 /// Produces ticks for every symbol by sampling its price path at a configurable rate.
 class MarketFeed final : public QObject

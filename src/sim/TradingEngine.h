@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/AccountRecord.h"
+#include "sim/TradingGroup.h"
 #include "sim/MarketFeed.h"
 
 #include <QHash>

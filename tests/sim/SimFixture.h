@@ -1,8 +1,14 @@
 #pragma once
 
-#include "SimTestSupport.h"
+#include "SeedAccounts.h"
+#include "SimHttp.h"
+#include "SimProcess.h"
+#include "SimWs.h"
+#include "TestWait.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 /// One sim per test suite, logged-in tokens of the seeded accounts at hand.
 class SimFixture : public ::testing::Test

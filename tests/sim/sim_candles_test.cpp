@@ -82,8 +82,9 @@ TEST_F(SimCandles, PagesHoldOnlyOlderBarsWithoutGapsOrDuplicates)
             }
             for (qsizetype i = 1; i < stamps.size(); ++i)
                 ASSERT_EQ(stamps[i] - stamps[i - 1], step) << tf << " oldest first, no gaps";
-            if (!all.isEmpty())
+            if (!all.isEmpty()) {
                 ASSERT_EQ(stamps.last() + step, all.first()) << tf << " the next page ends right before the previous one";
+            }
             all = stamps + all;
             const QString before = page.oldest;
             page = fetch(1, QLatin1String(tf), 1000, before);

@@ -378,8 +378,9 @@ TEST_F(SimRobustness, GarbageOnEveryWritableEndpointNeverBreaksTheServer)
         for (const QByteArray &body : bodies) {
             const HttpResult r = http->rawRequest(method, path, body, token);
             EXPECT_TRUE(r.status >= 200 && r.status < 500) << method.constData() << ' ' << path.toStdString() << " -> " << r.status << ' ' << r.raw.left(200).constData();
-            if (r.status >= 400)
+            if (r.status >= 400) {
                 EXPECT_FALSE(r.object().value(QStringLiteral("error")).toString().isEmpty()) << path.toStdString();
+            }
         }
     }
     // Bytes that are not HTTP at all, over the same TLS port.
