@@ -144,6 +144,9 @@ HttpReply BrokerApi::candles(const HttpExchange &ex)
 
     const qint64 now = MarketFeed::nowMs();
     const qint64 step = timeframeMs(tf);
+    // Far-off times mean "before everything" or "now"; clamping keeps the arithmetic in range.
+    if (before)
+        before = std::clamp<qint64>(*before, PricePath::kEpochMs, now + step);
     PricePath &path = m_feed.path(symbol);
     const qint64 oldest = path.historyStart(tf, now);
     // Only closed bars: the bar in progress arrives on the ohlc topic.

@@ -79,6 +79,10 @@ std::optional<QString> FieldReader::optText(const QString &key, int maxLength)
         fail(key, QStringLiteral("must be text"));
         return std::nullopt;
     }
+    if (v.isDouble() && (std::fabs(v.toDouble()) > 9e15 || std::floor(v.toDouble()) != v.toDouble())) {
+        fail(key, QStringLiteral("must be text or a whole number"));
+        return std::nullopt;
+    }
     const QString s = v.isString() ? v.toString() : QString::number(qint64(v.toDouble()));
     if (s.size() > maxLength) {
         fail(key, QStringLiteral("must have at most %1 characters").arg(maxLength));

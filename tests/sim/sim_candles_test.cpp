@@ -203,10 +203,16 @@ TEST_F(SimCandles, BadSnapshotQueriesAreRefused)
         EXPECT_FALSE(r.object().value(QStringLiteral("errors")).toArray().isEmpty()) << q.toStdString();
     }
     // Before the start of history: an empty page that says there is nothing more.
-    const HttpResult r = http->get(QStringLiteral("/app/md/candles/snapshot?symbol_id=1&timeframe=1d&before=1900-01-01T00:00:00.000Z"), token);
-    ASSERT_EQ(r.status, 200);
-    EXPECT_TRUE(r.data().toObject().value(QStringLiteral("data")).toArray().isEmpty());
-    EXPECT_FALSE(r.data().toObject().value(QStringLiteral("meta")).toObject().value(QStringLiteral("has_more")).toBool());
+    for (const QString &before : {QStringLiteral("1900-01-01T00:00:00.000Z"), QStringLiteral("-9223372036854775808")}) {
+        const HttpResult r = http->get(QStringLiteral("/app/md/candles/snapshot?symbol_id=1&timeframe=1d&before=") + before, token);
+        ASSERT_EQ(r.status, 200) << before.toStdString();
+        EXPECT_TRUE(r.data().toObject().value(QStringLiteral("data")).toArray().isEmpty());
+        EXPECT_FALSE(r.data().toObject().value(QStringLiteral("meta")).toObject().value(QStringLiteral("has_more")).toBool());
+    }
+    // Far in the future means "up to now".
+    const HttpResult future = http->get(QStringLiteral("/app/md/candles/snapshot?symbol_id=1&timeframe=1m&limit=5&before=9223372036854775807"), token);
+    ASSERT_EQ(future.status, 200);
+    EXPECT_EQ(future.data().toObject().value(QStringLiteral("data")).toArray().size(), 5);
 }
 
 } // namespace

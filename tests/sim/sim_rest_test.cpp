@@ -93,6 +93,7 @@ TEST_F(SimRest, BadRequestsGetAClearStatusAndErrorBody)
         {"malformed JSON", "POST", QStringLiteral("/app/auth/login"), "{\"login\": 5001001,", false, 400, QStringLiteral("INVALID_FORMAT")},
         {"body not an object", "POST", QStringLiteral("/app/auth/login"), "[1,2,3]", false, 400, QStringLiteral("INVALID_FORMAT")},
         {"missing fields", "POST", QStringLiteral("/app/auth/login"), "{}", false, 422, QStringLiteral("VALIDATION_ERROR")},
+        {"login out of range", "POST", QStringLiteral("/app/auth/login"), "{\"login\":1e300,\"password\":\"secret1\"}", false, 422, QStringLiteral("VALIDATION_ERROR")},
         {"wrong types", "POST", QStringLiteral("/app/te/trading/orders"), "{\"account_id\":1,\"symbol_id\":\"abc\",\"side\":true,\"type\":0,\"qty\":\"x\"}", true, 422, QStringLiteral("VALIDATION_ERROR")},
         {"no token", "GET", QStringLiteral("/app/md/symbols"), {}, false, 401, QStringLiteral("UNAUTHORIZED")},
         {"non-numeric path id", "GET", QStringLiteral("/app/te/accounts/abc/positions"), {}, true, 400, QStringLiteral("INVALID_FORMAT")},
