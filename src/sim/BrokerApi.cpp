@@ -60,10 +60,11 @@ TradingEngine::Session BrokerApi::requireSession(const HttpExchange &ex) const
     const QString token = ex.bearerToken();
     if (token.isEmpty())
         throw ApiError(401, QStringLiteral("UNAUTHORIZED"), QStringLiteral("Missing bearer token"));
-    const std::optional<TradingEngine::Session> s = m_engine.session(token);
-    if (!s)
-        throw ApiError(401, QStringLiteral("TOKEN_EXPIRED"), QStringLiteral("The session token is invalid or has been revoked"));
-    return *s;
+    if (const std::optional<TradingEngine::Session> s = m_engine.session(token))
+        return *s;
+    if (m_engine.sessionState(token) == TradingEngine::SessionState::Expired)
+        throw ApiError(401, QStringLiteral("TOKEN_EXPIRED"), QStringLiteral("The session has ended; log in again"));
+    throw ApiError(401, QStringLiteral("UNAUTHORIZED"), QStringLiteral("The session token is not valid"));
 }
 
 qint64 BrokerApi::ownAccount(const TradingEngine::Session &s, const QString &idText) const

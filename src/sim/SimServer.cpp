@@ -101,6 +101,8 @@ bool SimServer::start(const SimOptions &options, QString &error)
         return false;
     }
     m_hub = std::make_unique<WsHub>(m_catalog, *m_feed, *m_engine);
+    const double lifetimeHours = seed.value(QStringLiteral("session_lifetime_hours")).toDouble(24 * 30);
+    m_engine->setSessionLifetime(qint64(std::clamp(lifetimeHours, 0.001, 24.0 * 3650) * 3'600'000));
 
     sslSetup(m_tls.serverCertificate(), m_tls.serverKey());
     m_port = listen(QHostAddress::LocalHost, options.port);
@@ -274,6 +276,10 @@ void SimServer::registerAdminRoutes()
         m_faults.clear();
         m_hub->setAnswerPings(true);
         return HttpReply::json(m_faults.describe());
+    });
+    m_router.add(post, QStringLiteral("/admin/sessions/expire"), [this](const HttpExchange &ex, const RouteParams &) {
+        requireAdmin(ex);
+        return HttpReply::json(QJsonObject{{QStringLiteral("expired"), m_engine->expireAllSessions()}});
     });
     m_router.add(post, QStringLiteral("/admin/ws/drop"), [this](const HttpExchange &ex, const RouteParams &) {
         requireAdmin(ex);

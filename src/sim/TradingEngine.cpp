@@ -105,9 +105,9 @@ void TradingEngine::load()
         const AccountRecord rec = readAccount(a);
         m_accounts.insert(rec.id, rec);
     }
-    QSqlQuery s = m_db.exec(QStringLiteral("SELECT token_digest, account_id, logged_with FROM sessions"));
+    QSqlQuery s = m_db.exec(QStringLiteral("SELECT token_digest, account_id, logged_with, created_at FROM sessions"));
     while (s.next())
-        m_sessions.insert(s.value(0).toString(), Session{s.value(1).toLongLong(), s.value(2).toString()});
+        m_sessions.insert(s.value(0).toString(), Session{s.value(1).toLongLong(), s.value(2).toString(), s.value(3).toLongLong()});
     QSqlQuery p = m_db.exec(QStringLiteral("SELECT id, account_id, symbol_id, side, qty, entry_avg, opened_at, sl, tp, financing, fees, order_id, comment FROM positions WHERE status = 'open'"));
     while (p.next()) {
         Position pos;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <optional>
@@ -33,11 +34,18 @@ public:
     {
         qint64 accountId = 0;
         QString loggedWith;
+        qint64 createdAt = 0;
     };
+    enum class SessionState { Valid, Unknown, Expired };
     /// Checks credentials; on success returns the login answer (account, token, roles,
     /// permissions, logged_with). Returns nullopt for wrong credentials.
     std::optional<QJsonObject> login(const QString &login, const QString &password);
     [[nodiscard]] std::optional<Session> session(const QString &token);
+    /// Why a token is not valid: never issued (or from before a restart) versus ended.
+    [[nodiscard]] SessionState sessionState(const QString &token);
+    /// Ends every session at once, as if all tokens had expired (fault injection).
+    int expireAllSessions();
+    void setSessionLifetime(qint64 ms) { m_sessionLifetimeMs = ms; }
     [[nodiscard]] static QString tokenDigest(const QString &token);
     bool logout(const QString &token);
 
@@ -181,5 +189,7 @@ private:
     QHash<qint64, Position> m_positions; ///< open only
     QHash<qint64, Order> m_pending;      ///< pending and triggered stop-limits
     QHash<QString, Session> m_sessions;  ///< by token digest
+    QSet<QString> m_ended;               ///< digests of sessions that ended in this run
+    qint64 m_sessionLifetimeMs = qint64(30) * 86'400'000;
     QTimer m_housekeeping;
 };

@@ -276,7 +276,7 @@ std::optional<QJsonObject> TradingEngine::login(const QString &loginText, const 
     const QString digest = SimCrypto::digestHex(token.toLatin1());
     m_db.exec(QStringLiteral("INSERT INTO sessions(token_digest, account_id, logged_with, created_at) VALUES(?,?,?,?)"),
               {digest, a->id, loggedWith, MarketFeed::nowMs()});
-    m_sessions.insert(digest, Session{a->id, loggedWith});
+    m_sessions.insert(digest, Session{a->id, loggedWith, MarketFeed::nowMs()});
     qCInfo(lcSim) << "Login of account" << a->login << "with" << loggedWith << "password";
 
     QStringList roles = a->roles;
@@ -294,10 +294,36 @@ std::optional<TradingEngine::Session> TradingEngine::session(const QString &toke
     if (token.isEmpty() || token.size() > 256)
         return std::nullopt;
     const QString digest = tokenDigest(token);
-    auto it = m_sessions.constFind(digest);
-    if (it == m_sessions.constEnd() || !m_accounts.contains(it->accountId))
+    auto it = m_sessions.find(digest);
+    if (it == m_sessions.end() || !m_accounts.contains(it->accountId))
         return std::nullopt;
+    if (MarketFeed::nowMs() - it->createdAt > m_sessionLifetimeMs) {
+        m_sessions.erase(it);
+        m_ended.insert(digest);
+        m_db.exec(QStringLiteral("DELETE FROM sessions WHERE token_digest = ?"), {digest});
+        emit sessionRevoked(digest);
+        return std::nullopt;
+    }
     return *it;
+}
+
+TradingEngine::SessionState TradingEngine::sessionState(const QString &token)
+{
+    if (session(token))
+        return SessionState::Valid;
+    return m_ended.contains(tokenDigest(token)) ? SessionState::Expired : SessionState::Unknown;
+}
+
+int TradingEngine::expireAllSessions()
+{
+    const QStringList digests = m_sessions.keys();
+    m_sessions.clear();
+    m_db.exec(QStringLiteral("DELETE FROM sessions"));
+    for (const QString &d : digests) {
+        m_ended.insert(d);
+        emit sessionRevoked(d);
+    }
+    return int(digests.size());
 }
 
 QString TradingEngine::tokenDigest(const QString &token)
@@ -310,6 +336,7 @@ bool TradingEngine::logout(const QString &token)
     const QString digest = tokenDigest(token);
     if (!m_sessions.remove(digest))
         return false;
+    m_ended.insert(digest);
     m_db.exec(QStringLiteral("DELETE FROM sessions WHERE token_digest = ?"), {digest});
     emit sessionRevoked(digest);
     return true;
@@ -458,6 +485,7 @@ void TradingEngine::deleteAccount(qint64 id)
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
         if (it->accountId == id) {
             revoked << it.key();
+            m_ended.insert(it.key());
             it = m_sessions.erase(it);
         } else {
             ++it;

@@ -219,6 +219,24 @@ TEST_F(SimFaults, NextRequestsFailOrAnswerLateAsPlanned)
     EXPECT_GE(late.data().toObject().value(QStringLiteral("data")).toArray().size(), 40);
 }
 
+TEST_F(SimFaults, ExpiringAllSessionsEndsTokensAndConnections)
+{
+    const QString a = tokenOf(loginSeed(0));
+    const QString b = tokenOf(loginSeed(1));
+    SimWs ws(sim(), a);
+    ASSERT_TRUE(ws.isOpen());
+    const HttpResult expired = http->admin("POST", QStringLiteral("/admin/sessions/expire"));
+    EXPECT_GE(expired.object().value(QStringLiteral("expired")).toInt(), 2);
+    for (const QString &t : {a, b}) {
+        const HttpResult r = http->get(QStringLiteral("/app/acc/spreads"), t);
+        EXPECT_EQ(r.status, 401);
+        EXPECT_EQ(r.object().value(QStringLiteral("code")).toString(), QStringLiteral("TOKEN_EXPIRED"));
+    }
+    EXPECT_TRUE(ws.waitClosed());
+    // Logging in again works as before.
+    EXPECT_EQ(http->get(QStringLiteral("/app/acc/spreads"), tokenOf(loginSeed(0))).status, 200);
+}
+
 TEST_F(SimFaults, WebSocketFaults)
 {
     const QString token = tokenOf(loginSeed(0));

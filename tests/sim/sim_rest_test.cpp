@@ -52,7 +52,10 @@ TEST_F(SimRest, LoginAnswersSessionAndLogoutRevokesIt)
     EXPECT_EQ(http->post(QStringLiteral("/app/acc/auth/logout"), QJsonValue::Undefined, token).status, 200);
     const HttpResult after = http->get(QStringLiteral("/app/acc/spreads"), token);
     EXPECT_EQ(after.status, 401);
+    EXPECT_EQ(after.object().value(QStringLiteral("code")).toString(), QStringLiteral("TOKEN_EXPIRED"));
     EXPECT_FALSE(after.object().value(QStringLiteral("error")).toString().isEmpty());
+    EXPECT_EQ(http->get(QStringLiteral("/app/acc/spreads"), QString(64, QLatin1Char('f'))).object().value(QStringLiteral("code")).toString(), QStringLiteral("UNAUTHORIZED"))
+        << "a token never issued is not an expired one";
     // The other session of the same account is untouched.
     EXPECT_EQ(http->get(QStringLiteral("/app/acc/spreads"), numeric.data().toObject().value(QStringLiteral("token")).toString()).status, 200);
 }
