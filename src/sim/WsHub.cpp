@@ -218,6 +218,10 @@ void WsHub::handleSub(Connection *c, const QJsonObject &msg, bool subscribe)
     if (msg.contains(QStringLiteral("id")))
         ack.insert(QStringLiteral("id"), msg.value(QStringLiteral("id")));
     sendJson(c, ack);
+    if (subscribe) {
+        for (const QJsonValue &t : std::as_const(accepted))
+            sendCurrent(c, t.toString());
+    }
 }
 
 void WsHub::publish(const QString &topic, const QString &text)
@@ -244,32 +248,58 @@ void WsHub::publish(const QString &topic, const QJsonObject &data)
     publish(topic, compact(QJsonObject{{QStringLiteral("op"), QStringLiteral("push")}, {QStringLiteral("topic"), topic}, {QStringLiteral("data"), data}}));
 }
 
+QString WsHub::tickMessage(const Tick &tick) const
+{
+    const SymbolSpec &spec = m_catalog.at(tick.symbol);
+    const int d = spec.digits;
+    // Hand-built: this is the hot path of the feed.
+    return QStringLiteral("{\"op\":\"push\",\"topic\":\"tick:") + spec.code + QStringLiteral("\",\"data\":{\"bid\":") + num(tick.bid, d)
+        + QStringLiteral(",\"ask\":") + num(tick.ask, d) + QStringLiteral(",\"mid\":") + num(tick.mid, d) + QStringLiteral(",\"p\":") + num(tick.mid, d)
+        + QStringLiteral(",\"spread\":") + QString::number(tick.spreadPoints) + QStringLiteral(",\"spreadBalance\":0.5,\"v\":")
+        + QString::number(tick.volume) + QStringLiteral(",\"ts\":") + QString::number(tick.ts) + QStringLiteral("}}");
+}
+
+QJsonObject WsHub::barJson(int symbol, const Bar &b, int ver)
+{
+    PricePath &path = m_feed.path(symbol);
+    return QJsonObject{{QStringLiteral("ts"), b.ts},
+                       {QStringLiteral("o"), path.round(b.o)},
+                       {QStringLiteral("h"), path.round(b.h)},
+                       {QStringLiteral("l"), path.round(b.l)},
+                       {QStringLiteral("c"), path.round(b.c)},
+                       {QStringLiteral("v"), b.v},
+                       {QStringLiteral("ver"), ver}};
+}
+
+void WsHub::sendCurrent(Connection *c, const QString &topic)
+{
+    // A fresh subscriber sees the current price and bar at once instead of waiting for the
+    // next tick of a quiet symbol.
+    const QStringList parts = topic.split(QLatin1Char(':'));
+    const int idx = m_catalog.indexOfCode(parts.value(1));
+    if (idx < 0)
+        return;
+    Timeframe tf;
+    if (parts.value(0) == QLatin1String("tick")) {
+        send(c, tickMessage(m_feed.quote(idx)));
+    } else if (parts.value(0) == QLatin1String("ohlc") && parseTimeframe(parts.value(2), tf)) {
+        const Tick last = m_feed.quote(idx);
+        sendJson(c, QJsonObject{{QStringLiteral("op"), QStringLiteral("push")},
+                                {QStringLiteral("topic"), topic},
+                                {QStringLiteral("data"), barJson(idx, m_feed.liveBar(idx, tf, last.ts), 0)}});
+    }
+}
+
 void WsHub::onTick(const Tick &tick)
 {
     const SymbolSpec &spec = m_catalog.at(tick.symbol);
     const QString topic = QStringLiteral("tick:") + spec.code;
-    const int d = spec.digits;
-    if (m_subscribers.contains(topic)) {
-        // Hand-built: this is the hot path of the feed.
-        const QString text = QStringLiteral("{\"op\":\"push\",\"topic\":\"") + topic + QStringLiteral("\",\"data\":{\"bid\":") + num(tick.bid, d)
-            + QStringLiteral(",\"ask\":") + num(tick.ask, d) + QStringLiteral(",\"mid\":") + num(tick.mid, d) + QStringLiteral(",\"p\":") + num(tick.mid, d)
-            + QStringLiteral(",\"spread\":") + QString::number(tick.spreadPoints) + QStringLiteral(",\"spreadBalance\":0.5,\"v\":")
-            + QString::number(tick.volume) + QStringLiteral(",\"ts\":") + QString::number(tick.ts) + QStringLiteral("}}");
-        publish(topic, text);
-    }
+    if (m_subscribers.contains(topic))
+        publish(topic, tickMessage(tick));
     for (Timeframe tf : kAllTimeframes) {
         const QString t = QStringLiteral("ohlc:%1:%2").arg(spec.code, QLatin1String(timeframeCode(tf)));
-        if (!m_subscribers.contains(t))
-            continue;
-        PricePath &path = m_feed.path(tick.symbol);
-        const Bar b = m_feed.liveBar(tick.symbol, tf, tick.ts);
-        publish(t, QJsonObject{{QStringLiteral("ts"), b.ts},
-                               {QStringLiteral("o"), path.round(b.o)},
-                               {QStringLiteral("h"), path.round(b.h)},
-                               {QStringLiteral("l"), path.round(b.l)},
-                               {QStringLiteral("c"), path.round(b.c)},
-                               {QStringLiteral("v"), b.v},
-                               {QStringLiteral("ver"), 0}});
+        if (m_subscribers.contains(t))
+            publish(t, barJson(tick.symbol, m_feed.liveBar(tick.symbol, tf, tick.ts), 0));
     }
 }
 
@@ -290,15 +320,7 @@ void WsHub::onMinuteClosed(qint64 closedMinute)
         const qint64 step = timeframeMs(tf);
         if (boundary % step != 0)
             continue;
-        PricePath &path = m_feed.path(idx);
-        const Bar b = path.bar(tf, boundary - step);
-        publish(topic, QJsonObject{{QStringLiteral("ts"), b.ts},
-                                   {QStringLiteral("o"), path.round(b.o)},
-                                   {QStringLiteral("h"), path.round(b.h)},
-                                   {QStringLiteral("l"), path.round(b.l)},
-                                   {QStringLiteral("c"), path.round(b.c)},
-                                   {QStringLiteral("v"), b.v},
-                                   {QStringLiteral("ver"), 1}});
+        publish(topic, barJson(idx, m_feed.path(idx).bar(tf, boundary - step), 1));
     }
 }
 

@@ -56,6 +56,9 @@ private:
     void publish(const QString &topic, const QString &text);
     void publish(const QString &topic, const QJsonObject &data);
 
+    [[nodiscard]] QString tickMessage(const Tick &tick) const;
+    QJsonObject barJson(int symbol, const Bar &bar, int ver);
+    void sendCurrent(Connection *c, const QString &topic);
     void onTick(const Tick &tick);
     void onMinuteClosed(qint64 closedMinute);
     void pushMetrics();

@@ -56,6 +56,23 @@ TEST_F(SimWsTest, SubscribeAckPingPongAndTicks)
         EXPECT_FALSE(ws.rawFrames().at(i).contains(QLatin1String("tick:EURUSD")));
 }
 
+TEST_F(SimWsTest, SubscribersGetTheCurrentPriceAtOnce)
+{
+    // With the feed stopped, only the snapshot sent on subscription can arrive.
+    ASSERT_EQ(http->admin("POST", QStringLiteral("/admin/market/rate"), QJsonObject{{QStringLiteral("ticks_per_second"), 0}}).status, 200);
+    SimWs ws(sim(), tokenOf(loginSeed(0)));
+    ws.subscribe({QStringLiteral("tick:XAUUSD"), QStringLiteral("ohlc:XAUUSD:15m")});
+    const QJsonObject tick = ws.waitForPush(QStringLiteral("tick:XAUUSD"));
+    const QJsonObject bar = ws.waitForPush(QStringLiteral("ohlc:XAUUSD:15m"));
+    ASSERT_FALSE(tick.isEmpty());
+    ASSERT_FALSE(bar.isEmpty());
+    const double mid = tick.value(QStringLiteral("data")).toObject().value(QStringLiteral("mid")).toDouble();
+    const QJsonObject b = bar.value(QStringLiteral("data")).toObject();
+    EXPECT_EQ(b.value(QStringLiteral("ts")).toInteger() % 900'000, 0);
+    EXPECT_LE(b.value(QStringLiteral("l")).toDouble(), mid);
+    EXPECT_GE(b.value(QStringLiteral("h")).toDouble(), mid);
+}
+
 TEST_F(SimWsTest, BadFramesGetAnErrorAndTheConnectionSurvives)
 {
     SimWs ws(sim(), tokenOf(loginSeed(0)));
