@@ -44,7 +44,8 @@ QCoro::Task<> autoLogin(AppContext &ctx, QString server, QString login, QString 
         }
     if (broker.isEmpty()) {
         try {
-            const QJsonValue found = co_await CentralService::searchBrokers(ctx, hostOf(server));
+            const QString host = hostOf(server);
+            const QJsonValue found = co_await CentralService::searchBrokers(ctx, host);
             for (const auto &b : found.toArray())
                 if (sameServer(b.toObject(), server)) {
                     broker = b.toObject();

@@ -59,7 +59,8 @@ QCoro::Task<QJsonValue> CentralService::searchBrokers(AppContext &ctx, QString t
     QList<std::pair<QString, QString>> query;
     query.append({QString::fromLatin1("search"), text});
     query.append({QString::fromLatin1("limit"), QString::fromLatin1("10")});
-    const QJsonValue body = co_await getJson(ctx, base + QString::fromLatin1("/broker/search"), query, token);
+    const QString url = base + QString::fromLatin1("/broker/search");
+    const QJsonValue body = co_await getJson(ctx, url, query, token);
     co_return body.toObject().value(QString::fromLatin1("data"));
 }
 

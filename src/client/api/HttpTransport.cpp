@@ -28,8 +28,10 @@ QCoro::Task<HttpResponse> NetworkTransport::send(HttpRequest request)
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     req.setRawHeader("Accept", "application/json");
 
-    std::unique_ptr<QNetworkReply> reply(
-        m_nam->sendCustomRequest(req, request.method, request.body.value_or(QByteArray())));
+    // The coroutine resumes inside the reply's finished signal: delete it later, never here.
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        m_nam->sendCustomRequest(req, request.method, request.body.value_or(QByteArray())),
+        [](QNetworkReply *r) { r->deleteLater(); });
     co_await reply.get();
 
     HttpResponse response;

@@ -5,6 +5,8 @@
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
+#include <memory>
+
 namespace qb {
 
 SecretStore::SecretStore(Mode mode, QString service, QObject *parent)
@@ -40,18 +42,21 @@ QCoro::Task<std::optional<QString>> SecretStore::read(const QString &key)
 {
     if (m_mode == Mode::Memory)
         co_return cached(key);
-    QKeychain::ReadPasswordJob job(m_service);
-    job.setAutoDelete(false);
-    job.setKey(key);
-    job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
-    if (job.error() == QKeychain::EntryNotFound)
+    // Deleted later, never here: this coroutine resumes inside the job's finished signal,
+    // and the keychain starts its next job only once this one is gone.
+    auto *job = new QKeychain::ReadPasswordJob(m_service);
+    job->setAutoDelete(false);
+    job->setKey(key);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    const std::unique_ptr<QKeychain::Job, void (*)(QKeychain::Job *)> owner(job, [](QKeychain::Job *j) { j->deleteLater(); });
+    if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
-    if (job.error() != QKeychain::NoError) {
-        fallBackToMemory(job.errorString());
+    if (job->error() != QKeychain::NoError) {
+        fallBackToMemory(job->errorString());
         co_return cached(key);
     }
-    const QString value = job.textData();
+    const QString value = job->textData();
     remember(key, value);
     co_return value;
 }
@@ -61,14 +66,17 @@ QCoro::Task<bool> SecretStore::write(const QString &key, const QString &value)
     remember(key, value);
     if (m_mode == Mode::Memory)
         co_return true;
-    QKeychain::WritePasswordJob job(m_service);
-    job.setAutoDelete(false);
-    job.setKey(key);
-    job.setTextData(value);
-    job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
-    if (job.error() != QKeychain::NoError)
-        fallBackToMemory(job.errorString());
+    // Deleted later, never here: this coroutine resumes inside the job's finished signal,
+    // and the keychain starts its next job only once this one is gone.
+    auto *job = new QKeychain::WritePasswordJob(m_service);
+    job->setAutoDelete(false);
+    job->setKey(key);
+    job->setTextData(value);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    const std::unique_ptr<QKeychain::Job, void (*)(QKeychain::Job *)> owner(job, [](QKeychain::Job *j) { j->deleteLater(); });
+    if (job->error() != QKeychain::NoError)
+        fallBackToMemory(job->errorString());
     co_return true;
 }
 
@@ -80,13 +88,16 @@ QCoro::Task<> SecretStore::remove(const QString &key)
     }
     if (m_mode == Mode::Memory)
         co_return;
-    QKeychain::DeletePasswordJob job(m_service);
-    job.setAutoDelete(false);
-    job.setKey(key);
-    job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-        fallBackToMemory(job.errorString());
+    // Deleted later, never here: this coroutine resumes inside the job's finished signal,
+    // and the keychain starts its next job only once this one is gone.
+    auto *job = new QKeychain::DeletePasswordJob(m_service);
+    job->setAutoDelete(false);
+    job->setKey(key);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    const std::unique_ptr<QKeychain::Job, void (*)(QKeychain::Job *)> owner(job, [](QKeychain::Job *j) { j->deleteLater(); });
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+        fallBackToMemory(job->errorString());
 }
 
 } // namespace qb

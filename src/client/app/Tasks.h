@@ -9,6 +9,9 @@
 
 namespace qb {
 
+// gcc 12 may destroy the temporaries of a co_await expression twice: coroutines in this
+// code base pass named values to the tasks they await.
+
 /// Starts a task from a slot, timer or view and lets it run on its own. Its exception
 /// goes to `onError` (or is logged) and never reaches the event loop.
 template<class T>

@@ -86,7 +86,10 @@ QCoro::Task<> AuthStore::login(QJsonObject credentials)
             throw RequestError(QStringLiteral("The server's login answer has no account or token"));
 
         if (SecretStore *secrets = m_ctx.secrets())
-            co_await secrets->write(SessionSecrets::tokenKey(), token);
+        {
+            const QString key = SessionSecrets::tokenKey();
+            co_await secrets->write(key, token);
+        }
         patch({{QStringLiteral("token"), token},
                {QStringLiteral("loggedUser"), answer.value(QStringLiteral("account"))},
                {QStringLiteral("roles"), answer.value(QStringLiteral("roles")).toArray()},
@@ -110,7 +113,8 @@ QCoro::Task<> AuthStore::logout()
 {
     if (!token().isEmpty()) {
         try {
-            co_await apiRequest(m_ctx, ApiCall{&endpoint("auth", "logout"), {}, std::nullopt, {}});
+            ApiCall call{&endpoint("auth", "logout"), {}, std::nullopt, {}};
+            co_await apiRequest(m_ctx, std::move(call));
         } catch (const std::exception &e) {
             qCWarning(lcBroker).noquote() << "⚠️ Logout backend failed" << e.what();
         }

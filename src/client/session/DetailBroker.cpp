@@ -116,7 +116,8 @@ void DetailBroker::loadLogo(AppContext &ctx)
     const QString name = m_broker.value(QStringLiteral("name")).toString();
     auto transport = ctx.store<ApiLayer>().transport();
     spawn([](std::shared_ptr<HttpTransport> t, QUrl address, QPointer<DetailBroker> card, QString brokerName) -> QCoro::Task<> {
-        const HttpResponse response = co_await t->send(HttpRequest{QByteArray("GET"), address, {}, std::nullopt});
+        HttpRequest request{QByteArray("GET"), address, {}, std::nullopt};
+        const HttpResponse response = co_await t->send(std::move(request));
         if (!card || response.status < 200 || response.status > 299)
             co_return; // the placeholder stays
         QPixmap image;

@@ -30,7 +30,9 @@ QCoro::Task<std::optional<QJsonObject>> DeviceInfoService::getDeviceInfo()
     }
     m_loading = true;
     m_error.clear();
-    const ShellResult result = co_await m_ctx.shell().invoke(QString::fromLatin1("get_device_info"), QJsonObject());
+    const QString command = QString::fromLatin1("get_device_info");
+    const QJsonObject noArguments;
+    const ShellResult result = co_await m_ctx.shell().invoke(command, noArguments);
     m_loading = false;
     if (!result.ok || !result.value.isObject()) {
         m_error = result.error.isEmpty() ? QString::fromLatin1("Failed to get device info") : result.error;

@@ -12,7 +12,8 @@ namespace qb {
 
 QCoro::Task<> SessionSecrets::preload(SecretStore &secrets, LocalStorage &storage)
 {
-    co_await secrets.read(tokenKey());
+    const QString token = tokenKey();
+    co_await secrets.read(token);
     const auto stored = storage.value(Store::storageKeyFor(QString::fromLatin1("broker")));
     if (!stored)
         co_return;
@@ -23,8 +24,10 @@ QCoro::Task<> SessionSecrets::preload(SecretStore &secrets, LocalStorage &storag
         const QString login = e.value(QString::fromLatin1("login")).toString();
         if (uuid.isEmpty() || login.isEmpty())
             continue;
-        co_await secrets.read(brokerPasswordKey(uuid, login));
-        co_await secrets.read(brokerTokenKey(uuid, login));
+        const QString passwordKey = brokerPasswordKey(uuid, login);
+        const QString tokenKeyOfEntry = brokerTokenKey(uuid, login);
+        co_await secrets.read(passwordKey);
+        co_await secrets.read(tokenKeyOfEntry);
     }
 }
 

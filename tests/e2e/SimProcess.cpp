@@ -1,0 +1,57 @@
+#include "SimProcess.h"
+
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+
+namespace qb::test {
+
+SimProcess::SimProcess()
+{
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+}
+
+SimProcess::~SimProcess()
+{
+    stop();
+}
+
+bool SimProcess::start(QString *error, const QStringList &extraArgs)
+{
+    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), m_dir.path()};
+    args += extraArgs;
+    m_process.start(QStringLiteral(QUORBEX_SIM_EXE), args);
+    if (!m_process.waitForStarted(10000)) {
+        *error = QStringLiteral("quorbex-sim did not start: ") + m_process.errorString();
+        return false;
+    }
+    QDeadlineTimer deadline(30000);
+    QByteArray line;
+    while (!m_process.canReadLine()) {
+        if (deadline.hasExpired() || m_process.state() != QProcess::Running) {
+            *error = QStringLiteral("quorbex-sim gave no ready line: ") + QString::fromLocal8Bit(m_process.readAllStandardError());
+            return false;
+        }
+        m_process.waitForReadyRead(200);
+    }
+    line = m_process.readLine();
+    m_ready = QJsonDocument::fromJson(line).object();
+    if (m_ready.isEmpty()) {
+        *error = QStringLiteral("unreadable ready line: ") + QString::fromUtf8(line);
+        return false;
+    }
+    return true;
+}
+
+void SimProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+}
+
+} // namespace qb::test

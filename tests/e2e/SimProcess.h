@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace qb::test {
+
+/// quorbex-sim on a free loopback port with its own data folder, for one test.
+class SimProcess final
+{
+public:
+    SimProcess();
+    ~SimProcess();
+
+    /// Starts the services and waits for their ready line; false (with the reason) on failure.
+    bool start(QString *error, const QStringList &extraArgs = {});
+    void stop();
+
+    [[nodiscard]] const QJsonObject &ready() const { return m_ready; }
+    [[nodiscard]] QString value(const char *key) const { return m_ready.value(QLatin1String(key)).toVariant().toString(); }
+    [[nodiscard]] QString dataDir() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QJsonObject m_ready;
+};
+
+} // namespace qb::test

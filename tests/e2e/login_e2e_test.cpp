@@ -1,0 +1,149 @@
+#include "SimProcess.h"
+
+#include <client/accounts/AuthPanel.h>
+#include <client/app/LocalStorage.h>
+#include <client/app/Logging.h>
+#include <client/instance/ClientInstance.h>
+#include <client/session/AuthStore.h>
+#include <client/session/BrokerSearch.h>
+#include <client/session/DetailBroker.h>
+#include <client/session/LoginForm.h>
+#include <shell/Shell.h>
+#include <shell/ShellWindow.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMutex>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qb;
+
+namespace {
+
+/// Keeps every log line as it would reach the console (after redaction).
+class LogCapture
+{
+public:
+    LogCapture() { s_previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(s_previous); }
+    static QString text()
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_lines.join(QLatin1Char('\n'));
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        {
+            QMutexLocker lock(&s_mutex);
+            s_lines << Redactor::redact(qFormatLogMessage(type, context, message));
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QMutex s_mutex;
+    static inline QStringList s_lines;
+};
+
+QString artifactPath(const QString &name)
+{
+    QString dir = qEnvironmentVariable("QUORBEX_ARTIFACTS");
+    if (dir.isEmpty())
+        dir = QDir::tempPath() + "/quorbex-artifacts";
+    QDir().mkpath(dir);
+    return dir + "/" + name;
+}
+
+AuthStore &authOf(Shell &shell)
+{
+    return shell.window("main")->client().context().store<AuthStore>();
+}
+
+} // namespace
+
+TEST(LoginE2E, ConnectThroughTheWidgetsRestartAndLogout)
+{
+    test::SimProcess sim;
+    QString error;
+    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    const QString brokerName = sim.value("broker_name");
+    const QString login = sim.value("demo_login");
+    const QString password = sim.value("demo_password");
+
+    QTemporaryDir profile;
+    ShellOptions options;
+    options.dataDir = profile.path();
+    options.config.centralUrl = sim.value("central_url");
+    options.config.publicIpUrl = sim.value("public_ip_url");
+    ASSERT_TRUE(options.config.addCaFile(sim.value("ca_file"), &error)) << error.toStdString();
+
+    LogCapture logs;
+    QString token;
+    SecretStore::Mode secretsMode = SecretStore::Mode::System;
+    {
+        Shell shell(options);
+        ASSERT_TRUE(shell.start(&error)) << error.toStdString();
+        ShellWindow *main = shell.window("main");
+        ASSERT_NE(main, nullptr);
+        auto *panel = main->findChild<AuthPanel *>();
+        ASSERT_NE(panel, nullptr);
+        LoginForm *form = panel->loginForm();
+
+        QTest::keyClicks(form->brokerSearch()->searchField(), brokerName.left(5));
+        DetailBroker *card = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (auto *c : form->brokerSearch()->findChildren<DetailBroker *>())
+                if (c->broker().value("name").toString() == brokerName)
+                    card = c;
+            return card != nullptr;
+        }, 15000)) << "the directory never listed " << brokerName.toStdString();
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->loginField()->isVisible(); }, 5000));
+        EXPECT_EQ(form->serverField()->text(), sim.value("broker_server"));
+
+        QTest::keyClicks(form->loginField(), login);
+        QTest::keyClicks(form->passwordField(), password);
+        ASSERT_TRUE(form->submitButton()->isEnabled());
+        QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return authOf(shell).isAuthed(); }, 15000)) << authOf(shell).error().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main->findChild<QWidget *>("Workspace") != nullptr; }, 5000));
+        EXPECT_EQ(main->findChild<AuthPanel *>(), nullptr);
+        token = authOf(shell).token();
+        EXPECT_EQ(authOf(shell).loggedUser().value("login").toVariant().toString(), login);
+        ASSERT_TRUE(main->grab().save(artifactPath("logged-in-workspace.png")));
+        secretsMode = shell.secrets().mode();
+    }
+
+    // Neither the token nor the password is in local storage or in a log line.
+    ASSERT_FALSE(token.isEmpty());
+    for (const QString &file : QDir(profile.path()).entryList(QDir::Files)) {
+        QFile f(profile.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_FALSE(bytes.contains(token.toUtf8())) << file.toStdString();
+        EXPECT_FALSE(bytes.contains(password.toUtf8())) << file.toStdString();
+    }
+    const QString logged = LogCapture::text();
+    EXPECT_FALSE(logged.contains(token));
+    EXPECT_FALSE(logged.contains(password));
+
+    if (secretsMode != SecretStore::Mode::System)
+        GTEST_SKIP() << "no credential store here, so a restart cannot find the session";
+
+    // A restart goes straight to the workspace; Logout returns to the logged-out screen.
+    Shell again(options);
+    ASSERT_TRUE(again.start(&error)) << error.toStdString();
+    EXPECT_TRUE(authOf(again).isAuthed());
+    ShellWindow *main = again.window("main");
+    auto *logout = main->findChild<QPushButton *>("LogoutButton");
+    ASSERT_NE(logout, nullptr);
+    QTest::mouseClick(logout, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !authOf(again).isAuthed(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->findChild<AuthPanel *>() != nullptr; }, 5000));
+}
