@@ -48,7 +48,9 @@ Timeframe parentOf(Timeframe tf)
     }
 }
 
-constexpr size_t kCacheLimit = 60000;
+// Bounded per symbol (a few MB) so paging every symbol and timeframe cannot grow memory without end;
+// evicted children are cheap to generate again.
+constexpr size_t kCacheLimit = 8192;
 constexpr qint64 kDayMs = 86'400'000;
 
 } // namespace
