@@ -103,12 +103,15 @@ TEST(LoginE2E, ConnectThroughTheWidgetsRestartAndLogout)
                     card = c;
             return card != nullptr;
         }, 15000)) << "the directory never listed " << brokerName.toStdString();
+        QTest::qWait(300); // let the logos arrive for the picture
+        ASSERT_TRUE(main->grab().save(artifactPath("broker-search.png")));
         QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->loginField()->isVisible(); }, 5000));
         EXPECT_EQ(form->serverField()->text(), sim.value("broker_server"));
 
         QTest::keyClicks(form->loginField(), login);
         QTest::keyClicks(form->passwordField(), password);
+        ASSERT_TRUE(main->grab().save(artifactPath("login-form.png")));
         ASSERT_TRUE(form->submitButton()->isEnabled());
         QTest::mouseClick(form->submitButton(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return authOf(shell).isAuthed(); }, 15000)) << authOf(shell).error().toStdString();

@@ -152,6 +152,7 @@ void LoginForm::showBroker()
         const QJsonObject broker = m_brokers.selectedBroker();
         m_card = new DetailBroker(m_ctx, broker, false, this);
         m_cardSlot->addWidget(m_card);
+        m_card->show();
         m_server->setText(broker.value(QStringLiteral("server")).toString());
         m_login->setFocus();
     } else {
