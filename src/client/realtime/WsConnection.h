@@ -1,0 +1,130 @@
+#pragma once
+
+#include "WsSocket.h"
+
+#include <client/app/Scheduler.h>
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace qb {
+
+class AppContext;
+
+/// A topic handler. Identity is the pointer: subscribing the same handler twice keeps one.
+/// It receives the whole pushed message (`op`, `topic`, `data`).
+using WsHandler = std::shared_ptr<const std::function<void(const QJsonObject &message)>>;
+[[nodiscard]] inline WsHandler makeWsHandler(std::function<void(const QJsonObject &)> fn)
+{
+    return std::make_shared<const std::function<void(const QJsonObject &)>>(std::move(fn));
+}
+
+struct WsOptions
+{
+    QString url;
+    bool autoConnect = false;
+    std::function<void()> onConnected;
+    std::function<void()> onDisconnected;
+    std::function<void(const QString &)> onError;
+};
+
+/// The window's one WebSocket connection manager (`useWsConnection`): topics and their
+/// handlers, re-subscription after every open, back-off reconnection, heartbeat and the
+/// latency and rate figures of the status bar.
+class WsConnection final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kReconnectInterval = 2000;
+    static constexpr int kMaxReconnectAttempts = 5;
+    static constexpr int kMaxReconnectDelay = 30000;
+    static constexpr int kPingInterval = 30000;
+    static constexpr int kPongTimeout = 5000;
+    static constexpr int kMessageThrottle = 100;
+    static constexpr int kLatencySamples = 10;
+
+    explicit WsConnection(AppContext &ctx);
+    ~WsConnection() override;
+
+    /// The window's manager; options count only for the call that creates it.
+    static WsConnection &use(AppContext &ctx, const WsOptions &options = {});
+
+    /// Replaces how sockets are made (tests); the default is a verified-TLS QWebSocket.
+    void setSocketFactory(WsSocketFactory factory);
+
+    void connect(const QString &url = {});
+    void disconnect();
+    void subscribe(const QStringList &topics, const WsHandler &handler = {});
+    void unsubscribe(const QStringList &topics, const WsHandler &handler = {});
+    void unsubscribeAll();
+    bool send(const QJsonObject &message);
+    /// Direct access to the handler map: a handler for a topic the server pushes without "sub".
+    void addHandler(const QString &topic, const WsHandler &handler);
+    void removeHandler(const QString &topic, const WsHandler &handler);
+    [[nodiscard]] int handlerCount(const QString &topic) const;
+
+    [[nodiscard]] const QString &state() const { return m_state; }
+    [[nodiscard]] bool isConnected() const { return m_state == QLatin1String("connected"); }
+    [[nodiscard]] bool isConnecting() const;
+    [[nodiscard]] const QString &currentUrl() const { return m_url; }
+    [[nodiscard]] QStringList subscriptions() const { return m_subscriptions; }
+    [[nodiscard]] int latency() const { return m_latency; }
+    [[nodiscard]] int averageLatency() const;
+    [[nodiscard]] int messagesPerSecond() const { return m_messagesPerSecond; }
+    [[nodiscard]] int reconnectCount() const { return m_reconnectCount; }
+    [[nodiscard]] QString connectionQuality() const;
+    [[nodiscard]] qint64 lastMessageTime() const { return m_lastMessageTime; }
+    [[nodiscard]] int attemptCount() const { return m_attempts; }
+
+    /// Parses and dispatches one frame (the socket's text messages come here).
+    void handleText(const QString &text);
+
+    /// "wss://" + server without its scheme + "/app/ws", then "?token=" + token when given.
+    [[nodiscard]] static QString buildWsUrl(const QString &server, const QString &token);
+    /// The URL as it may be logged: without its token.
+    [[nodiscard]] static QString redactedUrl(const QString &url);
+
+Q_SIGNALS:
+    void stateChanged(const QString &state);
+    /// Latency, rate or counters changed.
+    void statsChanged();
+
+private:
+    void setState(const QString &state);
+    void onOpened();
+    void onClosed();
+    void scheduleReconnect();
+    void stopTimers();
+    void sendPing();
+    void detachSocket();
+
+    AppContext &m_ctx;
+    Scheduler &m_scheduler;
+    WsSocketFactory m_factory;
+    std::unique_ptr<WsSocket> m_socket;
+    QString m_url;
+    QString m_state = QStringLiteral("disconnected");
+    int m_attempts = 0;
+    QStringList m_subscriptions;
+    std::map<QString, std::vector<WsHandler>> m_handlers;
+    int m_latency = 0;
+    QList<int> m_samples;
+    quint64 m_messageCount = 0;
+    quint64 m_countAtLastTick = 0;
+    int m_messagesPerSecond = 0;
+    int m_reconnectCount = 0;
+    qint64 m_lastMessageTime = 0;
+    qint64 m_lastPingTime = 0;
+    Scheduler::TimerId m_reconnectTimer = 0, m_pingTimer = 0, m_pongTimer = 0, m_rateTimer = 0;
+    WsOptions m_options;
+};
+
+} // namespace qb
