@@ -1,0 +1,199 @@
+#include "FakeWsSocket.h"
+#include "TestSupport.h"
+
+#include <client/realtime/WsConnection.h>
+
+#include <gtest/gtest.h>
+
+using namespace qb;
+
+namespace {
+
+struct WsFixture : ::testing::Test
+{
+    test::Window window{nullptr};
+    test::FakeWsFactory sockets;
+    WsConnection *ws = nullptr;
+    int connectedCalls = 0, disconnectedCalls = 0;
+
+    void SetUp() override
+    {
+        WsOptions options;
+        options.url = "wss://srv.example/app/ws?token=t0k3n-abc";
+        options.onConnected = [this] { ++connectedCalls; };
+        options.onDisconnected = [this] { ++disconnectedCalls; };
+        ws = &WsConnection::use(*window.ctx, options);
+        ws->setSocketFactory(sockets.factory());
+    }
+    void advance(qint64 ms) { window.scheduler->advance(ms); }
+    void openFirst()
+    {
+        ws->connect();
+        sockets.last().serverOpens();
+    }
+};
+
+WsHandler recorder(QStringList &log, const QString &name)
+{
+    return makeWsHandler([&log, name](const QJsonObject &m) { log << name + ":" + m.value("data").toObject().value("x").toString(); });
+}
+
+} // namespace
+
+TEST(WsUrl, BuiltFromServerAndToken)
+{
+    const std::tuple<const char *, const char *, const char *> cases[] = {
+        {"https://trade.example", "T", "wss://trade.example/app/ws?token=T"},
+        {"trade.example:9443", "T", "wss://trade.example:9443/app/ws?token=T"},
+        {"wss://trade.example/", "", "wss://trade.example//app/ws"},
+        {"http://h", "a+b/c", "wss://h/app/ws?token=a+b/c"},
+    };
+    for (const auto &[server, token, url] : cases)
+        EXPECT_EQ(WsConnection::buildWsUrl(server, token), url) << server;
+    EXPECT_EQ(WsConnection::redactedUrl("wss://h/app/ws?token=secret&x=1"), "wss://h/app/ws?token=***&x=1");
+}
+
+TEST_F(WsFixture, PendingTopicsGoOutInOneSubOnOpenAndHandlersAreHeldOnce)
+{
+    QStringList log;
+    const WsHandler a = recorder(log, "a");
+    ws->subscribe({"tick:EURUSD"}, a);
+    ws->subscribe({"tick:EURUSD", "tick:USDJPY"}, a);
+    ws->subscribe({"position:7"});
+    EXPECT_EQ(ws->handlerCount("tick:EURUSD"), 1);
+    openFirst();
+    EXPECT_EQ(connectedCalls, 1);
+    EXPECT_EQ(sockets.last().topicsOf("sub"), (QList<QStringList>{{"tick:EURUSD", "tick:USDJPY", "position:7"}}));
+
+    ws->subscribe({"tick:EURUSD"}, a); // already there: still its own "sub"
+    EXPECT_EQ(sockets.last().topicsOf("sub").size(), 2);
+
+    sockets.last().serverSends(QJsonObject{{"op", "push"}, {"topic", "tick:EURUSD"}, {"data", QJsonObject{{"x", "1"}}}});
+    EXPECT_EQ(log, QStringList{"a:1"});
+}
+
+TEST_F(WsFixture, HandlersCountedPerTopic)
+{
+    QStringList log;
+    const WsHandler a = recorder(log, "a"), b = recorder(log, "b");
+    openFirst();
+    ws->subscribe({"tick:EURUSD"}, a);
+    ws->subscribe({"tick:EURUSD"}, b);
+    ws->unsubscribe({"tick:EURUSD"}, a);
+    EXPECT_TRUE(sockets.last().topicsOf("unsub").isEmpty());
+    EXPECT_EQ(ws->subscriptions(), QStringList{"tick:EURUSD"});
+    ws->unsubscribe({"tick:EURUSD"}, b);
+    EXPECT_EQ(sockets.last().topicsOf("unsub"), (QList<QStringList>{{"tick:EURUSD"}}));
+    EXPECT_TRUE(ws->subscriptions().isEmpty());
+
+    ws->subscribe({"x", "y"}, a);
+    ws->unsubscribe({"x", "y"}); // no handler: released at once with all handlers
+    EXPECT_EQ(sockets.last().topicsOf("unsub").last(), (QStringList{"x", "y"}));
+    EXPECT_EQ(ws->handlerCount("x"), 0);
+}
+
+TEST_F(WsFixture, BackOffThenGiveUpAndResubscribeAfterReconnect)
+{
+    ws->subscribe({"tick:EURUSD", "order:7"});
+    openFirst();
+    sockets.failOnOpen = true;
+    sockets.last().serverCloses();
+    EXPECT_EQ(ws->state(), "disconnected");
+    EXPECT_EQ(ws->reconnectCount(), 1);
+    EXPECT_EQ(disconnectedCalls, 1);
+
+    // Each failed attempt closes at once; the waits double up to the cap.
+    for (const qint64 delay : {2000, 4000, 8000, 16000, 30000}) {
+        const size_t before = sockets.sockets.size();
+        advance(delay - 1);
+        EXPECT_EQ(sockets.sockets.size(), before) << delay;
+        advance(1);
+        EXPECT_EQ(sockets.sockets.size(), before + 1) << delay;
+    }
+    EXPECT_EQ(ws->attemptCount(), 5);
+    advance(10 * 60 * 1000);
+    EXPECT_EQ(sockets.sockets.size(), 6u); // gave up
+    EXPECT_EQ(ws->state(), "disconnected");
+
+    // A new connect starts over, and the open sends every topic again in one "sub".
+    sockets.failOnOpen = false;
+    ws->connect();
+    EXPECT_EQ(ws->state(), "reconnecting"); // the counter still shows the failed attempts
+    sockets.last().serverOpens();
+    EXPECT_EQ(ws->attemptCount(), 0);
+    EXPECT_EQ(sockets.last().topicsOf("sub"), (QList<QStringList>{{"tick:EURUSD", "order:7"}}));
+}
+
+TEST_F(WsFixture, OwnClosesNeverReconnect)
+{
+    openFirst();
+    ws->disconnect();
+    EXPECT_TRUE(sockets.sockets.front()->closedByClient);
+    advance(120000);
+    EXPECT_EQ(sockets.sockets.size(), 1u);
+    EXPECT_EQ(ws->reconnectCount(), 0);
+
+    // A new address while connected: the old socket goes quietly, the new one gets the topics.
+    ws->subscribe({"tick:GBPUSD"});
+    ws->connect("wss://other.example/app/ws?token=x");
+    sockets.last().serverOpens();
+    ws->connect("wss://third.example/app/ws?token=y");
+    EXPECT_EQ(ws->state(), "connecting");
+    EXPECT_EQ(ws->reconnectCount(), 0);
+    sockets.last().serverOpens();
+    EXPECT_EQ(sockets.last().openedUrl.host(), "third.example");
+    EXPECT_EQ(sockets.last().topicsOf("sub"), (QList<QStringList>{{"tick:GBPUSD"}}));
+    advance(20000); // before the first heartbeat
+    EXPECT_EQ(sockets.sockets.size(), 3u);
+}
+
+TEST_F(WsFixture, HeartbeatLatencyAndPongTimeout)
+{
+    openFirst();
+    EXPECT_EQ(ws->connectionQuality(), "excellent"); // no samples yet
+    sockets.last().serverSends(QJsonObject{{"op", "pong"}}); // no ping sent yet: no sample
+    EXPECT_EQ(ws->averageLatency(), 0);
+
+    advance(30000);
+    ASSERT_EQ(sockets.last().sent.last().value("op").toString(), "ping");
+    EXPECT_EQ(sockets.last().sent.last().value("id").toString(), "ping-" + QString::number(window.scheduler->now()));
+    advance(150);
+    sockets.last().serverSends(QJsonObject{{"op", "pong"}, {"id", "whatever"}});
+    EXPECT_EQ(ws->latency(), 150);
+    EXPECT_EQ(ws->connectionQuality(), "good");
+    advance(29850);
+    advance(51);
+    sockets.last().serverSends(QJsonObject{{"op", "pong"}});
+    EXPECT_EQ(ws->averageLatency(), 101); // (150 + 51) / 2 rounded half up
+    advance(5000);
+    EXPECT_EQ(sockets.sockets.size(), 1u); // answered pings keep the connection
+
+    // An unanswered ping rebuilds the connection on the same address after 5000 ms.
+    advance(90000 - 65051); // the third ping, at 90000 ms after the open
+    ASSERT_EQ(sockets.last().sent.last().value("id").toString(), "ping-" + QString::number(window.scheduler->now()));
+    advance(4999);
+    EXPECT_EQ(sockets.sockets.size(), 1u);
+    advance(1);
+    ASSERT_EQ(sockets.sockets.size(), 2u);
+    EXPECT_TRUE(sockets.sockets.front()->closedByClient);
+    EXPECT_EQ(ws->state(), "connecting");
+    EXPECT_EQ(ws->reconnectCount(), 0);
+    EXPECT_EQ(sockets.last().openedUrl, sockets.sockets.front()->openedUrl);
+}
+
+TEST_F(WsFixture, BadFramesAndFailingHandlersAreSurvived)
+{
+    QStringList log;
+    openFirst();
+    ws->subscribe({"t"}, makeWsHandler([](const QJsonObject &) { throw std::runtime_error("boom"); }));
+    ws->subscribe({"t"}, recorder(log, "second"));
+    for (const char *bad : {"", "{", "[1,2]", "null", "{\"op\":\"push\"}", "{\"op\":\"mystery\"}", "{\"op\":\"push\",\"topic\":5}"})
+        sockets.last().serverSends(QString::fromLatin1(bad));
+    sockets.last().serverSends(QJsonObject{{"op", "push"}, {"topic", "t"}, {"data", QJsonObject{{"x", "ok"}}}});
+    EXPECT_EQ(log, QStringList{"second:ok"});
+    EXPECT_TRUE(ws->isConnected());
+
+    advance(1000);
+    EXPECT_EQ(ws->messagesPerSecond(), 4); // only frames that parsed as records count
+    EXPECT_EQ(ws->lastMessageTime(), window.scheduler->now() - 1000);
+}
