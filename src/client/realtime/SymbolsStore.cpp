@@ -1,0 +1,121 @@
+#include "SymbolsStore.h"
+
+#include <client/api/ApiRequest.h>
+#include <client/api/RequestError.h>
+#include <client/app/AppContext.h>
+
+#include <QJsonArray>
+#include <QLoggingCategory>
+
+#include <cmath>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcSymbols, "qb.symbols")
+
+namespace qb {
+namespace {
+
+std::optional<double> numberOf(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString()) {
+        bool ok = false;
+        const double d = value.toString().trimmed().toDouble(&ok);
+        if (ok)
+            return d;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+SymbolsStore::SymbolsStore(AppContext &ctx)
+    : Store(QString::fromLatin1(id), QJsonObject{{QStringLiteral("isLoading"), false}}, nullptr)
+    , m_ctx(ctx)
+{
+}
+
+std::optional<TradeableSymbol> SymbolsStore::fromJson(const QJsonValue &element)
+{
+    const QJsonObject object = element.toObject();
+    const auto symbolId = numberOf(object.value(QLatin1String("id")));
+    const QString code = object.value(QLatin1String("code")).toString();
+    if (!symbolId || code.isEmpty() || *symbolId != std::trunc(*symbolId) || *symbolId < 1 ||
+        *symbolId > std::numeric_limits<int>::max())
+        return std::nullopt;
+    TradeableSymbol symbol;
+    symbol.id = int(*symbolId);
+    symbol.code = code;
+    symbol.name = object.value(QLatin1String("displayName")).toString();
+    symbol.description = object.value(QLatin1String("description")).toString();
+    symbol.volumeMin = numberOf(object.value(QLatin1String("volumeMin"))).value_or(0);
+    symbol.volumeMax = numberOf(object.value(QLatin1String("volumeMax"))).value_or(0);
+    symbol.tickSize = numberOf(object.value(QLatin1String("tickSize"))).value_or(0);
+    return symbol;
+}
+
+QCoro::Task<QJsonValue> SymbolsStore::getTradeableSymbols(QJsonObject params)
+{
+    set(QStringLiteral("isLoading"), true);
+    QJsonValue answer;
+    try {
+        ApiCall call{&endpoint("symbols", "getSymbols"), std::move(params), std::nullopt, {}};
+        QCoro::Task<QJsonValue> request = apiRequest(m_ctx, std::move(call));
+        answer = co_await std::move(request);
+    } catch (const RequestError &e) {
+        set(QStringLiteral("isLoading"), false);
+        throw RequestError(QStringLiteral("Failed to load symbols: ") + e.message(), e.status(), e.body());
+    } catch (const std::exception &e) {
+        set(QStringLiteral("isLoading"), false);
+        throw RequestError(QStringLiteral("Failed to load symbols: ") + QString::fromUtf8(e.what()));
+    }
+
+    // The answer is {data, meta}; a bare list is taken as the data itself.
+    const QJsonValue data = answer.isArray() ? answer : answer.toObject().value(QLatin1String("data"));
+    if (!data.isArray()) {
+        set(QStringLiteral("isLoading"), false);
+        throw RequestError(QStringLiteral("Failed to load symbols: Invalid response format"));
+    }
+    QList<TradeableSymbol> symbols;
+    QHash<QString, qsizetype> byCode;
+    int skipped = 0;
+    for (const QJsonValue &element : data.toArray()) {
+        auto symbol = fromJson(element);
+        if (!symbol) {
+            ++skipped;
+            continue;
+        }
+        byCode.insert(symbol->code, symbols.size());
+        symbols.append(std::move(*symbol));
+    }
+    if (skipped > 0)
+        qCWarning(lcSymbols).noquote() << "⚠️ Symbols without a usable id or code ignored:" << skipped;
+    m_symbols = std::move(symbols);
+    m_byCode = std::move(byCode);
+    set(QStringLiteral("isLoading"), false);
+    Q_EMIT symbolsChanged();
+    co_return answer;
+}
+
+const TradeableSymbol *SymbolsStore::findByCode(const QString &code) const
+{
+    auto it = m_byCode.constFind(code);
+    return it == m_byCode.constEnd() ? nullptr : &m_symbols.at(it.value());
+}
+
+const TradeableSymbol *SymbolsStore::findById(int symbolId) const
+{
+    for (const TradeableSymbol &symbol : m_symbols)
+        if (symbol.id == symbolId)
+            return &symbol;
+    return nullptr;
+}
+
+int SymbolsStore::symbolIdForCode(const QString &code) const
+{
+    const TradeableSymbol *symbol = findByCode(code);
+    return symbol ? symbol->id : kFallbackSymbolId;
+}
+
+} // namespace qb

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace qb {
+
+/// One entry of the symbol catalog.
+struct TradeableSymbol
+{
+    int id = 0;   // sent as symbol_id in REST requests
+    QString code; // used in topics and as the key of quotes
+    QString name;
+    QString description;
+    double volumeMin = 0;
+    double volumeMax = 0;
+    double tickSize = 0;
+};
+
+} // namespace qb
