@@ -18,7 +18,9 @@ SimProcess::~SimProcess()
 
 bool SimProcess::start(QString *error, const QStringList &extraArgs)
 {
-    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), m_dir.path()};
+    m_extraArgs = extraArgs;
+    const QString port = m_ready.isEmpty() ? QStringLiteral("0") : m_ready.value(QStringLiteral("port")).toVariant().toString();
+    QStringList args{QStringLiteral("--port"), port, QStringLiteral("--data-dir"), m_dir.path()};
     args += extraArgs;
     m_process.start(QStringLiteral(QUORBEX_SIM_EXE), args);
     if (!m_process.waitForStarted(10000)) {
@@ -41,6 +43,12 @@ bool SimProcess::start(QString *error, const QStringList &extraArgs)
         return false;
     }
     return true;
+}
+
+bool SimProcess::restart(QString *error)
+{
+    stop();
+    return start(error, m_extraArgs);
 }
 
 void SimProcess::stop()

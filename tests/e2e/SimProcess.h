@@ -15,6 +15,8 @@ public:
 
     /// Starts the services and waits for their ready line; false (with the reason) on failure.
     bool start(QString *error, const QStringList &extraArgs = {});
+    /// Stops the services and starts them again on the same port and data folder.
+    bool restart(QString *error);
     void stop();
 
     [[nodiscard]] const QJsonObject &ready() const { return m_ready; }
@@ -25,6 +27,7 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QJsonObject m_ready;
+    QStringList m_extraArgs;
 };
 
 } // namespace qb::test

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "WsConnection.h"
+
+#include <client/app/Scheduler.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+namespace qb {
+
+class AppContext;
+class MarketData;
+class PositionPnl;
+class SoundService;
+
+/// The logged-in account's positions, order and trade events and account figures from its
+/// WebSocket topics (`useTradingStream`), with the trading sounds. One per window.
+class TradingStream final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kOrderLingerMs = 30000;
+    static constexpr int kMaxTrades = 100;
+
+    explicit TradingStream(AppContext &ctx);
+    ~TradingStream() override;
+
+    static TradingStream &use(AppContext &ctx) ;
+
+    void loadInitialPositions(const QJsonArray &positions);
+    void subscribeToTrading();
+    void unsubscribeFromTrading();
+    void resetAccountData();
+
+    [[nodiscard]] QString accountId() const;
+    [[nodiscard]] QList<QJsonObject> positions() const { return m_positions.values(); }
+    [[nodiscard]] QList<QJsonObject> orders() const { return m_orders.values(); }
+    [[nodiscard]] const QJsonArray &trades() const { return m_trades; }
+    [[nodiscard]] QList<QJsonObject> openPositions() const;
+    [[nodiscard]] QList<QJsonObject> closedPositions() const;
+    [[nodiscard]] std::optional<QJsonObject> getPositionById(const QString &positionId) const;
+    [[nodiscard]] QList<QJsonObject> getPositionsBySymbol(const QString &symbol) const;
+    [[nodiscard]] QList<QJsonObject> getOrdersByStatus(const QString &status) const;
+    void clearClosedPositions();
+    /// The last account figures plus `open_positions`; zeros before the first event.
+    [[nodiscard]] QJsonObject accountMetrics() const;
+    [[nodiscard]] qint64 metricsLastUpdate() const { return m_metricsLastUpdate; }
+    [[nodiscard]] bool isSubscribed() const { return m_subscribed; }
+    [[nodiscard]] bool isSnapshotLoaded() const { return m_snapshotLoaded; }
+    [[nodiscard]] bool isConnected() const;
+    [[nodiscard]] QString connectionState() const;
+    [[nodiscard]] PositionPnl *tracker() const { return m_tracker; }
+    [[nodiscard]] bool pnlIsHealthy() const;
+    [[nodiscard]] qint64 pnlDataLatency() const;
+    [[nodiscard]] MarketData &marketData() const { return *m_marketData; }
+
+    /// The position's id as the stream keys it.
+    [[nodiscard]] static QString positionKey(const QJsonObject &position);
+
+Q_SIGNALS:
+    void positionsChanged();
+    void ordersChanged();
+    void tradesChanged();
+    void metricsChanged();
+
+private:
+    void onPosition(const QJsonObject &message);
+    void onOrder(const QJsonObject &message);
+    void onTrade(const QJsonObject &message);
+    void onMetrics(const QJsonObject &message);
+    void followAccount();
+    void clearHeld();
+    [[nodiscard]] QStringList topicsFor(const QString &id) const;
+    void unsubscribeTopics(const QString &id);
+
+    AppContext &m_ctx;
+    WsConnection &m_ws;
+    std::unique_ptr<SoundService> m_sounds;
+    std::unique_ptr<MarketData> m_marketData;
+    QMap<QString, QJsonObject> m_positions;
+    QMap<QString, QJsonObject> m_orders;
+    QJsonArray m_trades;
+    std::optional<QJsonObject> m_metrics;
+    qint64 m_metricsLastUpdate = 0;
+    bool m_subscribed = false;
+    bool m_snapshotLoaded = false;
+    QString m_subscribedAccount; // the account whose topics are held
+    QString m_lastAccount;
+    PositionPnl *m_tracker = nullptr;
+    WsHandler m_positionHandler, m_orderHandler, m_tradeHandler, m_metricsHandler;
+};
+
+} // namespace qb
