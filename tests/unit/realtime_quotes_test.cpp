@@ -1,4 +1,5 @@
 #include "FakeTransport.h"
+#include "FakeWsSocket.h"
 #include "TestSupport.h"
 
 #include <client/api/ApiRequest.h>
@@ -65,50 +66,6 @@ private:
     static inline QStringList s_lines;
 };
 
-/// A socket the test opens, feeds and drops by hand; every frame sent is kept in `sent`.
-class FakeSocket final : public WsSocket
-{
-public:
-    explicit FakeSocket(QList<QJsonObject> &sent)
-        : m_sent(sent)
-    {
-    }
-    void open(const QUrl &target) override
-    {
-        url = target;
-        m_active = true;
-    }
-    bool sendText(const QString &text) override
-    {
-        if (!m_open)
-            return false;
-        m_sent.append(QJsonDocument::fromJson(text.toUtf8()).object());
-        return true;
-    }
-    void close() override { m_active = m_open = false; }
-    [[nodiscard]] bool isActive() const override { return m_active; }
-    [[nodiscard]] bool isOpen() const override { return m_open; }
-
-    void accept()
-    {
-        m_open = true;
-        Q_EMIT opened();
-    }
-    void drop()
-    {
-        m_active = m_open = false;
-        Q_EMIT closed();
-    }
-    void receive(const QString &text) { Q_EMIT textReceived(text); }
-
-    QUrl url;
-
-private:
-    QList<QJsonObject> &m_sent;
-    bool m_active = false;
-    bool m_open = false;
-};
-
 QString pushFrame(const QString &topic, const QJsonObject &data)
 {
     const QJsonObject frame{{"op", "push"}, {"topic", topic}, {"data", data}};
@@ -125,14 +82,12 @@ struct QuoteWindow
         ctx().store<ApiLayer>().setTransport(transport);
         configureRestLayer(ctx());
         transport->handler = [this](const HttpRequest &r) { return answer(r); };
-        WsConnection::use(ctx()).setSocketFactory([this] {
-            auto s = std::make_unique<FakeSocket>(sent);
-            socket = s.get();
-            return s;
-        });
+        WsConnection::use(ctx()).setSocketFactory(sockets.factory());
     }
 
     AppContext &ctx() { return *window.ctx; }
+    /// The socket the manager made last.
+    test::FakeWsSocket &socket() { return sockets.last(); }
     WsConnection &manager() { return WsConnection::use(ctx()); }
 
     HttpResponse answer(const HttpRequest &r)
@@ -156,16 +111,17 @@ struct QuoteWindow
     {
         BrokerWebSocket::use(ctx());
         login();
-        ASSERT_NE(socket, nullptr);
-        socket->accept();
+        ASSERT_FALSE(sockets.sockets.empty());
+        socket().serverOpens();
     }
 
-    void tick(const QString &symbol, const QJsonObject &data) { socket->receive(pushFrame("tick:" + symbol, data)); }
+    void tick(const QString &symbol, const QJsonObject &data) { socket().serverSends(pushFrame("tick:" + symbol, data)); }
     void advance(qint64 ms) { window.scheduler->advance(ms); }
 
-    /// Topic lists of the frames with this op, in sending order.
-    [[nodiscard]] QList<QStringList> framesOf(const QString &op, qsizetype from = 0) const
+    /// Topic lists of the frames with this op sent on the last socket from index `from` on.
+    [[nodiscard]] QList<QStringList> framesOf(const QString &op, qsizetype from = 0)
     {
+        const QList<QJsonObject> &sent = socket().sent;
         QList<QStringList> out;
         for (qsizetype i = from; i < sent.size(); ++i)
             if (sent[i].value("op") == op) {
@@ -179,7 +135,7 @@ struct QuoteWindow
 
     /// As framesOf, in no particular order: the manager's and the store's re-subscriptions
     /// both follow the open.
-    [[nodiscard]] QList<QStringList> framesInAnyOrder(const QString &op, qsizetype from = 0) const
+    [[nodiscard]] QList<QStringList> framesInAnyOrder(const QString &op, qsizetype from = 0)
     {
         QList<QStringList> out = framesOf(op, from);
         std::sort(out.begin(), out.end(), [](const QStringList &a, const QStringList &b) { return a.join(',') < b.join(','); });
@@ -188,8 +144,7 @@ struct QuoteWindow
 
     test::Window window;
     std::shared_ptr<test::FakeTransport> transport = std::make_shared<test::FakeTransport>();
-    QList<QJsonObject> sent;
-    FakeSocket *socket = nullptr;
+    test::FakeWsFactory sockets;
     QJsonValue spreads = QJsonArray{QJsonObject{{"symbol", "eur-usd"}, {"spread_real_points", 2}, {"spread_real_raw", 0.0002},
                                                 {"spread_balance", 25}, {"group_id", 7}}};
     QJsonArray symbols;
@@ -375,10 +330,10 @@ TEST(QuoteStore, LoggingInConnectsAndTicksBecomeMarkedUpQuotes)
     w.login();
     test::await(w.ctx().store<SpreadsStore>().loadSpreads());
     quotes.subscribeTicks({"EURUSD"});
-    ASSERT_NE(w.socket, nullptr);
-    EXPECT_EQ(w.socket->url.toString(), "wss://alpha.example/app/ws?token=tok-1");
+    ASSERT_EQ(w.sockets.sockets.size(), 1u);
+    EXPECT_EQ(w.socket().openedUrl.toString(), "wss://alpha.example/app/ws?token=tok-1");
     EXPECT_TRUE(quotes.isConnecting());
-    w.socket->accept();
+    w.socket().serverOpens();
     EXPECT_TRUE(quotes.isConnected());
     EXPECT_EQ(quotes.state(), "connected");
     EXPECT_EQ(w.framesOf("sub").first(), QStringList{"tick:EURUSD"});
@@ -529,23 +484,23 @@ TEST(QuoteStore, OneSubscriptionPerSymbolAcrossReconnectsAndUnsubscribeEndsItFor
     auto &quotes = w.ctx().store<QuoteStore>();
     w.login();
     quotes.subscribeTicks({"EURUSD"}); // before the open: goes out with it
-    w.socket->accept();
+    w.socket().serverOpens();
     // The manager's full re-subscription, then the store's own per symbol.
     EXPECT_EQ(w.framesOf("sub"), (QList<QStringList>{{"tick:EURUSD"}, {"tick:EURUSD"}}));
 
-    qsizetype mark = w.sent.size();
+    qsizetype mark = w.socket().sent.size();
     quotes.subscribeTicks({"EURUSD", "USDJPY"});
     EXPECT_EQ(w.framesOf("sub", mark), (QList<QStringList>{{"tick:USDJPY"}}));
     EXPECT_EQ(quotes.subscriptions(), (QStringList{"EURUSD", "USDJPY"}));
     EXPECT_EQ(w.manager().handlerCount("tick:EURUSD"), 1);
 
     // The server goes away; after the back-off the new socket gets everything again.
-    w.socket->drop();
+    w.socket().serverCloses();
     EXPECT_FALSE(quotes.isConnected());
-    mark = w.sent.size();
     w.advance(2000);
-    w.socket->accept();
-    EXPECT_EQ(w.framesInAnyOrder("sub", mark),
+    ASSERT_EQ(w.sockets.sockets.size(), 2u);
+    w.socket().serverOpens();
+    EXPECT_EQ(w.framesInAnyOrder("sub"),
               (QList<QStringList>{{"tick:EURUSD"}, {"tick:EURUSD", "tick:USDJPY"}, {"tick:USDJPY"}}));
 
     w.tick("EURUSD", {{"bid", 1.1}, {"ask", 1.2}});
@@ -553,7 +508,7 @@ TEST(QuoteStore, OneSubscriptionPerSymbolAcrossReconnectsAndUnsubscribeEndsItFor
     ASSERT_TRUE(quotes.getPrice("EURUSD"));
 
     // Any caller's unsubscribe ends the symbol for the window; its last quote stays readable.
-    mark = w.sent.size();
+    mark = w.socket().sent.size();
     quotes.unsubscribeTicks({"EURUSD", "GBPUSD"});
     EXPECT_EQ(w.framesOf("unsub", mark), (QList<QStringList>{{"tick:EURUSD"}}));
     EXPECT_EQ(quotes.subscriptions(), QStringList{"USDJPY"});
@@ -565,7 +520,7 @@ TEST(QuoteStore, OneSubscriptionPerSymbolAcrossReconnectsAndUnsubscribeEndsItFor
     w.tick("USDJPY", {{"bid", 150}, {"ask", 150.02}});
     int published = 0;
     QObject::connect(&quotes, &QuoteStore::quotePublished, [&] { ++published; });
-    mark = w.sent.size();
+    mark = w.socket().sent.size();
     quotes.cleanup();
     w.advance(1000);
     EXPECT_EQ(published, 0);
@@ -615,11 +570,11 @@ TEST(QuoteStore, BadTickMessagesAreLoggedAndDropped)
     quotes.subscribeTicks({"EURUSD"});
     LogCapture logs;
 
-    w.socket->receive(R"({"op":"push","topic":"tick:EURUSD"})");
-    w.socket->receive(R"({"op":"push","topic":"tick:EURUSD","data":[1,2]})");
-    w.socket->receive(R"({"op":"push","topic":"tick:EURUSD","data":"1.1"})");
-    w.socket->receive(R"({"op":"push","topic":"tick:EURUSD","data":{"bid":)");
-    w.socket->receive(R"({"op":"tick","topic":"tick:EURUSD"})");
+    w.socket().serverSends(R"({"op":"push","topic":"tick:EURUSD"})");
+    w.socket().serverSends(R"({"op":"push","topic":"tick:EURUSD","data":[1,2]})");
+    w.socket().serverSends(R"({"op":"push","topic":"tick:EURUSD","data":"1.1"})");
+    w.socket().serverSends(R"({"op":"push","topic":"tick:EURUSD","data":{"bid":)");
+    w.socket().serverSends(R"({"op":"tick","topic":"tick:EURUSD"})");
     // Straight to the handler: messages the manager would not route here.
     (*quotes.tickHandler())(QJsonObject{{"op", "push"}, {"data", QJsonObject{{"bid", 1}}}});
     (*quotes.tickHandler())(QJsonObject{{"op", "push"}, {"topic", "tick:"}, {"data", QJsonObject{{"bid", 1}}}});
@@ -648,7 +603,7 @@ TEST(MarketData, InstancesHoldTheirOwnHandlersAndPrices)
     auto a = std::make_unique<MarketData>(w.ctx());
     MarketData b(w.ctx());
 
-    qsizetype mark = w.sent.size();
+    qsizetype mark = w.socket().sent.size();
     a->subscribeTicks({"EURUSD"});
     a->subscribeTicks({"EURUSD"}); // no local set: every call sends its "sub"
     b.subscribeTicks({"EURUSD"});
@@ -682,7 +637,7 @@ TEST(MarketData, InstancesHoldTheirOwnHandlersAndPrices)
     EXPECT_EQ(a->getPrice("EURUSD")->previous, 1.75); // first tick again after cleanup
 
     // A destroyed instance is unregistered; the topic stays while another handler holds it.
-    mark = w.sent.size();
+    mark = w.socket().sent.size();
     a.reset();
     EXPECT_EQ(w.manager().handlerCount("tick:EURUSD"), 1);
     EXPECT_TRUE(w.framesOf("unsub", mark).isEmpty());
@@ -699,22 +654,17 @@ TEST(MarketData, CreatingTheManagerLogsConnectionEvents)
 {
     test::Window window(nullptr);
     LogCapture logs;
-    QList<QJsonObject> sent;
-    FakeSocket *socket = nullptr;
+    test::FakeWsFactory sockets;
     MarketDataOptions options;
     options.autoConnect = false;
     MarketData feed(*window.ctx, options);
     auto &manager = WsConnection::use(*window.ctx);
-    manager.setSocketFactory([&] {
-        auto s = std::make_unique<FakeSocket>(sent);
-        socket = s.get();
-        return s;
-    });
+    manager.setSocketFactory(sockets.factory());
     EXPECT_EQ(feed.state(), "disconnected");
     manager.connect("wss://alpha.example/app/ws");
-    socket->accept();
+    sockets.last().serverOpens();
     EXPECT_TRUE(feed.isConnected());
-    socket->drop();
+    sockets.last().serverCloses();
     EXPECT_TRUE(LogCapture::contains("📊 Market data connected"));
     EXPECT_TRUE(LogCapture::contains("📊 Market data disconnected"));
     feed.disconnect();
