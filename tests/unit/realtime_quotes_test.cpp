@@ -35,7 +35,7 @@ using namespace qb;
 
 namespace {
 
-const QJsonObject kBroker{{"uuid", "b-a"}, {"name", "Alpha Markets"}, {"server", "https://alpha.example"}};
+const QJsonObject kBroker { { "uuid", "b-a" }, { "name", "Alpha Markets" }, { "server", "https://alpha.example" } };
 
 /// Collects what components log, to check the texts of the failure paths.
 class LogCapture
@@ -68,7 +68,7 @@ private:
 
 QString pushFrame(const QString &topic, const QJsonObject &data)
 {
-    const QJsonObject frame{{"op", "push"}, {"topic", topic}, {"data", data}};
+    const QJsonObject frame { { "op", "push" }, { "topic", topic }, { "data", data } };
     return QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
 }
 
@@ -94,10 +94,11 @@ struct QuoteWindow
     {
         const QString path = r.url.path();
         if (path == "/app/acc/spreads")
-            return {200, QJsonDocument(QJsonObject{{"statusCode", 200}, {"data", spreads}}).toJson(), {}};
+            return { 200, QJsonDocument(QJsonObject { { "statusCode", 200 }, { "data", spreads } }).toJson(), {} };
         if (path == "/app/md/symbols")
-            return test::FakeTransport::json(200, {{"statusCode", 200}, {"data", QJsonObject{{"data", symbols}, {"meta", QJsonObject{}}}}});
-        return test::FakeTransport::json(404, {{"message", "unknown"}});
+            return test::FakeTransport::json(200,
+                { { "statusCode", 200 }, { "data", QJsonObject { { "data", symbols }, { "meta", QJsonObject {} } } } });
+        return test::FakeTransport::json(404, { { "message", "unknown" } });
     }
 
     void login()
@@ -115,7 +116,10 @@ struct QuoteWindow
         socket().serverOpens();
     }
 
-    void tick(const QString &symbol, const QJsonObject &data) { socket().serverSends(pushFrame("tick:" + symbol, data)); }
+    void tick(const QString &symbol, const QJsonObject &data)
+    {
+        socket().serverSends(pushFrame("tick:" + symbol, data));
+    }
     void advance(qint64 ms) { window.scheduler->advance(ms); }
 
     /// Topic lists of the frames with this op sent on the last socket from index `from` on.
@@ -138,15 +142,16 @@ struct QuoteWindow
     [[nodiscard]] QList<QStringList> framesInAnyOrder(const QString &op, qsizetype from = 0)
     {
         QList<QStringList> out = framesOf(op, from);
-        std::sort(out.begin(), out.end(), [](const QStringList &a, const QStringList &b) { return a.join(',') < b.join(','); });
+        std::sort(out.begin(), out.end(),
+            [](const QStringList &a, const QStringList &b) { return a.join(',') < b.join(','); });
         return out;
     }
 
     test::Window window;
     std::shared_ptr<test::FakeTransport> transport = std::make_shared<test::FakeTransport>();
     test::FakeWsFactory sockets;
-    QJsonValue spreads = QJsonArray{QJsonObject{{"symbol", "eur-usd"}, {"spread_real_points", 2}, {"spread_real_raw", 0.0002},
-                                                {"spread_balance", 25}, {"group_id", 7}}};
+    QJsonValue spreads = QJsonArray { QJsonObject { { "symbol", "eur-usd" }, { "spread_real_points", 2 },
+        { "spread_real_raw", 0.0002 }, { "spread_balance", 25 }, { "group_id", 7 } } };
     QJsonArray symbols;
 };
 
@@ -157,8 +162,8 @@ struct QuoteWindow
 
 TEST(SpreadCalculator, PipValueDependsOnJpyInTheCode)
 {
-    const std::vector<std::pair<QString, double>> cases{
-        {"USDJPY", 0.01}, {"JPYUSD", 0.01}, {"EURUSD", 0.0001}, {"usdjpy", 0.0001}, {"XAUUSD", 0.0001}, {"", 0.0001}};
+    const std::vector<std::pair<QString, double>> cases { { "USDJPY", 0.01 }, { "JPYUSD", 0.01 }, { "EURUSD", 0.0001 },
+        { "usdjpy", 0.0001 }, { "XAUUSD", 0.0001 }, { "", 0.0001 } };
     for (const auto &[symbol, pip] : cases)
         EXPECT_DOUBLE_EQ(SpreadCalculator::pipValue(symbol), pip) << symbol.toStdString();
 }
@@ -173,16 +178,20 @@ TEST(SpreadCalculator, MarkUpSplitsTheTotalSpreadAroundTheMidPrice)
         std::optional<std::pair<double, double>> account; // points, balance 0..1
         double bid, ask, lp, spreadRaw, spreadPoints, balance;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         // Tick spread 1 + account mark-up 2 at balance 25 %.
-        {"worked example", "EURUSD", {{"mid", 1.1}, {"spread", 1}, {"spreadBalance", 0.5}}, {{2, 0.25}},
-         1.099925, 1.100225, 1.1, 0.0003, 3, 0.25},
-        {"no account mark-up: the tick's balance counts", "EURUSD", {{"mid", 1.2}, {"spread", 2}, {"spreadBalance", 0.3}}, {{0, 0.9}},
-         1.19994, 1.20014, 1.2, 0.0002, 2, 0.3},
-        {"JPY pip", "USDJPY", {{"mid", 150.0}}, {{2, 0.5}}, 149.99, 150.01, 150.0, 0.02, 2, 0.5},
-        {"p stands in for an absent mid", "EURUSD", {{"p", 1.3}, {"spread", 1}}, std::nullopt, 1.29995, 1.30005, 1.3, 0.0001, 1, 0.5},
-        {"p stands in for a zero mid", "EURUSD", {{"mid", 0}, {"p", 1.3}, {"spread", 1}}, std::nullopt, 1.29995, 1.30005, 1.3, 0.0001, 1, 0.5},
-        {"no price at all: built around 0", "EURUSD", {{"spread", 2}}, std::nullopt, -0.0001, 0.0001, 0, 0.0002, 2, 0.5},
+        { "worked example", "EURUSD", { { "mid", 1.1 }, { "spread", 1 }, { "spreadBalance", 0.5 } }, { { 2, 0.25 } },
+            1.099925, 1.100225, 1.1, 0.0003, 3, 0.25 },
+        { "no account mark-up: the tick's balance counts", "EURUSD",
+            { { "mid", 1.2 }, { "spread", 2 }, { "spreadBalance", 0.3 } }, { { 0, 0.9 } }, 1.19994, 1.20014, 1.2,
+            0.0002, 2, 0.3 },
+        { "JPY pip", "USDJPY", { { "mid", 150.0 } }, { { 2, 0.5 } }, 149.99, 150.01, 150.0, 0.02, 2, 0.5 },
+        { "p stands in for an absent mid", "EURUSD", { { "p", 1.3 }, { "spread", 1 } }, std::nullopt, 1.29995, 1.30005,
+            1.3, 0.0001, 1, 0.5 },
+        { "p stands in for a zero mid", "EURUSD", { { "mid", 0 }, { "p", 1.3 }, { "spread", 1 } }, std::nullopt,
+            1.29995, 1.30005, 1.3, 0.0001, 1, 0.5 },
+        { "no price at all: built around 0", "EURUSD", { { "spread", 2 } }, std::nullopt, -0.0001, 0.0001, 0, 0.0002, 2,
+            0.5 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +202,8 @@ TEST(SpreadCalculator, MarkUpSplitsTheTotalSpreadAroundTheMidPrice)
             account->spreadRealPoints = c.account->first;
             account->spreadBalance = c.account->second;
         }
-        const Quote q = SpreadCalculator::quote(c.symbol, SpreadCalculator::readTick(c.tick), account ? &*account : nullptr, nullptr);
+        const Quote q = SpreadCalculator::quote(
+            c.symbol, SpreadCalculator::readTick(c.tick), account ? &*account : nullptr, nullptr);
         EXPECT_NEAR(q.bid, c.bid, 1e-12);
         EXPECT_NEAR(q.ask, c.ask, 1e-12);
         EXPECT_NEAR(q.bidLP, c.lp, 1e-12);
@@ -208,7 +218,8 @@ TEST(SpreadCalculator, MarkUpSplitsTheTotalSpreadAroundTheMidPrice)
 
 TEST(SpreadCalculator, WithoutAnySpreadTheProviderPricesStandAndChangeFollowsThePublishedQuote)
 {
-    const auto tick = SpreadCalculator::readTick({{"bid", 1.0999}, {"ask", 1.1001}, {"mid", 1.1}, {"v", 5}, {"ts", 1700000000123.0}});
+    const auto tick = SpreadCalculator::readTick(
+        { { "bid", 1.0999 }, { "ask", 1.1001 }, { "mid", 1.1 }, { "v", 5 }, { "ts", 1700000000123.0 } });
     const Quote first = SpreadCalculator::quote(u"EURUSD", tick, nullptr, nullptr);
     EXPECT_DOUBLE_EQ(first.bid, 1.0999);
     EXPECT_DOUBLE_EQ(first.ask, 1.1001);
@@ -236,7 +247,8 @@ TEST(SpreadCalculator, WithoutAnySpreadTheProviderPricesStandAndChangeFollowsThe
     EXPECT_EQ(SpreadCalculator::quote(u"EURUSD", tick, nullptr, &published).change, 0);
 
     // Fields of the wrong type count as absent.
-    const Quote junk = SpreadCalculator::quote(u"EURUSD", SpreadCalculator::readTick({{"bid", "1.1"}, {"ask", QJsonArray{}}}), nullptr, nullptr);
+    const Quote junk = SpreadCalculator::quote(
+        u"EURUSD", SpreadCalculator::readTick({ { "bid", "1.1" }, { "ask", QJsonArray {} } }), nullptr, nullptr);
     EXPECT_EQ(junk.bid, 0);
     EXPECT_EQ(junk.ask, 0);
 }
@@ -249,16 +261,16 @@ TEST(PriceFormat, FixedDecimalsSignsAndPlaceholders)
         int digits;
         const char *price, *change, *percent;
     };
-    const std::vector<Case> cases{
-        {0.0, 2, "0.00", "+0.00", "+0.00%"},
-        {-0.0, 2, "0.00", "+0.00", "+0.00%"},
-        {1.23456, 2, "1.23", "+1.23", "+1.23%"},
-        {1.1000751, 5, "1.10008", "+1.10008", "+1.10008%"},
-        {-0.5, 2, "-0.50", "-0.50", "-0.50%"},
-        {1234567.891, 2, "1234567.89", "+1234567.89", "+1234567.89%"},
-        {std::nullopt, 2, "-", "-", "-"},
-        {std::numeric_limits<double>::quiet_NaN(), 2, "-", "-", "-"},
-        {std::numeric_limits<double>::infinity(), 2, "-", "-", "-"},
+    const std::vector<Case> cases {
+        { 0.0, 2, "0.00", "+0.00", "+0.00%" },
+        { -0.0, 2, "0.00", "+0.00", "+0.00%" },
+        { 1.23456, 2, "1.23", "+1.23", "+1.23%" },
+        { 1.1000751, 5, "1.10008", "+1.10008", "+1.10008%" },
+        { -0.5, 2, "-0.50", "-0.50", "-0.50%" },
+        { 1234567.891, 2, "1234567.89", "+1234567.89", "+1234567.89%" },
+        { std::nullopt, 2, "-", "-", "-" },
+        { std::numeric_limits<double>::quiet_NaN(), 2, "-", "-", "-" },
+        { std::numeric_limits<double>::infinity(), 2, "-", "-", "-" },
     };
     for (const Case &c : cases) {
         EXPECT_EQ(formatPrice(c.value, c.digits), c.price);
@@ -279,10 +291,11 @@ TEST(SpreadsStore, LoadsNormalisedEntriesAndRecordsFailures)
     EXPECT_EQ(spreads.getSpreadBalance("EURUSD"), 0.5);
     EXPECT_EQ(spreads.getTotalSpreadPoints("EURUSD"), 0);
 
-    w.spreads = QJsonArray{QJsonObject{{"symbol", "eur-usd"}, {"spread_real_points", 2}, {"spread_real_raw", 0.0002}, {"spread_balance", 25}, {"group_id", 7}},
-                           QJsonObject{{"symbol", "usdjpy"}, {"spread_real_points", "1.5"}},
-                           QJsonObject{{"spread_real_points", 3}}, // no symbol: skipped
-                           QJsonValue("garbage")};
+    w.spreads = QJsonArray { QJsonObject { { "symbol", "eur-usd" }, { "spread_real_points", 2 },
+                                 { "spread_real_raw", 0.0002 }, { "spread_balance", 25 }, { "group_id", 7 } },
+        QJsonObject { { "symbol", "usdjpy" }, { "spread_real_points", "1.5" } },
+        QJsonObject { { "spread_real_points", 3 } }, // no symbol: skipped
+        QJsonValue("garbage") };
     test::await(spreads.loadSpreads());
     EXPECT_EQ(w.transport->requests.last().url.path(), "/app/acc/spreads");
     EXPECT_TRUE(spreads.isLoaded());
@@ -300,14 +313,14 @@ TEST(SpreadsStore, LoadsNormalisedEntriesAndRecordsFailures)
 
     // A non-list answer fails and keeps the map; a transport failure records its message.
     LogCapture logs;
-    w.spreads = QJsonObject{{"items", QJsonArray{}}};
+    w.spreads = QJsonObject { { "items", QJsonArray {} } };
     EXPECT_THROW(test::await(spreads.loadSpreads()), RequestError);
     EXPECT_EQ(spreads.error(), "Invalid response format");
     EXPECT_FALSE(spreads.isLoading());
     EXPECT_EQ(spreads.spreadsCount(), 2);
     EXPECT_TRUE(LogCapture::contains("❌ [Spreads Store] Error cargando spreads: Invalid response format"));
 
-    w.transport->handler = [](const HttpRequest &) { return HttpResponse{0, {}, "Connection refused"}; };
+    w.transport->handler = [](const HttpRequest &) { return HttpResponse { 0, {}, "Connection refused" }; };
     EXPECT_THROW(test::await(spreads.reloadSpreads()), RequestError);
     EXPECT_EQ(spreads.error(), "Connection refused");
 
@@ -329,21 +342,21 @@ TEST(QuoteStore, LoggingInConnectsAndTicksBecomeMarkedUpQuotes)
 
     w.login();
     test::await(w.ctx().store<SpreadsStore>().loadSpreads());
-    quotes.subscribeTicks({"EURUSD"});
+    quotes.subscribeTicks({ "EURUSD" });
     ASSERT_EQ(w.sockets.sockets.size(), 1u);
     EXPECT_EQ(w.socket().openedUrl.toString(), "wss://alpha.example/app/ws?token=tok-1");
     EXPECT_TRUE(quotes.isConnecting());
     w.socket().serverOpens();
     EXPECT_TRUE(quotes.isConnected());
     EXPECT_EQ(quotes.state(), "connected");
-    EXPECT_EQ(w.framesOf("sub").first(), QStringList{"tick:EURUSD"});
+    EXPECT_EQ(w.framesOf("sub").first(), QStringList { "tick:EURUSD" });
 
     int published = 0;
     QObject::connect(&quotes, &QuoteStore::quotePublished, [&](const QString &symbol) {
         EXPECT_EQ(symbol, "EURUSD");
         ++published;
     });
-    w.tick("EURUSD", {{"mid", 1.1}, {"spread", 1}, {"spreadBalance", 0.5}, {"v", 3}, {"ts", 1000}});
+    w.tick("EURUSD", { { "mid", 1.1 }, { "spread", 1 }, { "spreadBalance", 0.5 }, { "v", 3 }, { "ts", 1000 } });
     w.advance(99);
     EXPECT_FALSE(quotes.getPrice("EURUSD"));
     w.advance(1);
@@ -360,7 +373,7 @@ TEST(QuoteStore, LoggingInConnectsAndTicksBecomeMarkedUpQuotes)
     // The next quote's change is measured against the published one; a reader's copy of the
     // map keeps what it saw.
     const QHash<QString, Quote> seen = quotes.prices();
-    w.tick("EURUSD", {{"mid", 1.1001}, {"spread", 1}, {"spreadBalance", 0.5}});
+    w.tick("EURUSD", { { "mid", 1.1001 }, { "spread", 1 }, { "spreadBalance", 0.5 } });
     w.advance(100);
     EXPECT_NEAR(quotes.getPrice("EURUSD")->change, 0.0001, 1e-12);
     EXPECT_NEAR(quotes.getPrice("EURUSD")->previous, 1.100075, 1e-12);
@@ -370,7 +383,7 @@ TEST(QuoteStore, LoggingInConnectsAndTicksBecomeMarkedUpQuotes)
 
     // Without loaded spreads only the tick's own spread applies.
     w.ctx().store<SpreadsStore>().clearSpreads();
-    w.tick("EURUSD", {{"mid", 1.1}, {"spread", 1}, {"spreadBalance", 0.5}});
+    w.tick("EURUSD", { { "mid", 1.1 }, { "spread", 1 }, { "spreadBalance", 0.5 } });
     w.advance(100);
     EXPECT_NEAR(quotes.getPrice("EURUSD")->bid, 1.09995, 1e-12);
     EXPECT_EQ(quotes.getPrice("EURUSD")->spreadPoints, 1);
@@ -396,12 +409,14 @@ struct PublishTrace
     }
 };
 
-PublishTrace runTicks(QuoteWindow &w, const std::function<void(double)> &send, const std::function<void(std::function<void(double)>)> &onPublish,
-                      const std::vector<qint64> &tickTimes, qint64 runFor)
+PublishTrace runTicks(QuoteWindow &w, const std::function<void(double)> &send,
+    const std::function<void(std::function<void(double)>)> &onPublish, const std::vector<qint64> &tickTimes,
+    qint64 runFor)
 {
     PublishTrace trace;
     const qint64 start = w.window.scheduler->now();
-    onPublish([&trace, &w, start](double price) { trace.publishes.emplace_back(w.window.scheduler->now() - start, price); });
+    onPublish(
+        [&trace, &w, start](double price) { trace.publishes.emplace_back(w.window.scheduler->now() - start, price); });
     qint64 at = 0;
     for (std::size_t i = 0; i < tickTimes.size(); ++i) {
         w.advance(tickTimes[i] - at);
@@ -434,15 +449,15 @@ TEST(TickPublishing, QuietTimeWithMaximumWaitForQuotesAndMarketData)
         std::vector<qint64> ticks;
         std::vector<qint64> expected;
     };
-    const std::vector<Case> cases{
-        {"three ticks 30 ms apart publish once, 100 ms after the third", {0, 30, 60}, {160}},
-        {"a single tick", {0}, {100}},
-        {"ticks slower than the quiet time each publish", every(150, 450), {100, 250, 400}},
-        {"ticks every 10 ms publish every 250 ms", every(10, 1000), {250, 500, 750, 1000}},
-        {"ticks every 30 ms publish every 250 ms", every(30, 1000), {250, 500, 750, 1000}},
-        {"ticks every 90 ms publish every 250 ms", every(90, 1000), {250, 500, 750, 1000}},
+    const std::vector<Case> cases {
+        { "three ticks 30 ms apart publish once, 100 ms after the third", { 0, 30, 60 }, { 160 } },
+        { "a single tick", { 0 }, { 100 } },
+        { "ticks slower than the quiet time each publish", every(150, 450), { 100, 250, 400 } },
+        { "ticks every 10 ms publish every 250 ms", every(10, 1000), { 250, 500, 750, 1000 } },
+        { "ticks every 30 ms publish every 250 ms", every(30, 1000), { 250, 500, 750, 1000 } },
+        { "ticks every 90 ms publish every 250 ms", every(90, 1000), { 250, 500, 750, 1000 } },
     };
-    for (const bool useQuoteStore : {true, false}) {
+    for (const bool useQuoteStore : { true, false }) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(useQuoteStore ? "quote store: " : "market data: ") + c.name);
             QuoteWindow w;
@@ -452,19 +467,20 @@ TEST(TickPublishing, QuietTimeWithMaximumWaitForQuotesAndMarketData)
             std::unique_ptr<MarketData> feed;
             if (useQuoteStore) {
                 auto &quotes = w.ctx().store<QuoteStore>();
-                quotes.subscribeTicks({"EURUSD"});
-                send = [&w](double price) { w.tick("EURUSD", {{"bid", price}, {"ask", price}}); };
+                quotes.subscribeTicks({ "EURUSD" });
+                send = [&w](double price) { w.tick("EURUSD", { { "bid", price }, { "ask", price } }); };
                 onPublish = [&quotes](std::function<void(double)> record) {
                     QObject::connect(&quotes, &QuoteStore::quotePublished, &quotes,
-                                     [&quotes, record](const QString &s) { record(quotes.getPrice(s)->current); });
+                        [&quotes, record](const QString &s) { record(quotes.getPrice(s)->current); });
                 };
             } else {
                 feed = std::make_unique<MarketData>(w.ctx());
-                feed->subscribeTicks({"EURUSD"});
+                feed->subscribeTicks({ "EURUSD" });
                 MarketData *f = feed.get();
-                send = [&w](double price) { w.tick("EURUSD", {{"p", price}}); };
+                send = [&w](double price) { w.tick("EURUSD", { { "p", price } }); };
                 onPublish = [f](std::function<void(double)> record) {
-                    QObject::connect(f, &MarketData::pricePublished, f, [f, record](const QString &s) { record(f->getPrice(s)->current); });
+                    QObject::connect(f, &MarketData::pricePublished, f,
+                        [f, record](const QString &s) { record(f->getPrice(s)->current); });
                 };
             }
             const PublishTrace trace = runTicks(w, send, onPublish, c.ticks, 2000);
@@ -483,15 +499,15 @@ TEST(QuoteStore, OneSubscriptionPerSymbolAcrossReconnectsAndUnsubscribeEndsItFor
     QuoteWindow w;
     auto &quotes = w.ctx().store<QuoteStore>();
     w.login();
-    quotes.subscribeTicks({"EURUSD"}); // before the open: goes out with it
+    quotes.subscribeTicks({ "EURUSD" }); // before the open: goes out with it
     w.socket().serverOpens();
     // The manager's full re-subscription, then the store's own per symbol.
-    EXPECT_EQ(w.framesOf("sub"), (QList<QStringList>{{"tick:EURUSD"}, {"tick:EURUSD"}}));
+    EXPECT_EQ(w.framesOf("sub"), (QList<QStringList> { { "tick:EURUSD" }, { "tick:EURUSD" } }));
 
     qsizetype mark = w.socket().sent.size();
-    quotes.subscribeTicks({"EURUSD", "USDJPY"});
-    EXPECT_EQ(w.framesOf("sub", mark), (QList<QStringList>{{"tick:USDJPY"}}));
-    EXPECT_EQ(quotes.subscriptions(), (QStringList{"EURUSD", "USDJPY"}));
+    quotes.subscribeTicks({ "EURUSD", "USDJPY" });
+    EXPECT_EQ(w.framesOf("sub", mark), (QList<QStringList> { { "tick:USDJPY" } }));
+    EXPECT_EQ(quotes.subscriptions(), (QStringList { "EURUSD", "USDJPY" }));
     EXPECT_EQ(w.manager().handlerCount("tick:EURUSD"), 1);
 
     // The server goes away; after the back-off the new socket gets everything again.
@@ -501,30 +517,30 @@ TEST(QuoteStore, OneSubscriptionPerSymbolAcrossReconnectsAndUnsubscribeEndsItFor
     ASSERT_EQ(w.sockets.sockets.size(), 2u);
     w.socket().serverOpens();
     EXPECT_EQ(w.framesInAnyOrder("sub"),
-              (QList<QStringList>{{"tick:EURUSD"}, {"tick:EURUSD", "tick:USDJPY"}, {"tick:USDJPY"}}));
+        (QList<QStringList> { { "tick:EURUSD" }, { "tick:EURUSD", "tick:USDJPY" }, { "tick:USDJPY" } }));
 
-    w.tick("EURUSD", {{"bid", 1.1}, {"ask", 1.2}});
+    w.tick("EURUSD", { { "bid", 1.1 }, { "ask", 1.2 } });
     w.advance(100);
     ASSERT_TRUE(quotes.getPrice("EURUSD"));
 
     // Any caller's unsubscribe ends the symbol for the window; its last quote stays readable.
     mark = w.socket().sent.size();
-    quotes.unsubscribeTicks({"EURUSD", "GBPUSD"});
-    EXPECT_EQ(w.framesOf("unsub", mark), (QList<QStringList>{{"tick:EURUSD"}}));
-    EXPECT_EQ(quotes.subscriptions(), QStringList{"USDJPY"});
-    w.tick("EURUSD", {{"bid", 1.5}, {"ask", 1.6}});
+    quotes.unsubscribeTicks({ "EURUSD", "GBPUSD" });
+    EXPECT_EQ(w.framesOf("unsub", mark), (QList<QStringList> { { "tick:EURUSD" } }));
+    EXPECT_EQ(quotes.subscriptions(), QStringList { "USDJPY" });
+    w.tick("EURUSD", { { "bid", 1.5 }, { "ask", 1.6 } });
     w.advance(100);
     EXPECT_DOUBLE_EQ(quotes.getPrice("EURUSD")->bid, 1.1);
 
     // Cleanup cancels what is pending, releases every symbol and drops the quotes.
-    w.tick("USDJPY", {{"bid", 150}, {"ask", 150.02}});
+    w.tick("USDJPY", { { "bid", 150 }, { "ask", 150.02 } });
     int published = 0;
     QObject::connect(&quotes, &QuoteStore::quotePublished, [&] { ++published; });
     mark = w.socket().sent.size();
     quotes.cleanup();
     w.advance(1000);
     EXPECT_EQ(published, 0);
-    EXPECT_EQ(w.framesOf("unsub", mark), (QList<QStringList>{{"tick:USDJPY"}}));
+    EXPECT_EQ(w.framesOf("unsub", mark), (QList<QStringList> { { "tick:USDJPY" } }));
     EXPECT_TRUE(quotes.prices().isEmpty());
     EXPECT_TRUE(quotes.subscriptions().isEmpty());
     EXPECT_TRUE(w.manager().subscriptions().isEmpty());
@@ -535,7 +551,7 @@ TEST(QuoteStore, WatchersGetEveryPublishUntilRemoved)
     QuoteWindow w;
     w.connect();
     auto &quotes = w.ctx().store<QuoteStore>();
-    quotes.subscribeTicks({"EURUSD"});
+    quotes.subscribeTicks({ "EURUSD" });
 
     QList<double> first, second;
     const auto removeFirst = quotes.watchSymbol("EURUSD", [&](const Quote &q) { first << q.bid; });
@@ -545,15 +561,16 @@ TEST(QuoteStore, WatchersGetEveryPublishUntilRemoved)
         second << q.bid;
         removeSecond();
     });
-    const auto removeThrowing = quotes.watchSymbol("EURUSD", [](const Quote &) { throw std::runtime_error("view bug"); });
+    const auto removeThrowing
+        = quotes.watchSymbol("EURUSD", [](const Quote &) { throw std::runtime_error("view bug"); });
     EXPECT_EQ(quotes.watcherCount("EURUSD"), 3);
 
-    w.tick("EURUSD", {{"bid", 1.1}, {"ask", 1.2}});
+    w.tick("EURUSD", { { "bid", 1.1 }, { "ask", 1.2 } });
     w.advance(100);
-    w.tick("EURUSD", {{"bid", 1.3}, {"ask", 1.4}});
+    w.tick("EURUSD", { { "bid", 1.3 }, { "ask", 1.4 } });
     w.advance(100);
-    EXPECT_EQ(first, (QList<double>{1.1, 1.3}));
-    EXPECT_EQ(second, QList<double>{1.1});
+    EXPECT_EQ(first, (QList<double> { 1.1, 1.3 }));
+    EXPECT_EQ(second, QList<double> { 1.1 });
     EXPECT_EQ(quotes.updateCounter(), 2u);
 
     removeFirst();
@@ -567,7 +584,7 @@ TEST(QuoteStore, BadTickMessagesAreLoggedAndDropped)
     QuoteWindow w;
     w.connect();
     auto &quotes = w.ctx().store<QuoteStore>();
-    quotes.subscribeTicks({"EURUSD"});
+    quotes.subscribeTicks({ "EURUSD" });
     LogCapture logs;
 
     w.socket().serverSends(R"({"op":"push","topic":"tick:EURUSD"})");
@@ -576,9 +593,11 @@ TEST(QuoteStore, BadTickMessagesAreLoggedAndDropped)
     w.socket().serverSends(R"({"op":"push","topic":"tick:EURUSD","data":{"bid":)");
     w.socket().serverSends(R"({"op":"tick","topic":"tick:EURUSD"})");
     // Straight to the handler: messages the manager would not route here.
-    (*quotes.tickHandler())(QJsonObject{{"op", "push"}, {"data", QJsonObject{{"bid", 1}}}});
-    (*quotes.tickHandler())(QJsonObject{{"op", "push"}, {"topic", "tick:"}, {"data", QJsonObject{{"bid", 1}}}});
-    (*quotes.tickHandler())(QJsonObject{{"op", "push"}, {"topic", 42}, {"data", QJsonObject{{"bid", 1}}}});
+    (*quotes.tickHandler())(QJsonObject { { "op", "push" }, { "data", QJsonObject { { "bid", 1 } } } });
+    (*quotes.tickHandler())(
+        QJsonObject { { "op", "push" }, { "topic", "tick:" }, { "data", QJsonObject { { "bid", 1 } } } });
+    (*quotes.tickHandler())(
+        QJsonObject { { "op", "push" }, { "topic", 42 }, { "data", QJsonObject { { "bid", 1 } } } });
     w.advance(1000);
     EXPECT_TRUE(quotes.prices().isEmpty());
     EXPECT_EQ(quotes.updateCounter(), 0u);
@@ -586,7 +605,7 @@ TEST(QuoteStore, BadTickMessagesAreLoggedAndDropped)
     EXPECT_TRUE(w.manager().isConnected());
 
     // A tick whose fields are all unusable still publishes, with zero prices.
-    w.tick("EURUSD", {{"bid", "x"}, {"ask", QJsonValue::Null}, {"spreadBalance", "half"}});
+    w.tick("EURUSD", { { "bid", "x" }, { "ask", QJsonValue::Null }, { "spreadBalance", "half" } });
     w.advance(100);
     ASSERT_TRUE(quotes.getPrice("EURUSD"));
     EXPECT_EQ(quotes.getPrice("EURUSD")->bid, 0);
@@ -604,14 +623,14 @@ TEST(MarketData, InstancesHoldTheirOwnHandlersAndPrices)
     MarketData b(w.ctx());
 
     qsizetype mark = w.socket().sent.size();
-    a->subscribeTicks({"EURUSD"});
-    a->subscribeTicks({"EURUSD"}); // no local set: every call sends its "sub"
-    b.subscribeTicks({"EURUSD"});
+    a->subscribeTicks({ "EURUSD" });
+    a->subscribeTicks({ "EURUSD" }); // no local set: every call sends its "sub"
+    b.subscribeTicks({ "EURUSD" });
     EXPECT_EQ(w.framesOf("sub", mark).size(), 3);
     EXPECT_EQ(w.manager().handlerCount("tick:EURUSD"), 2);
     EXPECT_TRUE(a->subscriptions().contains("tick:EURUSD"));
 
-    w.tick("EURUSD", {{"p", 1.25}, {"v", 7}, {"ts", 99}});
+    w.tick("EURUSD", { { "p", 1.25 }, { "v", 7 }, { "ts", 99 } });
     w.advance(100);
     ASSERT_TRUE(a->getPrice("EURUSD"));
     const FeedPrice first = *a->getPrice("EURUSD");
@@ -622,7 +641,7 @@ TEST(MarketData, InstancesHoldTheirOwnHandlersAndPrices)
     EXPECT_EQ(first.timestamp, 99);
     EXPECT_EQ(b.getAllPrices().size(), 1);
 
-    w.tick("EURUSD", {{"p", 1.5}});
+    w.tick("EURUSD", { { "p", 1.5 } });
     w.advance(100);
     EXPECT_EQ(a->getPrice("EURUSD")->previous, 1.25);
     EXPECT_EQ(a->getPrice("EURUSD")->change, 0.25);
@@ -632,7 +651,7 @@ TEST(MarketData, InstancesHoldTheirOwnHandlersAndPrices)
     a->cleanup();
     EXPECT_TRUE(a->prices().isEmpty());
     EXPECT_EQ(w.manager().handlerCount("tick:EURUSD"), 2);
-    w.tick("EURUSD", {{"p", 1.75}});
+    w.tick("EURUSD", { { "p", 1.75 } });
     w.advance(100);
     EXPECT_EQ(a->getPrice("EURUSD")->previous, 1.75); // first tick again after cleanup
 
@@ -641,12 +660,12 @@ TEST(MarketData, InstancesHoldTheirOwnHandlersAndPrices)
     a.reset();
     EXPECT_EQ(w.manager().handlerCount("tick:EURUSD"), 1);
     EXPECT_TRUE(w.framesOf("unsub", mark).isEmpty());
-    w.tick("EURUSD", {{"p", 2.0}});
+    w.tick("EURUSD", { { "p", 2.0 } });
     w.advance(100);
     EXPECT_EQ(b.getPrice("EURUSD")->current, 2.0);
 
-    b.unsubscribeTicks({"EURUSD"});
-    EXPECT_EQ(w.framesOf("unsub", mark), (QList<QStringList>{{"tick:EURUSD"}}));
+    b.unsubscribeTicks({ "EURUSD" });
+    EXPECT_EQ(w.framesOf("unsub", mark), (QList<QStringList> { { "tick:EURUSD" } }));
     EXPECT_EQ(w.manager().handlerCount("tick:EURUSD"), 0);
 }
 
@@ -678,13 +697,14 @@ TEST(SymbolsStore, MapsTheCatalogAndFallsBackToIdOneForUnknownCodes)
 {
     QuoteWindow w;
     w.login();
-    w.symbols = QJsonArray{
-        QJsonObject{{"id", 3}, {"code", "EURUSD"}, {"displayName", "Euro / US Dollar"}, {"description", "Major"}, {"digits", 5},
-                    {"tickSize", 0.00001}, {"volumeMin", 0.01}, {"volumeMax", 100}},
-        QJsonObject{{"id", 9}, {"code", "USDJPY"}, {"displayName", "Dollar / Yen"}},
-        QJsonObject{{"code", "NOID"}},         // skipped
-        QJsonObject{{"id", 2.5}, {"code", "X"}}, // skipped
-        QJsonValue(17),                        // skipped
+    w.symbols = QJsonArray {
+        QJsonObject { { "id", 3 }, { "code", "EURUSD" }, { "displayName", "Euro / US Dollar" },
+            { "description", "Major" }, { "digits", 5 }, { "tickSize", 0.00001 }, { "volumeMin", 0.01 },
+            { "volumeMax", 100 } },
+        QJsonObject { { "id", 9 }, { "code", "USDJPY" }, { "displayName", "Dollar / Yen" } },
+        QJsonObject { { "code", "NOID" } }, // skipped
+        QJsonObject { { "id", 2.5 }, { "code", "X" } }, // skipped
+        QJsonValue(17), // skipped
     };
     auto &symbols = w.ctx().store<SymbolsStore>();
     EXPECT_EQ(symbols.symbolIdForCode("EURUSD"), 1); // empty catalog
@@ -703,14 +723,17 @@ TEST(SymbolsStore, MapsTheCatalogAndFallsBackToIdOneForUnknownCodes)
     EXPECT_DOUBLE_EQ(eurusd.volumeMax, 100);
     EXPECT_TRUE(symbols.tradeableSymbols().at(1).description.isEmpty());
 
-    const std::vector<std::pair<QString, int>> lookups{{"EURUSD", 3}, {"USDJPY", 9}, {"GBPUSD", 1}, {"eurusd", 1}, {"", 1}};
+    const std::vector<std::pair<QString, int>> lookups { { "EURUSD", 3 }, { "USDJPY", 9 }, { "GBPUSD", 1 },
+        { "eurusd", 1 }, { "", 1 } };
     for (const auto &[code, expected] : lookups)
         EXPECT_EQ(symbols.symbolIdForCode(code), expected) << code.toStdString();
     EXPECT_EQ(symbols.findById(9)->code, "USDJPY");
     EXPECT_EQ(symbols.findById(1), nullptr);
 
     // A failed request keeps the list and names its cause.
-    w.transport->handler = [](const HttpRequest &) { return test::FakeTransport::json(500, {{"message", "catalog down"}}); };
+    w.transport->handler = [](const HttpRequest &) {
+        return test::FakeTransport::json(500, { { "message", "catalog down" } });
+    };
     try {
         test::await(symbols.getTradeableSymbols());
         ADD_FAILURE() << "no error raised";
@@ -732,10 +755,10 @@ TEST(FavoritesStore, KeepsOneEntryPerIdInOrderAndPersistsAcrossWindows)
         favorites.addFavorite(5);
         favorites.addFavorite(3);
         favorites.addFavorite(5);
-        EXPECT_EQ(favorites.favoriteSymbolIds(), (QList<int>{5, 3}));
+        EXPECT_EQ(favorites.favoriteSymbolIds(), (QList<int> { 5, 3 }));
         favorites.toggleFavorite(7);
         favorites.toggleFavorite(7);
-        EXPECT_EQ(favorites.favoriteSymbolIds(), (QList<int>{5, 3}));
+        EXPECT_EQ(favorites.favoriteSymbolIds(), (QList<int> { 5, 3 }));
         favorites.removeFavorite(42);
         favorites.addFavorite(8);
         favorites.removeFavorite(5);
@@ -744,11 +767,11 @@ TEST(FavoritesStore, KeepsOneEntryPerIdInOrderAndPersistsAcrossWindows)
         EXPECT_EQ(favorites.favoritesCount(), 2);
     }
     EXPECT_EQ(QJsonDocument::fromJson(storage.value("@trader/symbolFavorites")->toUtf8()).object(),
-              (QJsonObject{{"version", 1}, {"favoriteSymbolIds", QJsonArray{3, 8}}}));
+        (QJsonObject { { "version", 1 }, { "favoriteSymbolIds", QJsonArray { 3, 8 } } }));
     {
         test::Window later(&storage, "window_tab1");
         auto &favorites = later.ctx->store<FavoritesStore>();
-        EXPECT_EQ(favorites.favoriteSymbolIds(), (QList<int>{3, 8}));
+        EXPECT_EQ(favorites.favoriteSymbolIds(), (QList<int> { 3, 8 }));
         favorites.clearFavorites();
     }
     test::Window cleared(&storage);
@@ -757,11 +780,11 @@ TEST(FavoritesStore, KeepsOneEntryPerIdInOrderAndPersistsAcrossWindows)
 
 TEST(FavoritesStore, DamagedSavedStatesAreCleanedOnLoad)
 {
-    const std::vector<std::pair<QString, QList<int>>> cases{
-        {R"({"favoriteSymbolIds":[4,"7",4,2.5,-1,null,9]})", {4, 9}},
-        {R"({"favoriteSymbolIds":"4,9"})", {}},
-        {R"({"version":1})", {}},
-        {R"(not json)", {}},
+    const std::vector<std::pair<QString, QList<int>>> cases {
+        { R"({"favoriteSymbolIds":[4,"7",4,2.5,-1,null,9]})", { 4, 9 } },
+        { R"({"favoriteSymbolIds":"4,9"})", {} },
+        { R"({"version":1})", {} },
+        { R"(not json)", {} },
     };
     for (const auto &[stored, expected] : cases) {
         QTemporaryDir dir;

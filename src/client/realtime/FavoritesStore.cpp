@@ -22,7 +22,8 @@ QList<int> readIds(const QJsonValue &value, int *dropped)
     const QJsonArray array = value.toArray();
     for (const QJsonValue &element : array) {
         const double d = element.toDouble(-1);
-        if (!element.isDouble() || d != std::trunc(d) || d < 1 || d > std::numeric_limits<int>::max() || ids.contains(int(d))) {
+        if (!element.isDouble() || d != std::trunc(d) || d < 1 || d > std::numeric_limits<int>::max()
+            || ids.contains(int(d))) {
             ++*dropped;
             continue;
         }
@@ -36,7 +37,8 @@ QList<int> readIds(const QJsonValue &value, int *dropped)
 } // namespace
 
 FavoritesStore::FavoritesStore(AppContext &ctx)
-    : Store(QString::fromLatin1(id), QJsonObject{{QStringLiteral("version"), kVersion}, {kIds, QJsonArray{}}}, ctx.storage())
+    : Store(QString::fromLatin1(id), QJsonObject { { QStringLiteral("version"), kVersion }, { kIds, QJsonArray {} } },
+        ctx.storage())
 {
     int dropped = 0;
     m_ids = readIds(get(kIds), &dropped);
@@ -50,7 +52,7 @@ void FavoritesStore::store(QList<int> ids)
     QJsonArray array;
     for (int symbolId : std::as_const(m_ids))
         array.append(symbolId);
-    patch({{QStringLiteral("version"), kVersion}, {kIds, array}});
+    patch({ { QStringLiteral("version"), kVersion }, { kIds, array } });
 }
 
 void FavoritesStore::addFavorite(int symbolId)

@@ -89,7 +89,7 @@ QList<std::pair<QString, FeedPrice>> MarketData::getAllPrices() const
     QList<std::pair<QString, FeedPrice>> all;
     all.reserve(m_prices.size());
     for (auto it = m_prices.constBegin(); it != m_prices.constEnd(); ++it)
-        all.append({it.key(), it.value()});
+        all.append({ it.key(), it.value() });
     return all;
 }
 
@@ -104,8 +104,8 @@ void MarketData::onTick(const QJsonObject &message)
     const QString symbol = topic.mid(kTickPrefix.size());
     const SpreadCalculator::Tick tick = SpreadCalculator::readTick(data.toObject());
     auto published = m_prices.constFind(symbol);
-    m_pending.insert(symbol,
-                     SpreadCalculator::feedPrice(tick, published == m_prices.constEnd() ? nullptr : &published.value()));
+    m_pending.insert(
+        symbol, SpreadCalculator::feedPrice(tick, published == m_prices.constEnd() ? nullptr : &published.value()));
     m_throttle.touch(symbol);
 }
 

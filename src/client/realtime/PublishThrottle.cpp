@@ -4,7 +4,8 @@
 
 namespace qb {
 
-PublishThrottle::PublishThrottle(Scheduler &scheduler, QObject *context, Publish publish, qint64 quietMs, qint64 maxWaitMs)
+PublishThrottle::PublishThrottle(
+    Scheduler &scheduler, QObject *context, Publish publish, qint64 quietMs, qint64 maxWaitMs)
     : m_scheduler(scheduler)
     , m_context(context)
     , m_publish(std::move(publish))

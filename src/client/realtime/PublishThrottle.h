@@ -24,7 +24,7 @@ public:
     using Publish = std::function<void(const QString &key)>;
 
     PublishThrottle(Scheduler &scheduler, QObject *context, Publish publish, qint64 quietMs = kQuietMs,
-                    qint64 maxWaitMs = kMaxWaitMs);
+        qint64 maxWaitMs = kMaxWaitMs);
     ~PublishThrottle();
     PublishThrottle(const PublishThrottle &) = delete;
     PublishThrottle &operator=(const PublishThrottle &) = delete;

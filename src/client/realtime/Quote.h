@@ -10,11 +10,11 @@ struct Quote
     double askLP = 0;
     double bid = 0;
     double ask = 0;
-    double spreadRaw = 0;      // total spread in price units
-    double spreadPoints = 0;   // total spread in points
+    double spreadRaw = 0; // total spread in price units
+    double spreadPoints = 0; // total spread in points
     double spreadBalance = 0.5; // share of the spread on the bid side
     double executionSpread = 0;
-    double current = 0;  // (bid + ask) / 2
+    double current = 0; // (bid + ask) / 2
     double previous = 0; // current of the quote published before
     double change = 0;
     double changePercent = 0;

@@ -56,7 +56,7 @@ void QuoteStore::subscribeTicks(const QStringList &symbols)
             qCWarning(lcQuotes).noquote() << "⚠️ Already subscribed to:" << symbol;
             continue;
         }
-        m_connection.subscribe({kTickPrefix + symbol}, m_handler);
+        m_connection.subscribe({ kTickPrefix + symbol }, m_handler);
         m_subscribed.append(symbol);
         changed = true;
     }
@@ -70,7 +70,7 @@ void QuoteStore::unsubscribeTicks(const QStringList &symbols)
     for (const QString &symbol : symbols) {
         if (!m_subscribed.removeOne(symbol))
             continue;
-        m_connection.unsubscribe({kTickPrefix + symbol}, m_handler);
+        m_connection.unsubscribe({ kTickPrefix + symbol }, m_handler);
         changed = true;
     }
     if (changed)
@@ -90,7 +90,7 @@ QList<std::pair<QString, Quote>> QuoteStore::getAllPrices() const
     QList<std::pair<QString, Quote>> all;
     all.reserve(m_prices.size());
     for (auto it = m_prices.constBegin(); it != m_prices.constEnd(); ++it)
-        all.append({it.key(), it.value()});
+        all.append({ it.key(), it.value() });
     return all;
 }
 
@@ -122,15 +122,16 @@ void QuoteStore::onTick(const QJsonObject &message)
     const QString topic = message.value(QLatin1String("topic")).toString();
     const QJsonValue data = message.value(QLatin1String("data"));
     if (!data.isObject() || topic.size() <= kTickPrefix.size() || !topic.startsWith(kTickPrefix)) {
-        qCWarning(lcQuotes).noquote() << "⚠️ Invalid tick message:"
-                                      << QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)).left(300);
+        qCWarning(lcQuotes).noquote()
+            << "⚠️ Invalid tick message:"
+            << QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)).left(300);
         return;
     }
     const QString symbol = topic.mid(kTickPrefix.size());
     const SpreadCalculator::Tick tick = SpreadCalculator::readTick(data.toObject());
     auto published = m_prices.constFind(symbol);
     const Quote quote = SpreadCalculator::quote(symbol, tick, m_spreads.getSpreadBySymbol(symbol),
-                                                published == m_prices.constEnd() ? nullptr : &published.value());
+        published == m_prices.constEnd() ? nullptr : &published.value());
     m_pending.insert(symbol, quote);
     m_throttle.touch(symbol);
 }
@@ -182,7 +183,7 @@ void QuoteStore::onConnectionState(const QString &state)
     // One "sub" per symbol on top of the manager's own full re-subscription: a symbol whose
     // topic was released elsewhere gets its topic and handler back.
     for (const QString &symbol : std::as_const(m_subscribed))
-        m_connection.subscribe({kTickPrefix + symbol}, m_handler);
+        m_connection.subscribe({ kTickPrefix + symbol }, m_handler);
 }
 
 QString QuoteStore::formatPrice(std::optional<double> value, int digits)

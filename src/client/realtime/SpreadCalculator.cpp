@@ -41,7 +41,8 @@ SpreadCalculator::Tick SpreadCalculator::readTick(const QJsonObject &data)
     return tick;
 }
 
-Quote SpreadCalculator::quote(QStringView symbol, const Tick &tick, const AccountSpread *account, const Quote *published)
+Quote SpreadCalculator::quote(
+    QStringView symbol, const Tick &tick, const AccountSpread *account, const Quote *published)
 {
     const double accountPoints = account ? account->spreadRealPoints : 0;
     const double accountBalance = account ? account->spreadBalance : 0.5;

@@ -37,8 +37,8 @@ public:
     /// The quote for `symbol`: the tick's spread plus the account's mark-up (when there is
     /// one), split around the mid price by the balance. `published` is the symbol's last
     /// published quote, the base of `previous` and `change`.
-    [[nodiscard]] static Quote quote(QStringView symbol, const Tick &tick, const AccountSpread *account,
-                                     const Quote *published);
+    [[nodiscard]] static Quote quote(
+        QStringView symbol, const Tick &tick, const AccountSpread *account, const Quote *published);
 
     /// The last-price record of the market-data service.
     [[nodiscard]] static FeedPrice feedPrice(const Tick &tick, const FeedPrice *published);

@@ -36,10 +36,9 @@ std::optional<double> numberOf(const QJsonValue &value)
 
 SpreadsStore::SpreadsStore(AppContext &ctx)
     : Store(QString::fromLatin1(id),
-            QJsonObject{{QStringLiteral("isLoading"), false},
-                        {QStringLiteral("isLoaded"), false},
-                        {QStringLiteral("error"), QJsonValue::Null}},
-            nullptr)
+        QJsonObject { { QStringLiteral("isLoading"), false }, { QStringLiteral("isLoaded"), false },
+            { QStringLiteral("error"), QJsonValue::Null } },
+        nullptr)
     , m_ctx(ctx)
 {
 }
@@ -52,9 +51,9 @@ QString SpreadsStore::normalizeSymbol(const QString &symbol)
 
 QCoro::Task<> SpreadsStore::loadSpreads()
 {
-    patch({{QStringLiteral("isLoading"), true}, {QStringLiteral("error"), QJsonValue::Null}});
+    patch({ { QStringLiteral("isLoading"), true }, { QStringLiteral("error"), QJsonValue::Null } });
     try {
-        ApiCall call{&endpoint("spreads", "getAccountSpreads"), {}, std::nullopt, {}};
+        ApiCall call { &endpoint("spreads", "getAccountSpreads"), {}, std::nullopt, {} };
         QCoro::Task<QJsonValue> request = apiRequest(m_ctx, std::move(call));
         const QJsonValue answer = co_await std::move(request);
         if (!answer.isArray())
@@ -85,7 +84,7 @@ QCoro::Task<> SpreadsStore::loadSpreads()
         if (skipped > 0)
             qCWarning(lcSpreads).noquote() << "⚠️ [Spreads Store] Entradas sin símbolo ignoradas:" << skipped;
         m_spreads = std::move(spreads);
-        patch({{QStringLiteral("isLoaded"), true}, {QStringLiteral("isLoading"), false}});
+        patch({ { QStringLiteral("isLoaded"), true }, { QStringLiteral("isLoading"), false } });
         Q_EMIT spreadsChanged();
     } catch (const std::exception &e) {
         const QString message = QString::fromUtf8(e.what());
@@ -99,7 +98,7 @@ QCoro::Task<> SpreadsStore::loadSpreads()
 void SpreadsStore::clearSpreads()
 {
     m_spreads.clear();
-    patch({{QStringLiteral("isLoaded"), false}, {QStringLiteral("error"), QJsonValue::Null}});
+    patch({ { QStringLiteral("isLoaded"), false }, { QStringLiteral("error"), QJsonValue::Null } });
     Q_EMIT spreadsChanged();
 }
 

@@ -31,7 +31,7 @@ std::optional<double> numberOf(const QJsonValue &value)
 } // namespace
 
 SymbolsStore::SymbolsStore(AppContext &ctx)
-    : Store(QString::fromLatin1(id), QJsonObject{{QStringLiteral("isLoading"), false}}, nullptr)
+    : Store(QString::fromLatin1(id), QJsonObject { { QStringLiteral("isLoading"), false } }, nullptr)
     , m_ctx(ctx)
 {
 }
@@ -41,8 +41,8 @@ std::optional<TradeableSymbol> SymbolsStore::fromJson(const QJsonValue &element)
     const QJsonObject object = element.toObject();
     const auto symbolId = numberOf(object.value(QLatin1String("id")));
     const QString code = object.value(QLatin1String("code")).toString();
-    if (!symbolId || code.isEmpty() || *symbolId != std::trunc(*symbolId) || *symbolId < 1 ||
-        *symbolId > std::numeric_limits<int>::max())
+    if (!symbolId || code.isEmpty() || *symbolId != std::trunc(*symbolId) || *symbolId < 1
+        || *symbolId > std::numeric_limits<int>::max())
         return std::nullopt;
     TradeableSymbol symbol;
     symbol.id = int(*symbolId);
@@ -60,7 +60,7 @@ QCoro::Task<QJsonValue> SymbolsStore::getTradeableSymbols(QJsonObject params)
     set(QStringLiteral("isLoading"), true);
     QJsonValue answer;
     try {
-        ApiCall call{&endpoint("symbols", "getSymbols"), std::move(params), std::nullopt, {}};
+        ApiCall call { &endpoint("symbols", "getSymbols"), std::move(params), std::nullopt, {} };
         QCoro::Task<QJsonValue> request = apiRequest(m_ctx, std::move(call));
         answer = co_await std::move(request);
     } catch (const RequestError &e) {

@@ -7,7 +7,7 @@ namespace qb {
 /// One entry of the symbol catalog.
 struct TradeableSymbol
 {
-    int id = 0;   // sent as symbol_id in REST requests
+    int id = 0; // sent as symbol_id in REST requests
     QString code; // used in topics and as the key of quotes
     QString name;
     QString description;
