@@ -11,6 +11,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
 namespace qb {
 
 class AppContext;
