@@ -3,7 +3,10 @@
 #include <client/accounts/AuthPanel.h>
 #include <client/app/AppContext.h>
 #include <client/app/ShellBridge.h>
+#include <client/app/Logging.h>
 #include <client/app/Tasks.h>
+#include <client/realtime/QuoteStore.h>
+#include <client/realtime/SpreadsStore.h>
 #include <client/session/AuthStore.h>
 #include <client/session/BrokerStore.h>
 
@@ -38,8 +41,22 @@ void AppShell::render()
     delete m_current;
     m_showingWorkspace = authed;
     m_current = authed ? buildWorkspace() : static_cast<QWidget *>(new AuthPanel(m_ctx, this));
+    if (authed)
+        loadSessionData();
     layout()->addWidget(m_current);
     m_current->show();
+}
+
+void AppShell::loadSessionData()
+{
+    // Once a session exists: the account's spread mark-ups (not reloaded on account switches).
+    auto &spreads = m_ctx.store<SpreadsStore>();
+    if (!spreads.isLoaded() && !spreads.isLoading())
+        spawn(spreads.loadSpreads(), [](const std::exception &e) {
+            qCWarning(lcApp).noquote() << "❌ Error cargando spreads:" << e.what();
+        });
+    // The quote store brings the broker binding, which opens the live connection.
+    m_ctx.store<QuoteStore>();
 }
 
 QWidget *AppShell::buildWorkspace()

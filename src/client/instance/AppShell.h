@@ -16,6 +16,7 @@ public:
 
 private:
     void render();
+    void loadSessionData();
     QWidget *buildWorkspace();
 
     AppContext &m_ctx;
