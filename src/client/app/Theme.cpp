@@ -164,6 +164,7 @@ QHeaderView::section { background: @surface; color: @textMuted; border: none; bo
     border-right: 1px solid @border; padding: 4px 6px; font-weight: 600; }
 
 QTabWidget::pane { border: 1px solid @border; }
+QTabBar { qproperty-drawBase: 0; }
 QTabBar::tab { background: @surface; color: @textMuted; border: 1px solid @border; border-bottom: none; padding: 5px 12px; }
 QTabBar::tab:selected { background: @background; color: @text; border-top: 2px solid @primary; }
 
