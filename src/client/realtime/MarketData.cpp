@@ -101,8 +101,11 @@ void MarketData::onTick(const QJsonObject &message)
         qCDebug(lcMarketData).noquote() << "ignoring tick message without topic or data";
         return;
     }
-    const QString symbol = topic.mid(kTickPrefix.size());
-    const SpreadCalculator::Tick tick = SpreadCalculator::readTick(data.toObject());
+    applyTick(topic.mid(kTickPrefix.size()), SpreadCalculator::readTick(data.toObject()));
+}
+
+void MarketData::applyTick(const QString &symbol, const SpreadCalculator::Tick &tick)
+{
     auto published = m_prices.constFind(symbol);
     m_pending.insert(
         symbol, SpreadCalculator::feedPrice(tick, published == m_prices.constEnd() ? nullptr : &published.value()));

@@ -2,6 +2,7 @@
 
 #include "FeedPrice.h"
 #include "PublishThrottle.h"
+#include "SpreadCalculator.h"
 #include "WsConnection.h"
 
 #include <QHash>
@@ -61,6 +62,8 @@ public:
     void disconnect();
 
     [[nodiscard]] const WsHandler &tickHandler() const { return m_handler; }
+    /// The handler's work after JSON: a feed that reads ticks without Qt's JSON types calls this.
+    void applyTick(const QString &symbol, const SpreadCalculator::Tick &tick);
 
 Q_SIGNALS:
     void pricePublished(const QString &symbol);

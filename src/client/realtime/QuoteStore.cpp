@@ -127,8 +127,11 @@ void QuoteStore::onTick(const QJsonObject &message)
             << QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)).left(300);
         return;
     }
-    const QString symbol = topic.mid(kTickPrefix.size());
-    const SpreadCalculator::Tick tick = SpreadCalculator::readTick(data.toObject());
+    applyTick(topic.mid(kTickPrefix.size()), SpreadCalculator::readTick(data.toObject()));
+}
+
+void QuoteStore::applyTick(const QString &symbol, const SpreadCalculator::Tick &tick)
+{
     auto published = m_prices.constFind(symbol);
     const Quote quote = SpreadCalculator::quote(symbol, tick, m_spreads.getSpreadBySymbol(symbol),
         published == m_prices.constEnd() ? nullptr : &published.value());

@@ -2,6 +2,7 @@
 
 #include "PublishThrottle.h"
 #include "Quote.h"
+#include "SpreadCalculator.h"
 #include "WsConnection.h"
 
 #include <QHash>
@@ -71,6 +72,8 @@ public:
 
     /// The handler this store registers on tick topics (pushes are dispatched to it).
     [[nodiscard]] const WsHandler &tickHandler() const { return m_handler; }
+    /// The handler's work after JSON: a feed that reads ticks without Qt's JSON types calls this.
+    void applyTick(const QString &symbol, const SpreadCalculator::Tick &tick);
 
 Q_SIGNALS:
     void quotePublished(const QString &symbol);
