@@ -339,7 +339,7 @@ void BrokerApi::registerRoutes(ApiRouter &router)
         const QString search = ex.queryValue(QStringLiteral("search")).trimmed();
         const QString category = ex.queryValue(QStringLiteral("category")).trimmed();
         QJsonArray out;
-        for (const SymbolSpec &s : m_catalog.symbols()) {
+        for (const SymbolDef &s : m_catalog.symbols()) {
             if (!search.isEmpty() && !s.code.contains(search, Qt::CaseInsensitive) && !s.displayName.contains(search, Qt::CaseInsensitive)
                 && !s.description.contains(search, Qt::CaseInsensitive))
                 continue;
@@ -377,7 +377,7 @@ void BrokerApi::registerRoutes(ApiRouter &router)
         requireSession(ex);
         QJsonArray roots;
         QHash<QString, int> index;
-        for (const SymbolSpec &s : m_catalog.symbols()) {
+        for (const SymbolDef &s : m_catalog.symbols()) {
             if (!index.contains(s.category)) {
                 index.insert(s.category, int(roots.size()));
                 roots.append(QJsonObject{{QStringLiteral("key"), s.category}, {QStringLiteral("label"), s.category}, {QStringLiteral("children"), QJsonArray()}});

@@ -30,7 +30,7 @@ MarketFeed::MarketFeed(const SymbolCatalog &catalog, quint64 seed, double ticksP
     , m_seed(seed)
     , m_rate(ticksPerSecond)
 {
-    for (const SymbolSpec &s : catalog.symbols())
+    for (const SymbolDef &s : catalog.symbols())
         m_paths.push_back(std::make_unique<PricePath>(s, seed));
     m_states.resize(size_t(catalog.size()));
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -61,7 +61,7 @@ void MarketFeed::setTickRate(double ticksPerSecond)
 
 Tick MarketFeed::makeTick(int symbol, qint64 ts)
 {
-    const SymbolSpec &spec = m_catalog.at(symbol);
+    const SymbolDef &def = m_catalog.at(symbol);
     State &st = m_states[size_t(symbol)];
     PricePath &p = *m_paths[size_t(symbol)];
     Tick t;
@@ -70,14 +70,14 @@ Tick MarketFeed::makeTick(int symbol, qint64 ts)
     t.mid = st.pinned ? *st.pinned : p.priceAt(ts);
     const quint64 h = mix(m_seed ^ mix(quint64(ts) ^ (quint64(symbol) << 40) ^ ++m_counter));
     const bool burst = unit(mix(m_seed ^ quint64(symbol) * 977 ^ quint64(ts / kBurstWindowMs))) < 0.06;
-    const double spread = spec.spread * (0.8 + 0.4 * unit(h)) * (burst ? 2.0 : 1.0);
+    const double spread = def.spread * (0.8 + 0.4 * unit(h)) * (burst ? 2.0 : 1.0);
     const double half = spread / 2;
     t.bid = p.round(t.mid - half);
     t.ask = p.round(t.mid + half);
     t.mid = p.round(t.mid);
     if (t.ask <= t.bid)
-        t.ask = t.bid + spec.tickSize;
-    t.spreadPoints = std::round((t.ask - t.bid) / SymbolCatalog::pipSize(spec.code) * 10) / 10;
+        t.ask = t.bid + def.tickSize;
+    t.spreadPoints = std::round((t.ask - t.bid) / SymbolCatalog::pipSize(def.code) * 10) / 10;
     t.volume = 1 + qint64(unit(mix(h)) * 9);
     return t;
 }

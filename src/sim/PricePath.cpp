@@ -55,10 +55,10 @@ constexpr qint64 kDayMs = 86'400'000;
 
 } // namespace
 
-PricePath::PricePath(const SymbolSpec &spec, quint64 seed)
-    : m_spec(spec)
-    , m_seed(splitmix(seed ^ (quint64(spec.id) * 0x51ed27f3ULL)))
-    , m_scale(std::pow(10.0, spec.digits))
+PricePath::PricePath(const SymbolDef &def, quint64 seed)
+    : m_def(def)
+    , m_seed(splitmix(seed ^ (quint64(def.id) * 0x51ed27f3ULL)))
+    , m_scale(std::pow(10.0, def.digits))
 {
 }
 
@@ -74,7 +74,7 @@ double PricePath::round(double price) const
 
 void PricePath::extendDays(qint64 dayIndex)
 {
-    const double base = m_spec.basePrice;
+    const double base = m_def.basePrice;
     // Weak pull towards the reference price keeps eighty years of walk in a sane range.
     constexpr double kReversion = 0.003;
     while (qint64(m_closes.size()) <= dayIndex) {
@@ -82,7 +82,7 @@ void PricePath::extendDays(qint64 dayIndex)
         const double prev = i == 0 ? base : m_closes.back();
         // Volatility regimes change monthly; some months run hot.
         const double regime = 0.6 + 1.4 * unit(hash(0xA11CE, quint64(i / 30)));
-        const double r = m_spec.dailyVol * regime * normal(hash(1, quint64(i))) - kReversion * std::log(prev / base);
+        const double r = m_def.dailyVol * regime * normal(hash(1, quint64(i))) - kReversion * std::log(prev / base);
         m_closes.push_back(prev * std::exp(r));
     }
 }
@@ -94,17 +94,17 @@ Bar PricePath::dayBar(qint64 dayTs)
     if (m_anchorScale == 0) {
         const qint64 anchor = (kAnchorMs - kEpochMs) / kDayMs;
         extendDays(anchor);
-        m_anchorScale = m_spec.basePrice / m_closes[size_t(anchor)];
+        m_anchorScale = m_def.basePrice / m_closes[size_t(anchor)];
     }
     extendDays(i);
     Bar b;
     b.ts = dayTs;
-    b.o = (i == 0 ? m_spec.basePrice : m_closes[size_t(i - 1)]) * m_anchorScale;
+    b.o = (i == 0 ? m_def.basePrice : m_closes[size_t(i - 1)]) * m_anchorScale;
     b.c = m_closes[size_t(i)] * m_anchorScale;
-    const double vol = m_spec.dailyVol;
+    const double vol = m_def.dailyVol;
     b.h = std::max(b.o, b.c) * (1.0 + vol * (0.15 + 0.6 * unit(hash(2, quint64(i)))));
     b.l = std::min(b.o, b.c) * (1.0 - vol * (0.15 + 0.6 * unit(hash(3, quint64(i)))));
-    b.v = qint64(double(m_spec.dailyVolume) * (0.5 + unit(hash(4, quint64(i)))));
+    b.v = qint64(double(m_def.dailyVolume) * (0.5 + unit(hash(4, quint64(i)))));
     return b;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sim/Bar.h"
-#include "sim/SymbolSpec.h"
+#include "sim/SymbolDef.h"
 
 #include <QList>
 
@@ -18,7 +18,7 @@
 class PricePath final
 {
 public:
-    PricePath(const SymbolSpec &spec, quint64 seed);
+    PricePath(const SymbolDef &def, quint64 seed);
 
     /// The closed or future bar of the bucket starting at ts (ts aligned to tf).
     [[nodiscard]] Bar bar(Timeframe tf, qint64 ts);
@@ -57,7 +57,7 @@ private:
     void extendDays(qint64 dayIndex);
     quint64 hash(quint64 a, quint64 b) const;
 
-    SymbolSpec m_spec;
+    SymbolDef m_def;
     quint64 m_seed;
     double m_scale;
     std::vector<double> m_closes; ///< close of day i since the epoch, unscaled

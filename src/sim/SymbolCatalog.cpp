@@ -17,7 +17,7 @@ bool SymbolCatalog::load(const QByteArray &json, QString &error)
     const QJsonArray list = doc.object().value(QStringLiteral("symbols")).toArray();
     for (const QJsonValue &v : list) {
         const QJsonObject o = v.toObject();
-        SymbolSpec s;
+        SymbolDef s;
         s.id = o.value(QStringLiteral("id")).toInt();
         s.code = o.value(QStringLiteral("code")).toString();
         s.displayName = o.value(QStringLiteral("displayName")).toString(s.code);

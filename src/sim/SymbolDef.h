@@ -3,7 +3,7 @@
 #include <QString>
 
 /// One tradeable instrument of the sim's catalog.
-struct SymbolSpec
+struct SymbolDef
 {
     int id = 0;
     QString code;

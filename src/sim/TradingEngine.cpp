@@ -82,7 +82,7 @@ void TradingEngine::load()
     // Symbol codes in the database let history sort by code.
     m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS symbol_codes (id INTEGER PRIMARY KEY, code TEXT NOT NULL)"));
     m_db.exec(QStringLiteral("DELETE FROM symbol_codes"));
-    for (const SymbolSpec &s : m_catalog.symbols())
+    for (const SymbolDef &s : m_catalog.symbols())
         m_db.exec(QStringLiteral("INSERT INTO symbol_codes(id, code) VALUES(?, ?)"), {s.id, s.code});
 
     QSqlQuery g = m_db.exec(QStringLiteral("SELECT id, name, description, is_demo, currency, max_leverage, commission_per_lot, spreads, parent_id, created_at FROM trading_groups"));
@@ -160,14 +160,14 @@ void TradingEngine::load()
 TradingEngine::Prices TradingEngine::prices(qint64 accountId, int symbol)
 {
     const Tick t = m_feed.quote(symbol);
-    const SymbolSpec &spec = m_catalog.at(symbol);
+    const SymbolDef &def = m_catalog.at(symbol);
     double markup = 0;
     double balance = 0.5;
     const AccountRecord *a = account(accountId);
     if (const TradingGroup *g = a ? group(a->groupId) : nullptr) {
         for (const QJsonValue &v : g->spreads) {
             const QJsonObject s = v.toObject();
-            if (s.value(QStringLiteral("symbol")).toString() == spec.code) {
+            if (s.value(QStringLiteral("symbol")).toString() == def.code) {
                 markup = s.value(QStringLiteral("spread_real_points")).toDouble();
                 balance = s.value(QStringLiteral("spread_balance")).toDouble(50) / 100.0;
             }
@@ -176,7 +176,7 @@ TradingEngine::Prices TradingEngine::prices(qint64 accountId, int symbol)
     // Same arithmetic as the terminal's quote pipeline, so what the user sees is what fills.
     const double total = t.spreadPoints + markup;
     const double share = markup > 0 ? balance : 0.5;
-    const double raw = total * SymbolCatalog::pipSize(spec.code);
+    const double raw = total * SymbolCatalog::pipSize(def.code);
     PricePath &path = m_feed.path(symbol);
     Prices p;
     p.mid = t.mid;
@@ -217,26 +217,26 @@ double TradingEngine::toAccount(qint64 accountId, double amount, const QString &
 
 double TradingEngine::marginFor(qint64 accountId, int symbol, double qty, double price)
 {
-    const SymbolSpec &spec = m_catalog.at(symbol);
+    const SymbolDef &def = m_catalog.at(symbol);
     const AccountRecord *a = account(accountId);
-    double leverage = std::min<double>(a ? a->leverage : 100, spec.maxLeverage);
+    double leverage = std::min<double>(a ? a->leverage : 100, def.maxLeverage);
     if (const TradingGroup *g = a ? group(a->groupId) : nullptr)
         leverage = std::min<double>(leverage, g->maxLeverage);
-    return toAccount(accountId, qty * spec.contractSize * price, spec.quoteCurrency) / std::max(1.0, leverage);
+    return toAccount(accountId, qty * def.contractSize * price, def.quoteCurrency) / std::max(1.0, leverage);
 }
 
 TradingEngine::Valuation TradingEngine::value(const Position &p)
 {
-    const SymbolSpec &spec = m_catalog.at(p.symbol);
+    const SymbolDef &def = m_catalog.at(p.symbol);
     const Prices px = prices(p.accountId, p.symbol);
     Valuation v;
     v.mark = p.side == 1 ? px.bid : px.ask;
     const double diff = p.side == 1 ? v.mark - p.entry : p.entry - v.mark;
-    v.pnl = money(toAccount(p.accountId, diff * p.qty * spec.contractSize, spec.quoteCurrency));
+    v.pnl = money(toAccount(p.accountId, diff * p.qty * def.contractSize, def.quoteCurrency));
     v.pnlPct = p.entry > 0 ? round6(diff / p.entry * 100) : 0;
     v.net = money(v.pnl + p.financing + p.fees);
     v.margin = money(marginFor(p.accountId, p.symbol, p.qty, p.entry));
-    v.exposure = money(toAccount(p.accountId, p.qty * spec.contractSize * v.mark, spec.quoteCurrency));
+    v.exposure = money(toAccount(p.accountId, p.qty * def.contractSize * v.mark, def.quoteCurrency));
     return v;
 }
 
@@ -244,17 +244,17 @@ TradingEngine::Valuation TradingEngine::value(const Position &p)
 
 QJsonObject TradingEngine::positionJson(const Position &p)
 {
-    const SymbolSpec &spec = m_catalog.at(p.symbol);
+    const SymbolDef &def = m_catalog.at(p.symbol);
     const Valuation v = value(p);
     // point_value / contract_size is the money one unit of price moves per lot; lot_size
     // carries the real contract size.
-    const double pointValue = round6(toAccount(p.accountId, spec.contractSize, spec.quoteCurrency));
+    const double pointValue = round6(toAccount(p.accountId, def.contractSize, def.quoteCurrency));
     return QJsonObject{{QStringLiteral("position_id"), p.id},
                        {QStringLiteral("ticket"), p.id},
                        {QStringLiteral("account_id"), p.accountId},
                        {QStringLiteral("order_id"), p.orderId},
-                       {QStringLiteral("symbol"), spec.code},
-                       {QStringLiteral("symbol_id"), spec.id},
+                       {QStringLiteral("symbol"), def.code},
+                       {QStringLiteral("symbol_id"), def.id},
                        {QStringLiteral("side"), p.side},
                        {QStringLiteral("qty"), p.qty},
                        {QStringLiteral("volume"), p.qty},
@@ -270,7 +270,7 @@ QJsonObject TradingEngine::positionJson(const Position &p)
                        {QStringLiteral("margin"), v.margin},
                        {QStringLiteral("point_value"), pointValue},
                        {QStringLiteral("contract_size"), 1},
-                       {QStringLiteral("lot_size"), spec.contractSize},
+                       {QStringLiteral("lot_size"), def.contractSize},
                        {QStringLiteral("comment"), p.comment}};
 }
 
@@ -307,13 +307,13 @@ QJsonObject TradingEngine::closedPositionJson(const QSqlQuery &q) const
 
 QJsonObject TradingEngine::orderJson(const Order &o) const
 {
-    const SymbolSpec &spec = m_catalog.at(o.symbol);
+    const SymbolDef &def = m_catalog.at(o.symbol);
     return QJsonObject{{QStringLiteral("id"), o.id},
                        {QStringLiteral("order_id"), o.id},
                        {QStringLiteral("account_id"), o.accountId},
-                       {QStringLiteral("symbol"), spec.displayName},
-                       {QStringLiteral("symbol_code"), spec.code},
-                       {QStringLiteral("symbol_id"), spec.id},
+                       {QStringLiteral("symbol"), def.displayName},
+                       {QStringLiteral("symbol_code"), def.code},
+                       {QStringLiteral("symbol_id"), def.id},
                        {QStringLiteral("side"), o.side == 0 ? QStringLiteral("buy") : QStringLiteral("sell")},
                        {QStringLiteral("type"), QLatin1String(kTypeNames[o.type])},
                        {QStringLiteral("qty"), o.qty},
@@ -355,7 +355,7 @@ void TradingEngine::saveOrder(Order &o)
 
 QString TradingEngine::volumeProblem(int symbol, double qty) const
 {
-    const SymbolSpec &s = m_catalog.at(symbol);
+    const SymbolDef &s = m_catalog.at(symbol);
     if (qty < s.volumeMin - 1e-9)
         return QStringLiteral("Invalid volume: the minimum for %1 is %2").arg(s.code).arg(s.volumeMin);
     if (qty > s.volumeMax + 1e-9)
@@ -625,12 +625,12 @@ QJsonObject TradingEngine::closePosition(qint64 accountId, qint64 positionId, st
 
 QJsonObject TradingEngine::finishClose(Position &p, double qty, double price, const QString &comment)
 {
-    const SymbolSpec &spec = m_catalog.at(p.symbol);
+    const SymbolDef &def = m_catalog.at(p.symbol);
     const AccountRecord *a = account(p.accountId);
     const TradingGroup *g = a ? group(a->groupId) : nullptr;
     const double share = qty / p.qty;
     const double diff = p.side == 1 ? price - p.entry : p.entry - price;
-    const double realized = money(toAccount(p.accountId, diff * qty * spec.contractSize, spec.quoteCurrency));
+    const double realized = money(toAccount(p.accountId, diff * qty * def.contractSize, def.quoteCurrency));
     const double fees = money(p.fees * share - (g ? g->commissionPerLot : 0) * qty);
     const double financing = money(p.financing * share);
     const qint64 now = MarketFeed::nowMs();
@@ -647,7 +647,7 @@ QJsonObject TradingEngine::finishClose(Position &p, double qty, double price, co
         } else {
             QSqlQuery q = m_db.exec(QStringLiteral("INSERT INTO positions(account_id, symbol_id, side, qty, entry_avg, opened_at, sl, tp, financing, fees, status, exit_avg, closed_at, realized_pnl, close_comment, order_id, comment)"
                                                    " VALUES(?,?,?,?,?,?,?,?,?,?,'closed',?,?,?,?,?,?)"),
-                                    {p.accountId, spec.id, p.side, qty, p.entry, p.openedAt, optVar(p.sl), optVar(p.tp), financing, fees, price, now,
+                                    {p.accountId, def.id, p.side, qty, p.entry, p.openedAt, optVar(p.sl), optVar(p.tp), financing, fees, price, now,
                                      realized, comment, p.orderId, QStringLiteral("partial close of #%1").arg(p.id)});
             closedRowId = q.lastInsertId().toLongLong();
             p.qty = std::round((p.qty - qty) * 1e8) / 1e8;
@@ -670,7 +670,7 @@ QJsonObject TradingEngine::finishClose(Position &p, double qty, double price, co
     emit tradeEvent(accountId, QJsonObject{{QStringLiteral("trade_id"), QStringLiteral("%1-close-%2").arg(positionId).arg(closedRowId)},
                                            {QStringLiteral("order_id"), p.orderId},
                                            {QStringLiteral("position_id"), positionId},
-                                           {QStringLiteral("symbol"), spec.code},
+                                           {QStringLiteral("symbol"), def.code},
                                            {QStringLiteral("side"), p.side == 1 ? QStringLiteral("sell") : QStringLiteral("buy")},
                                            {QStringLiteral("qty"), qty},
                                            {QStringLiteral("price"), price},
@@ -1015,8 +1015,8 @@ void TradingEngine::housekeeping()
             const double factor = dow == 3 ? 3.0 : 1.0;
             m_db.begin();
             for (Position &p : m_positions) {
-                const SymbolSpec &spec = m_catalog.at(p.symbol);
-                p.financing = money(p.financing + (p.side == 1 ? spec.swapLong : spec.swapShort) * p.qty * factor);
+                const SymbolDef &def = m_catalog.at(p.symbol);
+                p.financing = money(p.financing + (p.side == 1 ? def.swapLong : def.swapShort) * p.qty * factor);
                 m_db.exec(QStringLiteral("UPDATE positions SET financing=? WHERE id=?"), {p.financing, p.id});
             }
             m_db.setMeta(QStringLiteral("last_rollover"), QString::number(now));

@@ -92,26 +92,26 @@ void TradingEngine::seedHistory(const AccountRecord &a, int count, quint64 salt)
         std::sort(opens.begin(), opens.end());
         for (qint64 openedAt : opens) {
             const int sym = int(next() * m_catalog.size()) % m_catalog.size();
-            const SymbolSpec &spec = m_catalog.at(sym);
+            const SymbolDef &def = m_catalog.at(sym);
             const qint64 closedAt = openedAt + 300'000 + qint64(next() * 4.0 * 86'400'000);
             const int side = next() < 0.5 ? 1 : 2;
-            const double qty = std::max(spec.volumeMin, std::round((0.05 + next() * 1.5) / spec.volumeStep) * spec.volumeStep);
+            const double qty = std::max(def.volumeMin, std::round((0.05 + next() * 1.5) / def.volumeStep) * def.volumeStep);
             PricePath &path = m_feed.path(sym);
-            const double half = spec.spread / 2;
+            const double half = def.spread / 2;
             const double openMid = path.priceAt(openedAt);
             const double closeMid = path.priceAt(closedAt);
             const double entry = path.round(side == 1 ? openMid + half : openMid - half);
             const double exit = path.round(side == 1 ? closeMid - half : closeMid + half);
             const double diff = side == 1 ? exit - entry : entry - exit;
-            const double pnl = money(toAccount(a.id, diff * qty * spec.contractSize, spec.quoteCurrency));
+            const double pnl = money(toAccount(a.id, diff * qty * def.contractSize, def.quoteCurrency));
             const double fees = money(-(g ? g->commissionPerLot : 0) * qty * 2);
             const int nights = int((closedAt - openedAt) / 86'400'000);
-            const double financing = money((side == 1 ? spec.swapLong : spec.swapShort) * qty * nights);
+            const double financing = money((side == 1 ? def.swapLong : def.swapShort) * qty * nights);
             const double comment = next();
             const QString closeComment = comment < 0.15 ? QStringLiteral("sl") : comment < 0.35 ? QStringLiteral("tp") : QStringLiteral("client");
             m_db.exec(QStringLiteral("INSERT INTO positions(account_id, symbol_id, side, qty, entry_avg, opened_at, sl, tp, financing, fees, status, exit_avg, closed_at, realized_pnl, close_comment)"
                                      " VALUES(?,?,?,?,?,?,NULL,NULL,?,?,'closed',?,?,?,?)"),
-                      {a.id, spec.id, side, qty, entry, openedAt, financing, fees, exit, closedAt, pnl, closeComment});
+                      {a.id, def.id, side, qty, entry, openedAt, financing, fees, exit, closedAt, pnl, closeComment});
             balance = money(balance + pnl + fees + financing);
             m_db.exec(QStringLiteral("INSERT INTO movements(account_id, type, amount, balance_after, credit_after, comment, created_at) VALUES(?,?,?,?,?,?,?)"),
                       {a.id, QStringLiteral("trade"), money(pnl + fees + financing), balance, a.credit, QStringLiteral("Closed position"), closedAt});

@@ -250,10 +250,10 @@ void WsHub::publish(const QString &topic, const QJsonObject &data)
 
 QString WsHub::tickMessage(const Tick &tick) const
 {
-    const SymbolSpec &spec = m_catalog.at(tick.symbol);
-    const int d = spec.digits;
+    const SymbolDef &def = m_catalog.at(tick.symbol);
+    const int d = def.digits;
     // Hand-built: this is the hot path of the feed.
-    return QStringLiteral("{\"op\":\"push\",\"topic\":\"tick:") + spec.code + QStringLiteral("\",\"data\":{\"bid\":") + num(tick.bid, d)
+    return QStringLiteral("{\"op\":\"push\",\"topic\":\"tick:") + def.code + QStringLiteral("\",\"data\":{\"bid\":") + num(tick.bid, d)
         + QStringLiteral(",\"ask\":") + num(tick.ask, d) + QStringLiteral(",\"mid\":") + num(tick.mid, d) + QStringLiteral(",\"p\":") + num(tick.mid, d)
         + QStringLiteral(",\"spread\":") + QString::number(tick.spreadPoints) + QStringLiteral(",\"spreadBalance\":0.5,\"v\":")
         + QString::number(tick.volume) + QStringLiteral(",\"ts\":") + QString::number(tick.ts) + QStringLiteral("}}");
@@ -292,12 +292,12 @@ void WsHub::sendCurrent(Connection *c, const QString &topic)
 
 void WsHub::onTick(const Tick &tick)
 {
-    const SymbolSpec &spec = m_catalog.at(tick.symbol);
-    const QString topic = QStringLiteral("tick:") + spec.code;
+    const SymbolDef &def = m_catalog.at(tick.symbol);
+    const QString topic = QStringLiteral("tick:") + def.code;
     if (m_subscribers.contains(topic))
         publish(topic, tickMessage(tick));
     for (Timeframe tf : kAllTimeframes) {
-        const QString t = QStringLiteral("ohlc:%1:%2").arg(spec.code, QLatin1String(timeframeCode(tf)));
+        const QString t = QStringLiteral("ohlc:%1:%2").arg(def.code, QLatin1String(timeframeCode(tf)));
         if (m_subscribers.contains(t))
             publish(t, barJson(tick.symbol, m_feed.liveBar(tick.symbol, tf, tick.ts), 0));
     }

@@ -13,9 +13,9 @@
 
 namespace {
 
-SymbolSpec eurusd()
+SymbolDef eurusd()
 {
-    SymbolSpec s;
+    SymbolDef s;
     s.id = 1;
     s.code = QStringLiteral("EURUSD");
     s.digits = 5;
