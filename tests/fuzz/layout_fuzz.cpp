@@ -22,12 +22,15 @@ namespace {
 class NoShell final : public qb::ShellBridge
 {
 public:
-    QCoro::Task<qb::ShellResult> invoke(const QString &, const QJsonObject &) override { co_return qb::ShellResult::failure({}); }
+    QCoro::Task<qb::ShellResult> invoke(const QString &, const QJsonObject &) override
+    {
+        co_return qb::ShellResult::failure({});
+    }
     [[nodiscard]] QString appVersion() const override { return QStringLiteral("1.0.5"); }
     [[nodiscard]] QString platformName() const override { return QStringLiteral("linux"); }
     [[nodiscard]] QByteArray asset(const QString &) const override { return {}; }
-    void closeWindow(const QString &) override {}
-    void restart() override {}
+    void closeWindow(const QString &) override { }
+    void restart() override { }
 };
 
 struct Harness
@@ -36,19 +39,19 @@ struct Harness
     {
         static int argc = 1;
         static char name[] = "layout_fuzz";
-        static char *argv[] = {name, nullptr};
+        static char *argv[] = { name, nullptr };
         app = std::make_unique<QCoreApplication>(argc, argv);
         QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
         storage = std::make_unique<qb::LocalStorage>(QString());
         auto clock = std::make_unique<qb::VirtualScheduler>();
         scheduler = clock.get();
         ctx = std::make_unique<qb::AppContext>(QStringLiteral("main"), QUrl(QStringLiteral("/")),
-                                               qb::ProcessServices{&shell, storage.get(), &secrets, nullptr}, std::move(clock));
+            qb::ProcessServices { &shell, storage.get(), &secrets, nullptr }, std::move(clock));
     }
 
     std::unique_ptr<QCoreApplication> app;
     NoShell shell;
-    qb::SecretStore secrets{qb::SecretStore::Mode::Memory};
+    qb::SecretStore secrets { qb::SecretStore::Mode::Memory };
     std::unique_ptr<qb::LocalStorage> storage;
     qb::VirtualScheduler *scheduler = nullptr;
     std::unique_ptr<qb::AppContext> ctx;
@@ -79,7 +82,8 @@ void checkConsistent(const qb::Layout &layout)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static Harness h;
-    const char *keys[] = {qb::LayoutStore::kCurrentLayoutKey, qb::LayoutStore::kTabStatesKey, qb::LayoutStore::kSavedLayoutsKey};
+    const char *keys[]
+        = { qb::LayoutStore::kCurrentLayoutKey, qb::LayoutStore::kTabStatesKey, qb::LayoutStore::kSavedLayoutsKey };
     const QList<QByteArray> parts = QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)).split('\0');
     for (int i = 0; i < 3; ++i) {
         const QString key = QString::fromLatin1(keys[i]);
@@ -108,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (i % 2 == 0) {
             store.closeTab(t.id);
         } else {
-            store.saveTabState(t.id, QJsonObject{{QStringLiteral("n"), i}});
+            store.saveTabState(t.id, QJsonObject { { QStringLiteral("n"), i } });
             store.openTab(QStringLiteral("left"), qb::TabSpec(t.type, t.title, t.props), false);
         }
     }

@@ -56,7 +56,7 @@ class RecordingShell final : public ShellBridge
 public:
     QCoro::Task<ShellResult> invoke(const QString &command, const QJsonObject &args) override
     {
-        calls.append({command, args});
+        calls.append({ command, args });
         if (!refusal.isEmpty())
             co_return ShellResult::failure(refusal);
         co_return ShellResult::success();
@@ -64,8 +64,8 @@ public:
     [[nodiscard]] QString appVersion() const override { return QStringLiteral("1.0.5"); }
     [[nodiscard]] QString platformName() const override { return QStringLiteral("linux"); }
     [[nodiscard]] QByteArray asset(const QString &) const override { return {}; }
-    void closeWindow(const QString &) override {}
-    void restart() override {}
+    void closeWindow(const QString &) override { }
+    void restart() override { }
 
     QList<QPair<QString, QJsonObject>> calls;
     QString refusal;
@@ -79,12 +79,12 @@ struct LayoutWindow
         auto clock = std::make_unique<VirtualScheduler>(kStart);
         scheduler = clock.get();
         ctx = std::make_unique<AppContext>(std::move(label), QUrl(QStringLiteral("/")),
-                                           ProcessServices{&shell, storage, &secrets, nullptr}, std::move(clock));
+            ProcessServices { &shell, storage, &secrets, nullptr }, std::move(clock));
     }
     LayoutStore &layout() { return ctx->store<LayoutStore>(); }
 
     RecordingShell shell;
-    SecretStore secrets{SecretStore::Mode::Memory};
+    SecretStore secrets { SecretStore::Mode::Memory };
     VirtualScheduler *scheduler = nullptr;
     std::unique_ptr<AppContext> ctx;
 };
@@ -118,9 +118,8 @@ void seed(LocalStorage &storage, const QString &fixture)
 {
     const QDir dir(QStringLiteral(QUORBEX_SOURCE_DIR "/tests/fixtures/layout/") + fixture);
     ASSERT_TRUE(dir.exists()) << fixture.toStdString();
-    const std::pair<const char *, const char *> files[] = {{"current-layout.json", LayoutStore::kCurrentLayoutKey},
-                                                           {"tab-states.json", LayoutStore::kTabStatesKey},
-                                                           {"saved-layouts.json", LayoutStore::kSavedLayoutsKey}};
+    const std::pair<const char *, const char *> files[] = { { "current-layout.json", LayoutStore::kCurrentLayoutKey },
+        { "tab-states.json", LayoutStore::kTabStatesKey }, { "saved-layouts.json", LayoutStore::kSavedLayoutsKey } };
     for (const auto &[file, key] : files) {
         QFile f(dir.filePath(QString::fromLatin1(file)));
         if (f.open(QIODevice::ReadOnly))
@@ -132,7 +131,7 @@ void seed(LocalStorage &storage, const QString &fixture)
 
 TEST(LayoutStore, FirstStartBuildsTheDefaultLayoutAndWritesIt)
 {
-    LocalStorage storage(QString{});
+    LocalStorage storage(QString {});
     LayoutWindow w(&storage);
     const Layout &l = w.layout().currentLayout();
 
@@ -149,12 +148,14 @@ TEST(LayoutStore, FirstStartBuildsTheDefaultLayoutAndWritesIt)
         qint64 lastActive;
     };
     const QList<std::tuple<QString, double, QList<Expected>>> table = {
-        {"left", 15, {{"system_menu_default", "systemMenu", "Menú del Sistema", true, true, kStart},
-                      {"symbol_book_default", "symbolBook", "Symbol Book", false, false, kStart - 2}}},
-        {"top-right", 85, {{"trade_default", "trade", "Trade", true, false, kStart}}},
-        {"bottom-right", 30, {{"positions_default", "positions", "Positions", true, false, kStart},
-                              {"orders_default", "orders", "orders", false, false, kStart},
-                              {"historical_default", "historical", "historical", false, false, kStart}}},
+        { "left", 15,
+            { { "system_menu_default", "systemMenu", "Menú del Sistema", true, true, kStart },
+                { "symbol_book_default", "symbolBook", "Symbol Book", false, false, kStart - 2 } } },
+        { "top-right", 85, { { "trade_default", "trade", "Trade", true, false, kStart } } },
+        { "bottom-right", 30,
+            { { "positions_default", "positions", "Positions", true, false, kStart },
+                { "orders_default", "orders", "orders", false, false, kStart },
+                { "historical_default", "historical", "historical", false, false, kStart } } },
     };
     ASSERT_EQ(l.panels.size(), table.size());
     for (int p = 0; p < table.size(); ++p) {
@@ -177,14 +178,16 @@ TEST(LayoutStore, FirstStartBuildsTheDefaultLayoutAndWritesIt)
             EXPECT_TRUE(tab.state.isEmpty());
         }
     }
-    EXPECT_EQ(ids(w.layout().activeTabs()), QStringList({"system_menu_default", "trade_default", "positions_default"}));
+    EXPECT_EQ(
+        ids(w.layout().activeTabs()), QStringList({ "system_menu_default", "trade_default", "positions_default" }));
     EXPECT_EQ(w.layout().allTabs().size(), 6);
 
     // Both current-layout keys are written at once; the saved layouts are not touched.
     const QJsonObject written = storedJson(storage, LayoutStore::kCurrentLayoutKey).toObject();
     EXPECT_EQ(written.value("version").toInt(), Layout::kFormatVersion);
-    EXPECT_EQ(written.value("panels").toArray()[0].toObject().value("tabs").toArray()[0].toObject().value("title").toString(),
-              "Menú del Sistema");
+    EXPECT_EQ(
+        written.value("panels").toArray()[0].toObject().value("tabs").toArray()[0].toObject().value("title").toString(),
+        "Menú del Sistema");
     EXPECT_TRUE(written.value("panels").toArray()[2].toObject().value("activeTabId").isString());
     EXPECT_EQ(stored(storage, LayoutStore::kTabStatesKey), "[]");
     EXPECT_FALSE(storage.value(QString::fromLatin1(LayoutStore::kSavedLayoutsKey)).has_value());
@@ -196,14 +199,15 @@ TEST(LayoutStore, FirstStartBuildsTheDefaultLayoutAndWritesIt)
 
 TEST(LayoutStore, OpenTabAppendsActivatesAndKeepsIdsUnique)
 {
-    LocalStorage storage(QString{});
+    LocalStorage storage(QString {});
     LayoutWindow w(&storage);
     LayoutStore &store = w.layout();
     QSignalSpy changed(&store, &LayoutStore::layoutChanged);
     w.scheduler->advance(1000);
 
-    TabSpec spec(QStringLiteral("trade"), QStringLiteral("Trade 2"), QJsonObject{{"id", "trade"}, {"closable", true}});
-    spec.state = QJsonObject{{"symbol", "EURUSD"}};
+    TabSpec spec(
+        QStringLiteral("trade"), QStringLiteral("Trade 2"), QJsonObject { { "id", "trade" }, { "closable", true } });
+    spec.state = QJsonObject { { "symbol", "EURUSD" } };
     spec.isPinned = true;
     const auto first = store.openTab("top-right", spec);
     const QString base = "trade_" + QString::number(kStart + 1000);
@@ -220,16 +224,16 @@ TEST(LayoutStore, OpenTabAppendsActivatesAndKeepsIdsUnique)
     const auto third = store.openTab("bottom-right", TabSpec(QStringLiteral("trade"), QStringLiteral("Trade 4")));
     EXPECT_EQ(second, base + "_2");
     EXPECT_EQ(third, base + "_3");
-    EXPECT_EQ(rowOf(store, "top-right"), QStringList({"trade_default", base, base + "_2"}));
+    EXPECT_EQ(rowOf(store, "top-right"), QStringList({ "trade_default", base, base + "_2" }));
     const Panel *top = store.currentLayout().panel("top-right");
     EXPECT_EQ(top->activeTabId, base + "_2");
     for (const Tab &t : top->tabs)
         EXPECT_EQ(t.isActive, t.id == base + "_2") << t.id.toStdString();
 
     // An id whose tab was detached still owns its state entry, so it is not reused.
-    store.saveTabState("orders_" + QString::number(kStart + 1000), QJsonObject{{"kept", true}});
+    store.saveTabState("orders_" + QString::number(kStart + 1000), QJsonObject { { "kept", true } });
     EXPECT_EQ(store.openTab("bottom-right", TabSpec(QStringLiteral("orders"), QStringLiteral("orders"))),
-              "orders_" + QString::number(kStart + 1000) + "_2");
+        "orders_" + QString::number(kStart + 1000) + "_2");
 
     // Every new tab was written before openTab returned.
     LayoutWindow reader(&storage);
@@ -242,14 +246,15 @@ TEST(LayoutStore, OpenTabAppendsActivatesAndKeepsIdsUnique)
 
 TEST(LayoutStore, SingleInstanceOpenReusesTheTabInItsOwnPanel)
 {
-    LocalStorage storage(QString{});
+    LocalStorage storage(QString {});
     LayoutWindow w(&storage);
     LayoutStore &store = w.layout();
     store.setActiveTab("bottom-right", "orders_default");
     w.scheduler->advance(500);
 
     // Asked for the top-right panel, the existing positions tab comes forward in the bottom one.
-    const auto reused = store.openTab("top-right", TabSpec(QStringLiteral("positions"), QStringLiteral("Positions")), false);
+    const auto reused
+        = store.openTab("top-right", TabSpec(QStringLiteral("positions"), QStringLiteral("Positions")), false);
     EXPECT_EQ(reused, "positions_default");
     EXPECT_EQ(store.allTabs().size(), 6);
     const Panel *bottom = store.currentLayout().panel("bottom-right");
@@ -259,10 +264,12 @@ TEST(LayoutStore, SingleInstanceOpenReusesTheTabInItsOwnPanel)
     EXPECT_EQ(store.currentLayout().panel("top-right")->activeTabId, "trade_default");
 
     // No tab of that type yet: one is made even without duplicates.
-    const auto made = store.openTab("top-right", TabSpec(QStringLiteral("multiChart"), QStringLiteral("Multi Chart")), false);
+    const auto made
+        = store.openTab("top-right", TabSpec(QStringLiteral("multiChart"), QStringLiteral("Multi Chart")), false);
     EXPECT_EQ(made, "multiChart_" + QString::number(kStart + 500));
     // A missing target panel stops before the search.
-    EXPECT_EQ(store.openTab("nowhere", TabSpec(QStringLiteral("positions"), QStringLiteral("Positions")), false), std::nullopt);
+    EXPECT_EQ(store.openTab("nowhere", TabSpec(QStringLiteral("positions"), QStringLiteral("Positions")), false),
+        std::nullopt);
 }
 
 TEST(LayoutStore, ClosingTheActiveTabHandsOverToItsLeftNeighbour)
@@ -275,14 +282,18 @@ TEST(LayoutStore, ClosingTheActiveTabHandsOverToItsLeftNeighbour)
         QString nowActive;
     };
     const QList<Case> cases = {
-        {"active leftmost", "positions_default", "positions_default", {"orders_default", "historical_default"}, "orders_default"},
-        {"active middle", "orders_default", "orders_default", {"positions_default", "historical_default"}, "positions_default"},
-        {"active rightmost", "historical_default", "historical_default", {"positions_default", "orders_default"}, "orders_default"},
-        {"inactive tab", "positions_default", "historical_default", {"positions_default", "orders_default"}, "positions_default"},
+        { "active leftmost", "positions_default", "positions_default", { "orders_default", "historical_default" },
+            "orders_default" },
+        { "active middle", "orders_default", "orders_default", { "positions_default", "historical_default" },
+            "positions_default" },
+        { "active rightmost", "historical_default", "historical_default", { "positions_default", "orders_default" },
+            "orders_default" },
+        { "inactive tab", "positions_default", "historical_default", { "positions_default", "orders_default" },
+            "positions_default" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        LocalStorage storage(QString{});
+        LocalStorage storage(QString {});
         LayoutWindow w(&storage);
         LayoutStore &store = w.layout();
         store.setActiveTab("bottom-right", c.active);
@@ -309,17 +320,23 @@ TEST(LayoutStore, ClosingTheActiveTabHandsOverToItsLeftNeighbour)
 
 TEST(LayoutStore, ClosingLastTabAndUnknownTabs)
 {
-    LocalStorage storage(QString{});
+    LocalStorage storage(QString {});
     LayoutWindow w(&storage);
     LayoutStore &store = w.layout();
-    store.saveTabState("trade_default", QJsonObject{{"symbol", "XAUUSD"}});
-    store.saveTabState("elsewhere_1", QJsonObject{{"left", "over"}});
+    store.saveTabState("trade_default", QJsonObject { { "symbol", "XAUUSD" } });
+    store.saveTabState("elsewhere_1", QJsonObject { { "left", "over" } });
     QSignalSpy changed(&store, &LayoutStore::layoutChanged);
 
     store.closeTab("trade_default");
     EXPECT_TRUE(rowOf(store, "top-right").isEmpty());
     EXPECT_TRUE(store.currentLayout().panel("top-right")->activeTabId.isEmpty());
-    EXPECT_TRUE(storedJson(storage, LayoutStore::kCurrentLayoutKey).toObject().value("panels").toArray()[1].toObject().value("activeTabId").isNull());
+    EXPECT_TRUE(storedJson(storage, LayoutStore::kCurrentLayoutKey)
+                    .toObject()
+                    .value("panels")
+                    .toArray()[1]
+                    .toObject()
+                    .value("activeTabId")
+                    .isNull());
     EXPECT_TRUE(store.getTabState("trade_default").isEmpty());
     EXPECT_EQ(changed.count(), 1);
 
@@ -338,12 +355,12 @@ TEST(LayoutStore, ClosingLastTabAndUnknownTabs)
 
 TEST(LayoutStore, TabStateIsMirroredIntoTheTabAndStoredAsPairs)
 {
-    LocalStorage storage(QString{});
+    LocalStorage storage(QString {});
     LayoutWindow w(&storage);
     LayoutStore &store = w.layout();
     QSignalSpy reported(&store, &LayoutStore::tabStateChanged);
     w.scheduler->advance(42);
-    const QJsonObject state{{"symbol", "EURUSD"}, {"timeframe", "5m"}};
+    const QJsonObject state { { "symbol", "EURUSD" }, { "timeframe", "5m" } };
     store.saveTabState("trade_default", state);
 
     EXPECT_EQ(store.getTabState("trade_default"), state);
@@ -353,7 +370,7 @@ TEST(LayoutStore, TabStateIsMirroredIntoTheTabAndStoredAsPairs)
     EXPECT_EQ(tab->lastActive, kStart + 42);
     ASSERT_EQ(reported.count(), 1);
     EXPECT_EQ(reported[0][0].toString(), "trade_default");
-    EXPECT_EQ(storedJson(storage, LayoutStore::kTabStatesKey), QJsonArray({QJsonArray{"trade_default", state}}));
+    EXPECT_EQ(storedJson(storage, LayoutStore::kTabStatesKey), QJsonArray({ QJsonArray { "trade_default", state } }));
 
     LayoutWindow reader(&storage);
     EXPECT_EQ(reader.layout().getTabState("trade_default"), state);
@@ -362,7 +379,7 @@ TEST(LayoutStore, TabStateIsMirroredIntoTheTabAndStoredAsPairs)
 
 TEST(LayoutStore, InPlaceEditsPersist)
 {
-    LocalStorage storage(QString{});
+    LocalStorage storage(QString {});
     LayoutWindow w(&storage);
     LayoutStore &store = w.layout();
     store.setTabPinned("orders_default", true);
@@ -371,28 +388,26 @@ TEST(LayoutStore, InPlaceEditsPersist)
     store.moveTab("bottom-right", -1, 0);
 
     LayoutWindow reader(&storage);
-    EXPECT_EQ(rowOf(reader.layout(), "bottom-right"), QStringList({"orders_default", "historical_default", "positions_default"}));
+    EXPECT_EQ(rowOf(reader.layout(), "bottom-right"),
+        QStringList({ "orders_default", "historical_default", "positions_default" }));
     EXPECT_TRUE(reader.layout().currentLayout().tab("orders_default")->isPinned);
     EXPECT_EQ(reader.layout().currentLayout().panel("bottom-right")->activeTabId, "positions_default");
 }
 
 TEST(LayoutStore, DetachOpensAWindowThenTakesTheTabOutButKeepsItsState)
 {
-    LocalStorage storage(QString{});
+    LocalStorage storage(QString {});
     LayoutWindow w(&storage);
     LayoutStore &store = w.layout();
-    store.saveTabState("positions_default", QJsonObject{{"sort", "profit"}});
+    store.saveTabState("positions_default", QJsonObject { { "sort", "profit" } });
     test::await(store.detachTabToWindow("positions_default"));
 
     ASSERT_EQ(w.shell.calls.size(), 1);
     EXPECT_EQ(w.shell.calls[0].first, "create_window");
-    EXPECT_EQ(w.shell.calls[0].second, (QJsonObject{{"label", "window_positions_default"},
-                                                    {"url", "/window/positions/positions_default"},
-                                                    {"width", 800},
-                                                    {"height", 600},
-                                                    {"title", "Positions - Quorbex"},
-                                                    {"center", true}}));
-    EXPECT_EQ(rowOf(store, "bottom-right"), QStringList({"orders_default", "historical_default"}));
+    EXPECT_EQ(w.shell.calls[0].second,
+        (QJsonObject { { "label", "window_positions_default" }, { "url", "/window/positions/positions_default" },
+            { "width", 800 }, { "height", 600 }, { "title", "Positions - Quorbex" }, { "center", true } }));
+    EXPECT_EQ(rowOf(store, "bottom-right"), QStringList({ "orders_default", "historical_default" }));
     EXPECT_EQ(store.currentLayout().panel("bottom-right")->activeTabId, "orders_default");
     EXPECT_EQ(store.getTabState("positions_default").value("sort").toString(), "profit");
 
@@ -409,7 +424,7 @@ TEST(LayoutStore, DetachOpensAWindowThenTakesTheTabOutButKeepsItsState)
 TEST(LayoutStore, RefusedDetachLeavesTheTabWhereItWas)
 {
     LogCapture logs;
-    LocalStorage storage(QString{});
+    LocalStorage storage(QString {});
     LayoutWindow w(&storage);
     LayoutStore &store = w.layout();
     w.shell.refusal = QStringLiteral("a window with label `window_trade_default` already exists");
@@ -420,15 +435,17 @@ TEST(LayoutStore, RefusedDetachLeavesTheTabWhereItWas)
     EXPECT_EQ(w.shell.calls.size(), 1);
     EXPECT_EQ(store.currentLayout(), before);
     EXPECT_EQ(stored(storage, LayoutStore::kCurrentLayoutKey), written);
-    EXPECT_TRUE(LogCapture::contains("Error creando ventana: a window with label `window_trade_default` already exists"));
+    EXPECT_TRUE(
+        LogCapture::contains("Error creando ventana: a window with label `window_trade_default` already exists"));
 }
 
 TEST(LayoutStore, DetachedWindowNeverWritesTheLayoutKeys)
 {
-    LocalStorage storage(QString{});
+    LocalStorage storage(QString {});
     LayoutWindow main(&storage);
     main.layout().saveLayout("Mine");
-    const QStringList keys = {LayoutStore::kCurrentLayoutKey, LayoutStore::kTabStatesKey, LayoutStore::kSavedLayoutsKey};
+    const QStringList keys
+        = { LayoutStore::kCurrentLayoutKey, LayoutStore::kTabStatesKey, LayoutStore::kSavedLayoutsKey };
     QStringList before;
     for (const QString &k : keys)
         before << storage.value(k).value_or(QString());
@@ -436,7 +453,7 @@ TEST(LayoutStore, DetachedWindowNeverWritesTheLayoutKeys)
     LayoutWindow detached(&storage, "window_trade_default");
     LayoutStore &store = detached.layout();
     EXPECT_FALSE(store.ownsStorage());
-    store.saveTabState("trade_default", QJsonObject{{"symbol", "USDJPY"}});
+    store.saveTabState("trade_default", QJsonObject { { "symbol", "USDJPY" } });
     store.closeTab("orders_default");
     store.resetToDefaultLayout();
     store.saveLayout("Floating");
@@ -448,7 +465,7 @@ TEST(LayoutStore, DetachedWindowNeverWritesTheLayoutKeys)
     EXPECT_EQ(after, before);
 
     // With empty storage a detached window still gets a default layout, unwritten.
-    LocalStorage empty(QString{});
+    LocalStorage empty(QString {});
     LayoutWindow fresh(&empty, "window_x");
     EXPECT_EQ(fresh.layout().allTabs().size(), 6);
     EXPECT_TRUE(empty.keys().isEmpty());
@@ -456,7 +473,7 @@ TEST(LayoutStore, DetachedWindowNeverWritesTheLayoutKeys)
 
 TEST(LayoutStore, SavedLayoutsAreIndependentSnapshots)
 {
-    LocalStorage storage(QString{});
+    LocalStorage storage(QString {});
     LayoutWindow w(&storage);
     LayoutStore &store = w.layout();
     QSignalSpy savedChanged(&store, &LayoutStore::savedLayoutsChanged);
@@ -487,19 +504,20 @@ TEST(LayoutStore, SavedLayoutsAreIndependentSnapshots)
     // Changing the current layout leaves the snapshots alone.
     store.closeTab("positions_default");
     store.closeTab("trade_default");
-    store.saveTabState("historical_default", QJsonObject{{"range", "week"}});
+    store.saveTabState("historical_default", QJsonObject { { "range", "week" } });
     EXPECT_EQ(store.savedLayouts()[0], snapshot);
 
     store.loadLayout(snapshot.id);
     EXPECT_EQ(store.currentLayout(), snapshot);
-    EXPECT_EQ(rowOf(store, "bottom-right"), QStringList({"positions_default", "orders_default", "historical_default"}));
+    EXPECT_EQ(
+        rowOf(store, "bottom-right"), QStringList({ "positions_default", "orders_default", "historical_default" }));
     EXPECT_EQ(store.getTabState("historical_default").value("range").toString(), "week"); // tab states are kept
     store.closeTab("trade_default");
     store.loadLayout(snapshot.id);
     EXPECT_EQ(store.currentLayout(), snapshot);
 
     store.loadLayout(secondId);
-    EXPECT_EQ(rowOf(store, "bottom-right"), QStringList({"positions_default", "historical_default"}));
+    EXPECT_EQ(rowOf(store, "bottom-right"), QStringList({ "positions_default", "historical_default" }));
     store.loadLayout("layout_missing");
     EXPECT_EQ(store.currentLayout().id, secondId);
 
@@ -535,19 +553,19 @@ TEST(LayoutStore, StoredStatesFromEarlierRuns)
         int savedLayouts;
     };
     const QList<Case> cases = {
-        {"working-day", false, {}, 2, 2},
-        {"unversioned", false, {}, 0, 0},
-        {"truncated-current", true, loadError, 2, 2},
-        {"empty-panels", true, invalid, 2, 0},
-        {"panels-not-list", true, invalid, 0, 2},
-        {"not-a-record", true, invalid, 0, 0},
-        {"truncated-tab-states", false, loadError, 0, 2},
-        {"hostile-entries", false, QStringLiteral("repaired"), 1, 2},
+        { "working-day", false, {}, 2, 2 },
+        { "unversioned", false, {}, 0, 0 },
+        { "truncated-current", true, loadError, 2, 2 },
+        { "empty-panels", true, invalid, 2, 0 },
+        { "panels-not-list", true, invalid, 0, 2 },
+        { "not-a-record", true, invalid, 0, 0 },
+        { "truncated-tab-states", false, loadError, 0, 2 },
+        { "hostile-entries", false, QStringLiteral("repaired"), 1, 2 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fixture);
         LogCapture logs;
-        LocalStorage storage(QString{});
+        LocalStorage storage(QString {});
         seed(storage, QString::fromLatin1(c.fixture));
         const QString tabStatesBefore = stored(storage, LayoutStore::kTabStatesKey);
         const QString savedBefore = stored(storage, LayoutStore::kSavedLayoutsKey);
@@ -565,7 +583,8 @@ TEST(LayoutStore, StoredStatesFromEarlierRuns)
         // The saved layouts are never rewritten by loading; a good tab-state list survives a fallback as it was.
         EXPECT_EQ(stored(storage, LayoutStore::kSavedLayoutsKey), savedBefore);
         if (c.usesDefault && c.tabStates > 0) {
-            EXPECT_EQ(storedJson(storage, LayoutStore::kTabStatesKey), QJsonDocument::fromJson(tabStatesBefore.toUtf8()).array());
+            EXPECT_EQ(storedJson(storage, LayoutStore::kTabStatesKey),
+                QJsonDocument::fromJson(tabStatesBefore.toUtf8()).array());
         }
         if (c.usesDefault) {
             LayoutWindow reader(&storage);
@@ -576,13 +595,14 @@ TEST(LayoutStore, StoredStatesFromEarlierRuns)
 
 TEST(LayoutStore, RealStoredLayoutComesBackAsLeft)
 {
-    LocalStorage storage(QString{});
+    LocalStorage storage(QString {});
     seed(storage, "working-day");
     LayoutWindow w(&storage);
     LayoutStore &store = w.layout();
-    EXPECT_EQ(ids(store.activeTabs()), QStringList({"symbol_book_default", "multiChart_1700000100000", "positions_default"}));
+    EXPECT_EQ(ids(store.activeTabs()),
+        QStringList({ "symbol_book_default", "multiChart_1700000100000", "positions_default" }));
     const Tab *chart = store.currentLayout().tab("multiChart_1700000100000");
-    EXPECT_EQ(chart->props.value("allowedPanels").toArray(), QJsonArray({"top-right"}));
+    EXPECT_EQ(chart->props.value("allowedPanels").toArray(), QJsonArray({ "top-right" }));
     EXPECT_EQ(store.getTabState("multiChart_1700000100000"), chart->state);
     EXPECT_EQ(store.getTabState("positions_1699990000000").value("sort").toString(), "profit");
     ASSERT_EQ(store.savedLayouts().size(), 2);
@@ -595,7 +615,7 @@ TEST(LayoutStore, RealStoredLayoutComesBackAsLeft)
 
 TEST(LayoutStore, HostileEntriesAreRepairedNotTrusted)
 {
-    LocalStorage storage(QString{});
+    LocalStorage storage(QString {});
     seed(storage, "hostile-entries");
     LayoutWindow w(&storage);
     const Layout &l = w.layout().currentLayout();
@@ -606,9 +626,9 @@ TEST(LayoutStore, HostileEntriesAreRepairedNotTrusted)
     ASSERT_EQ(l.panels.size(), 3);
     const Panel &left = l.panels[0];
     EXPECT_EQ(left.id, "left");
-    EXPECT_EQ(left.size, 15);                                                      // "wide" is not a size
-    EXPECT_EQ(ids(left.tabs), QStringList({"system_menu_default", "dup"}));         // no id, repeated id, non-record dropped
-    EXPECT_EQ(left.activeTabId, "system_menu_default");                            // dangling id replaced by the flagged tab
+    EXPECT_EQ(left.size, 15); // "wide" is not a size
+    EXPECT_EQ(ids(left.tabs), QStringList({ "system_menu_default", "dup" })); // no id, repeated id, non-record dropped
+    EXPECT_EQ(left.activeTabId, "system_menu_default"); // dangling id replaced by the flagged tab
     EXPECT_EQ(left.tab("dup")->title, "first");
     EXPECT_EQ(left.tab("dup")->lastActive, 0);
     EXPECT_EQ(l.panels[1].id, "main"); // kept in the record, never shown
@@ -619,5 +639,6 @@ TEST(LayoutStore, HostileEntriesAreRepairedNotTrusted)
     // The repaired layout works like any other.
     w.layout().closeTab("system_menu_default");
     EXPECT_EQ(l.panel("left")->activeTabId, "dup");
-    EXPECT_TRUE(w.layout().openTab("bottom-right", TabSpec(QStringLiteral("orders"), QStringLiteral("orders"))).has_value());
+    EXPECT_TRUE(
+        w.layout().openTab("bottom-right", TabSpec(QStringLiteral("orders"), QStringLiteral("orders"))).has_value());
 }

@@ -71,13 +71,10 @@ QJsonObject Layout::toJson() const
     QJsonArray list;
     for (const Panel &p : panels)
         list.append(p.toJson());
-    return QJsonObject{{QStringLiteral("version"), kFormatVersion},
-                       {QStringLiteral("id"), id},
-                       {QStringLiteral("name"), name},
-                       {QStringLiteral("orientation"), orientation},
-                       {QStringLiteral("createdAt"), createdAt},
-                       {QStringLiteral("isDefault"), isDefault},
-                       {QStringLiteral("panels"), list}};
+    return QJsonObject { { QStringLiteral("version"), kFormatVersion }, { QStringLiteral("id"), id },
+        { QStringLiteral("name"), name }, { QStringLiteral("orientation"), orientation },
+        { QStringLiteral("createdAt"), createdAt }, { QStringLiteral("isDefault"), isDefault },
+        { QStringLiteral("panels"), list } };
 }
 
 std::optional<Layout> Layout::fromJson(const QJsonValue &value, QStringList *problems)
@@ -111,12 +108,12 @@ Layout Layout::makeDefault(qint64 now)
     Tab menu = defaultTab("system_menu_default", "systemMenu", "Menú del Sistema", now);
     menu.isPinned = true;
     l.panels = {
-        defaultPanel("left", {menu, defaultTab("symbol_book_default", "symbolBook", "Symbol Book", now - 2)}),
-        defaultPanel("top-right", {defaultTab("trade_default", "trade", "Trade", now)}),
+        defaultPanel("left", { menu, defaultTab("symbol_book_default", "symbolBook", "Symbol Book", now - 2) }),
+        defaultPanel("top-right", { defaultTab("trade_default", "trade", "Trade", now) }),
         defaultPanel("bottom-right",
-                     {defaultTab("positions_default", "positions", "Positions", now),
-                      defaultTab("orders_default", "orders", "orders", now),
-                      defaultTab("historical_default", "historical", "historical", now)}),
+            { defaultTab("positions_default", "positions", "Positions", now),
+                defaultTab("orders_default", "orders", "orders", now),
+                defaultTab("historical_default", "historical", "historical", now) }),
     };
     return l;
 }

@@ -25,11 +25,13 @@ const QString kLoadError = QStringLiteral("❌ Error cargando layout desde local
 /// Parses one stored key; logs the load error and gives nothing when the text is not JSON.
 std::optional<QJsonDocument> parseStored(const char *key, const QString &text)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         qCWarning(lcLayout).noquote() << kLoadError
-                                      << QStringLiteral("%1: %2 at offset %3").arg(QString::fromLatin1(key), error.errorString()).arg(error.offset);
+                                      << QStringLiteral("%1: %2 at offset %3")
+                                             .arg(QString::fromLatin1(key), error.errorString())
+                                             .arg(error.offset);
         return std::nullopt;
     }
     return doc;
@@ -184,12 +186,10 @@ QCoro::Task<> LayoutStore::detachTabToWindow(QString tabId)
     const Tab *tab = m_current.tab(tabId);
     if (!tab)
         co_return;
-    const QJsonObject args{{QStringLiteral("label"), QStringLiteral("window_") + tab->id},
-                           {QStringLiteral("url"), QStringLiteral("/window/") + tab->type + QLatin1Char('/') + tab->id},
-                           {QStringLiteral("width"), 800},
-                           {QStringLiteral("height"), 600},
-                           {QStringLiteral("title"), tab->title + QStringLiteral(" - Quorbex")},
-                           {QStringLiteral("center"), true}};
+    const QJsonObject args { { QStringLiteral("label"), QStringLiteral("window_") + tab->id },
+        { QStringLiteral("url"), QStringLiteral("/window/") + tab->type + QLatin1Char('/') + tab->id },
+        { QStringLiteral("width"), 800 }, { QStringLiteral("height"), 600 },
+        { QStringLiteral("title"), tab->title + QStringLiteral(" - Quorbex") }, { QStringLiteral("center"), true } };
     const QString command = QStringLiteral("create_window");
 
     // The window may close while the shell works: touch nothing of this store after that.
@@ -314,7 +314,7 @@ void LayoutStore::saveLayoutToStorage()
 {
     QJsonArray pairs;
     for (auto it = m_tabStates.cbegin(); it != m_tabStates.cend(); ++it)
-        pairs.append(QJsonArray{it.key(), it.value()});
+        pairs.append(QJsonArray { it.key(), it.value() });
     write(kCurrentLayoutKey, QJsonDocument(m_current.toJson()).toJson(QJsonDocument::Compact));
     write(kTabStatesKey, QJsonDocument(pairs).toJson(QJsonDocument::Compact));
 }

@@ -35,10 +35,10 @@ QJsonObject Panel::toJson() const
     QJsonArray row;
     for (const Tab &t : tabs)
         row.append(t.toJson());
-    return QJsonObject{{QStringLiteral("id"), id},
-                       {QStringLiteral("size"), size},
-                       {QStringLiteral("tabs"), row},
-                       {QStringLiteral("activeTabId"), activeTabId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(activeTabId)}};
+    return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("size"), size },
+        { QStringLiteral("tabs"), row },
+        { QStringLiteral("activeTabId"),
+            activeTabId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(activeTabId) } };
 }
 
 std::optional<Panel> Panel::fromJson(const QJsonValue &value, QSet<QString> &seenIds, QStringList *problems)
@@ -53,7 +53,8 @@ std::optional<Panel> Panel::fromJson(const QJsonValue &value, QSet<QString> &see
     Panel p;
     p.id = idValue.toString();
     const QJsonValue sizeValue = o.value(QStringLiteral("size"));
-    p.size = sizeValue.isDouble() && std::isfinite(sizeValue.toDouble()) ? sizeValue.toDouble() : Layout::defaultSize(p.id);
+    p.size = sizeValue.isDouble() && std::isfinite(sizeValue.toDouble()) ? sizeValue.toDouble()
+                                                                         : Layout::defaultSize(p.id);
 
     const QJsonArray row = o.value(QStringLiteral("tabs")).toArray();
     for (const QJsonValue &v : row) {

@@ -25,8 +25,8 @@ struct Panel
     [[nodiscard]] QJsonObject toJson() const;
     /// Reads a stored panel; nothing when it has no string id. Tabs whose id is in `seenIds`
     /// are dropped, so ids stay unique across the layout.
-    [[nodiscard]] static std::optional<Panel> fromJson(const QJsonValue &value, QSet<QString> &seenIds,
-                                                       QStringList *problems = nullptr);
+    [[nodiscard]] static std::optional<Panel> fromJson(
+        const QJsonValue &value, QSet<QString> &seenIds, QStringList *problems = nullptr);
 
     friend bool operator==(const Panel &, const Panel &) = default;
 };

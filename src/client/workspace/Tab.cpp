@@ -6,14 +6,10 @@ namespace qb {
 
 QJsonObject Tab::toJson() const
 {
-    return QJsonObject{{QStringLiteral("id"), id},
-                       {QStringLiteral("type"), type},
-                       {QStringLiteral("title"), title},
-                       {QStringLiteral("props"), props},
-                       {QStringLiteral("state"), state},
-                       {QStringLiteral("isActive"), isActive},
-                       {QStringLiteral("isPinned"), isPinned},
-                       {QStringLiteral("lastActive"), lastActive}};
+    return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("type"), type },
+        { QStringLiteral("title"), title }, { QStringLiteral("props"), props }, { QStringLiteral("state"), state },
+        { QStringLiteral("isActive"), isActive }, { QStringLiteral("isPinned"), isPinned },
+        { QStringLiteral("lastActive"), lastActive } };
 }
 
 std::optional<Tab> Tab::fromJson(const QJsonValue &value, QStringList *problems)
