@@ -12,6 +12,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,7 @@ public:
 
     QList<QPair<QString, QJsonObject>> calls;
     QString refusal;
+    QTimer *gate = nullptr; // when set, commands finish only once it fires
 };
 
 /// One window over shared storage, with a virtual clock and a recording shell.
@@ -419,6 +423,35 @@ TEST(LayoutStore, DetachOpensAWindowThenTakesTheTabOutButKeepsItsState)
     // A tab that is not in the layout asks nothing of the shell.
     test::await(store.detachTabToWindow("positions_default"));
     EXPECT_EQ(w.shell.calls.size(), 1);
+}
+
+TEST(LayoutStore, DetachCopesWithChangesWhileTheShellWorks)
+{
+    LocalStorage storage(QString {});
+    QTimer gate;
+    gate.setSingleShot(true);
+
+    // The tab is closed before the window exists: nothing else is taken out.
+    LayoutWindow w(&storage);
+    w.shell.gate = &gate;
+    LayoutStore &store = w.layout();
+    QCoro::Task<> pending = store.detachTabToWindow("orders_default");
+    ASSERT_EQ(w.shell.calls.size(), 1);
+    store.closeTab("orders_default");
+    const Layout afterClose = store.currentLayout();
+    gate.start(0);
+    test::await(std::move(pending));
+    EXPECT_EQ(store.currentLayout(), afterClose);
+
+    // The window (and its store) goes away first: the late answer touches nothing.
+    LayoutWindow closing(&storage);
+    closing.shell.gate = &gate;
+    QCoro::Task<> orphan = closing.layout().detachTabToWindow("trade_default");
+    const QString written = stored(storage, LayoutStore::kCurrentLayoutKey);
+    closing.ctx.reset();
+    gate.start(0);
+    test::await(std::move(orphan));
+    EXPECT_EQ(stored(storage, LayoutStore::kCurrentLayoutKey), written);
 }
 
 TEST(LayoutStore, RefusedDetachLeavesTheTabWhereItWas)
