@@ -201,6 +201,14 @@ QListWidget#AccountList { border: none; background: transparent; }
 QListWidget#AccountList::item { padding: 8px 10px; border-bottom: 1px solid @border; }
 QListWidget#AccountList::item:selected { background: @primaryTint; color: @text; }
 QFrame#WorkspaceBar { background: @surface; border-bottom: 1px solid @border; }
+QFrame#StatusBar { background: @surface; border-top: 1px solid @border; }
+QFrame#StatusBar QPushButton { padding: 2px 10px; }
+QTabBar#TabRow::tab { background: @surface; color: @textMuted; border: none; border-right: 1px solid @border;
+    padding: 0px 10px; min-width: 70px; }
+QTabBar#TabRow::tab:selected { background: @primary; color: #ffffff; }
+QTabBar#TabRow::tab:hover:!selected { background: @surfaceAlt; color: @text; }
+QTabBar#TabRow { background: @surface; border-bottom: 1px solid @border; }
+QTabBar#TabRow QToolButton { padding: 0px; color: inherit; }
 )");
     const QList<std::pair<QString, QString>> tokens = {
         {QStringLiteral("@surfaceAlt"), hex(k.surfaceAlt)},

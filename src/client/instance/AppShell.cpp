@@ -4,6 +4,7 @@
 #include <client/app/AppContext.h>
 #include <client/app/ShellBridge.h>
 #include <client/app/Logging.h>
+#include <client/workspace/DockManager.h>
 #include <client/app/Tasks.h>
 #include <client/realtime/QuoteStore.h>
 #include <client/realtime/SpreadsStore.h>
@@ -63,38 +64,32 @@ QWidget *AppShell::buildWorkspace()
 {
     auto *workspace = new QWidget(this);
     workspace->setObjectName(QStringLiteral("Workspace"));
-    workspace->setProperty("surface", "background");
+    workspace->setProperty("surface", "surface");
     workspace->setAttribute(Qt::WA_StyledBackground);
     auto *col = new QVBoxLayout(workspace);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    col->setContentsMargins(8, 8, 8, 0);
+    col->setSpacing(8);
+    col->addWidget(new DockManager(m_ctx, workspace), 1);
 
+    // The status bar; its layout menu, key caps and connection figures come next.
     auto *bar = new QFrame(workspace);
-    bar->setObjectName(QStringLiteral("WorkspaceBar"));
+    bar->setObjectName(QStringLiteral("StatusBar"));
     auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(10, 6, 10, 6);
-    auto *logo = new QLabel(bar);
-    QPixmap pix;
-    pix.loadFromData(m_ctx.shell().asset(QStringLiteral("/icons/32x32.png")));
-    logo->setPixmap(pix.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    logo->setAccessibleName(QStringLiteral("Quorbex Trader"));
+    row->setContentsMargins(8, 2, 8, 2);
     const QJsonObject user = m_ctx.store<AuthStore>().loggedUser();
     const QJsonObject broker = m_ctx.store<BrokerStore>().selectedBroker();
     auto *account = new QLabel(tr("%1 · Login %2").arg(broker.value(QStringLiteral("name")).toString(),
                                                       user.value(QStringLiteral("login")).toVariant().toString()),
                                bar);
     account->setObjectName(QStringLiteral("ActiveAccount"));
+    auto *version = new QLabel(QStringLiteral("v") + m_ctx.shell().appVersion(), bar);
+    version->setProperty("role", "muted");
     auto *logout = new QPushButton(tr("Logout"), bar);
     logout->setObjectName(QStringLiteral("LogoutButton"));
-    row->addWidget(logo);
     row->addWidget(account, 1);
+    row->addWidget(version);
     row->addWidget(logout);
     col->addWidget(bar);
-
-    auto *body = new QLabel(tr("Workspace"), workspace);
-    body->setProperty("role", "muted");
-    body->setAlignment(Qt::AlignCenter);
-    col->addWidget(body, 1);
 
     AppContext &ctx = m_ctx;
     connect(logout, &QPushButton::clicked, this, [&ctx] { spawn(ctx.store<AuthStore>().logout()); });

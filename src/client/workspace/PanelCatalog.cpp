@@ -1,0 +1,78 @@
+#include "PanelCatalog.h"
+
+#include "WidgetRegistry.h"
+
+#include <client/accounts/AuthPanel.h>
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace qb {
+namespace {
+
+QWidget *messageView(const QString &glyph, const QString &title, const QString &text)
+{
+    auto *view = new QWidget;
+    view->setProperty("surface", "background");
+    view->setAttribute(Qt::WA_StyledBackground);
+    auto *col = new QVBoxLayout(view);
+    col->addStretch();
+    for (const auto &[line, role] :
+        { std::pair { glyph, "title" }, std::pair { title, "heading" }, std::pair { text, "muted" } }) {
+        if (line.isEmpty())
+            continue;
+        auto *label = new QLabel(line, view);
+        label->setProperty("role", role);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        col->addWidget(label);
+    }
+    col->addStretch();
+    return view;
+}
+
+QString viewTitle(const QString &type)
+{
+    if (const WidgetDefinition *w = findWidget(type))
+        return w->title;
+    if (type == QLatin1String("symbolWithPrices"))
+        return QStringLiteral("Symbol prices");
+    return type;
+}
+
+} // namespace
+
+QStringList PanelCatalog::keys()
+{
+    return { QStringLiteral("systemMenu"), QStringLiteral("trade"), QStringLiteral("historical"),
+        QStringLiteral("positions"), QStringLiteral("auth"), QStringLiteral("symbolBook"),
+        QStringLiteral("symbolWithPrices"), QStringLiteral("symbolSelector"), QStringLiteral("orders") };
+}
+
+bool PanelCatalog::contains(const QString &type)
+{
+    return keys().contains(type);
+}
+
+QString PanelCatalog::notFoundText(const QString &type)
+{
+    return QStringLiteral("Component \"%1\" not found in catalog").arg(type);
+}
+
+QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, const HostedViewInput &)
+{
+    if (!contains(type)) {
+        QWidget *view = messageView(QStringLiteral("⚠️"), notFoundText(type),
+            QStringLiteral(" Available: ") + keys().join(QStringLiteral(", ")));
+        view->setObjectName(QStringLiteral("NotFoundView"));
+        return view;
+    }
+    if (type == QLatin1String("auth"))
+        return new AuthPanel(ctx);
+    QWidget *view = messageView(QStringLiteral("🛠"), viewTitle(type), QObject::tr("Coming soon to this workspace."));
+    view->setObjectName(QStringLiteral("ComingSoonView"));
+    return view;
+}
+
+} // namespace qb

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+class QStackedWidget;
+
+namespace qb {
+
+class AppContext;
+class LayoutStore;
+class TabRow;
+struct Panel;
+
+/// One docking panel: its tab row and the views of all its tabs (only the active one shown,
+/// the others alive). Pin, duplicate and reorder go to the layout store; close, activate and
+/// detach are reported to the dock.
+class TabPanel final : public QWidget
+{
+    Q_OBJECT
+public:
+    TabPanel(AppContext &ctx, LayoutStore &layout, QString panelId, QWidget *parent = nullptr);
+
+    [[nodiscard]] const QString &panelId() const { return m_panelId; }
+    [[nodiscard]] TabRow *tabRow() const { return m_row; }
+    /// The hosted view of a tab, while the tab is in this panel.
+    [[nodiscard]] QWidget *viewOf(const QString &tabId) const { return m_views.value(tabId); }
+    /// Brings the row and the views in line with the layout.
+    void sync();
+    /// The context menu of a tab, as the right-click shows it.
+    void showContextMenu(const QString &tabId, const QPoint &globalPos);
+    [[nodiscard]] QStringList contextMenuEntries(const QString &tabId) const;
+
+Q_SIGNALS:
+    void closeTab(const QString &tabId);
+    void setActive(const QString &tabId);
+    void detachTab(const QString &tabId);
+
+private:
+    [[nodiscard]] const Panel *panel() const;
+    void duplicate(const QString &tabId);
+
+    AppContext &m_ctx;
+    LayoutStore &m_layout;
+    QString m_panelId;
+    TabRow *m_row;
+    QStackedWidget *m_stack;
+    QWidget *m_empty;
+    QMap<QString, QPointer<QWidget>> m_views;
+    bool m_syncing = false;
+};
+
+} // namespace qb

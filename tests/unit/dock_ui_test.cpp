@@ -1,0 +1,157 @@
+#include "TestSupport.h"
+
+#include <client/app/Theme.h>
+#include <client/app/ThemeStore.h>
+#include <client/workspace/DockManager.h>
+#include <client/workspace/LayoutStore.h>
+#include <client/workspace/PanelCatalog.h>
+#include <client/workspace/TabPanel.h>
+#include <client/workspace/TabRow.h>
+#include <client/workspace/WidgetRegistry.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace qb;
+
+namespace {
+
+struct DockFixture : ::testing::Test
+{
+    QTemporaryDir dir;
+    std::unique_ptr<LocalStorage> storage = std::make_unique<LocalStorage>(dir.filePath("storage.sqlite"));
+    test::Window window{storage.get()};
+    QWidget host;
+    DockManager *dock = nullptr;
+
+    void SetUp() override
+    {
+        host.resize(1280, 720);
+        auto *col = new QVBoxLayout(&host);
+        col->setContentsMargins(0, 0, 0, 0);
+        dock = new DockManager(*window.ctx, &host);
+        col->addWidget(dock);
+        window.ctx->setWindow(&host);
+        host.show();
+    }
+    LayoutStore &layout() { return window.ctx->store<LayoutStore>(); }
+    const Panel &panel(const char *id) { return *layout().currentLayout().panel(id); }
+    void openFromMenu(const char *widgetId)
+    {
+        window.ctx->bus().emit("widget:open-from-menu",
+                               QJsonObject{{"widget", findWidget(widgetId)->toJson()}, {"fromMenu", true}});
+    }
+};
+
+QString artifactPath(const QString &name)
+{
+    QString dir = qEnvironmentVariable("QUORBEX_ARTIFACTS");
+    if (dir.isEmpty())
+        dir = QDir::tempPath() + "/quorbex-artifacts";
+    QDir().mkpath(dir);
+    return dir + "/" + name;
+}
+
+} // namespace
+
+TEST(TabRow, DropRule)
+{
+    struct Case
+    {
+        int from, dropIndex, over, count, expected;
+    };
+    const Case cases[] = {
+        {0, 3, 2, 3, 2},   // first onto the right half of the third: to the end
+        {0, 1, 1, 3, -1},  // first onto the left half of the second: unchanged
+        {2, 0, 0, 3, 0},   // last onto the left half of the first
+        {0, -1, 2, 3, 1},  // no gap recorded: the tab dropped on, minus one when moving right
+        {1, -1, 2, 3, -1}, // ... which can mean staying put
+        {0, 2, 1, 3, 1},
+        {2, 5, 1, 3, -1},  // outside the row
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(reorderTarget(c.from, c.dropIndex, c.over, c.count), c.expected) << c.from << "->" << c.dropIndex;
+}
+
+TEST_F(DockFixture, DefaultLayoutGeometryAndPanels)
+{
+    ASSERT_NE(dock->panel("left"), nullptr);
+    ASSERT_NE(dock->panel("top-right"), nullptr);
+    ASSERT_NE(dock->panel("bottom-right"), nullptr);
+    const auto split = DockManager::splitFor(layout().currentLayout());
+    EXPECT_DOUBLE_EQ(split.left, 15);
+    EXPECT_DOUBLE_EQ(split.main, 85);
+    EXPECT_DOUBLE_EQ(split.bottom, 30);
+    EXPECT_DOUBLE_EQ(split.upper, 70);
+    auto *outer = dock->findChild<QSplitter *>("DockOuterSplit");
+    auto *upper = dock->findChild<QSplitter *>("DockUpperSplit");
+    ASSERT_TRUE(outer && upper);
+    const auto v = outer->sizes(), h = upper->sizes();
+    EXPECT_NEAR(double(v[1]) / (v[0] + v[1]), 0.30, 0.02);
+    EXPECT_NEAR(double(h[0]) / (h[0] + h[1]), 0.15, 0.02);
+    EXPECT_EQ(dock->panel("bottom-right")->tabRow()->count(), 3);
+}
+
+TEST_F(DockFixture, OpeningFromTheMenu)
+{
+    const int before = int(panel("top-right").tabs.size());
+    layout().setActiveTab("bottom-right", "orders_default");
+    openFromMenu("positions"); // single instance, already open in the bottom panel
+    EXPECT_EQ(panel("top-right").tabs.size(), before);
+    EXPECT_EQ(panel("bottom-right").activeTabId, "positions_default");
+
+    openFromMenu("trade");
+    openFromMenu("trade");
+    const auto &tabs = panel("top-right").tabs;
+    ASSERT_EQ(tabs.size(), before + 2);
+    EXPECT_EQ(panel("top-right").activeTabId, tabs.last().id);
+    EXPECT_EQ(tabs.last().props.value("id").toString(), "trade"); // the definition travels in props
+    EXPECT_EQ(dock->panel("top-right")->tabRow()->count(), before + 2);
+}
+
+TEST_F(DockFixture, TabRulesMenuAndPlaceholder)
+{
+    TabPanel *left = dock->panel("left");
+    EXPECT_EQ(left->contextMenuEntries("system_menu_default"), (QStringList{"Desanclar", " Abrir en ventana "}));
+    EXPECT_EQ(left->tabRow()->tabButton(0, QTabBar::RightSide), nullptr); // no close button
+    EXPECT_NE(left->tabRow()->tabButton(0, QTabBar::LeftSide), nullptr);  // the pin
+    EXPECT_EQ(dock->panel("top-right")->contextMenuEntries("trade_default"),
+              (QStringList{"Anclar", " Duplicar ", " Abrir en ventana ", " Cerrar "}));
+
+    // A type without a view shows the placeholder listing the nine catalog keys.
+    TabSpec domTab("dom", "DOM Panel");
+    const QString domId = *layout().openTab("top-right", domTab);
+    QWidget *view = dock->panel("top-right")->viewOf(domId);
+    ASSERT_NE(view, nullptr);
+    QStringList texts;
+    for (auto *label : view->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Component \"dom\" not found in catalog"));
+    EXPECT_TRUE(texts.contains(" Available: systemMenu, trade, historical, positions, auth, symbolBook, symbolWithPrices, "
+                               "symbolSelector, orders"));
+
+    // Views of inactive tabs stay alive; closing a tab destroys its view.
+    QPointer<QWidget> tradeView = dock->panel("top-right")->viewOf("trade_default");
+    ASSERT_TRUE(tradeView);
+    EXPECT_FALSE(tradeView->isVisible());
+    layout().closeTab("trade_default");
+    EXPECT_TRUE(tradeView.isNull());
+}
+
+TEST_F(DockFixture, LooksRightInLightAndDark)
+{
+    for (const char *id : {"light", "dark"}) {
+        window.ctx->store<ThemeStore>().setTheme(id);
+        const QImage shot = host.grab().toImage();
+        ASSERT_TRUE(shot.save(artifactPath(QString("workspace-dock-%1.png").arg(id))));
+        // The active tab of the main panel is drawn in the theme's primary colour.
+        TabRow *row = dock->panel("top-right")->tabRow();
+        const QRect tab = row->tabRect(row->currentIndex());
+        const QPoint inTab = row->mapTo(&host, tab.topLeft() + QPoint(3, 3));
+        EXPECT_EQ(shot.pixelColor(inTab), findTheme(id)->colors.primary) << id;
+    }
+}
