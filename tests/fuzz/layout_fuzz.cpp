@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QList<qb::Tab> tabs = store.allTabs().mid(0, 8);
     for (const qb::Panel &p : store.currentLayout().panels) {
         const QString panelId = p.id;
-        store.openTab(panelId, qb::TabSpec(QStringLiteral("trade"), QStringLiteral("Trade")));
+        store.openTab(panelId, qb::TabRequest(QStringLiteral("trade"), QStringLiteral("Trade")));
         store.moveTab(panelId, 0, int(size % 4));
     }
     for (int i = 0; i < tabs.size(); ++i) {
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             store.closeTab(t.id);
         } else {
             store.saveTabState(t.id, QJsonObject { { QStringLiteral("n"), i } });
-            store.openTab(QStringLiteral("left"), qb::TabSpec(t.type, t.title, t.props), false);
+            store.openTab(QStringLiteral("left"), qb::TabRequest(t.type, t.title, t.props), false);
         }
     }
     checkConsistent(store.currentLayout());

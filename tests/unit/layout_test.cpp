@@ -209,11 +209,11 @@ TEST(LayoutStore, OpenTabAppendsActivatesAndKeepsIdsUnique)
     QSignalSpy changed(&store, &LayoutStore::layoutChanged);
     w.scheduler->advance(1000);
 
-    TabSpec spec(
+    TabRequest request(
         QStringLiteral("trade"), QStringLiteral("Trade 2"), QJsonObject { { "id", "trade" }, { "closable", true } });
-    spec.state = QJsonObject { { "symbol", "EURUSD" } };
-    spec.isPinned = true;
-    const auto first = store.openTab("top-right", spec);
+    request.state = QJsonObject { { "symbol", "EURUSD" } };
+    request.isPinned = true;
+    const auto first = store.openTab("top-right", request);
     const QString base = "trade_" + QString::number(kStart + 1000);
     ASSERT_EQ(first, base);
     const Tab *tab = store.currentLayout().tab(*first);
@@ -224,8 +224,8 @@ TEST(LayoutStore, OpenTabAppendsActivatesAndKeepsIdsUnique)
     EXPECT_EQ(changed.count(), 1);
 
     // Same millisecond, same type: the later tabs get a suffix.
-    const auto second = store.openTab("top-right", TabSpec(QStringLiteral("trade"), QStringLiteral("Trade 3")));
-    const auto third = store.openTab("bottom-right", TabSpec(QStringLiteral("trade"), QStringLiteral("Trade 4")));
+    const auto second = store.openTab("top-right", TabRequest(QStringLiteral("trade"), QStringLiteral("Trade 3")));
+    const auto third = store.openTab("bottom-right", TabRequest(QStringLiteral("trade"), QStringLiteral("Trade 4")));
     EXPECT_EQ(second, base + "_2");
     EXPECT_EQ(third, base + "_3");
     EXPECT_EQ(rowOf(store, "top-right"), QStringList({ "trade_default", base, base + "_2" }));
@@ -236,7 +236,7 @@ TEST(LayoutStore, OpenTabAppendsActivatesAndKeepsIdsUnique)
 
     // An id whose tab was detached still owns its state entry, so it is not reused.
     store.saveTabState("orders_" + QString::number(kStart + 1000), QJsonObject { { "kept", true } });
-    EXPECT_EQ(store.openTab("bottom-right", TabSpec(QStringLiteral("orders"), QStringLiteral("orders"))),
+    EXPECT_EQ(store.openTab("bottom-right", TabRequest(QStringLiteral("orders"), QStringLiteral("orders"))),
         "orders_" + QString::number(kStart + 1000) + "_2");
 
     // Every new tab was written before openTab returned.
@@ -244,7 +244,7 @@ TEST(LayoutStore, OpenTabAppendsActivatesAndKeepsIdsUnique)
     EXPECT_EQ(reader.layout().currentLayout(), store.currentLayout());
 
     // A panel that is not in the layout: nothing opens.
-    EXPECT_EQ(store.openTab("main", TabSpec(QStringLiteral("trade"), QStringLiteral("Trade"))), std::nullopt);
+    EXPECT_EQ(store.openTab("main", TabRequest(QStringLiteral("trade"), QStringLiteral("Trade"))), std::nullopt);
     EXPECT_EQ(store.allTabs().size(), 10);
 }
 
@@ -258,7 +258,7 @@ TEST(LayoutStore, SingleInstanceOpenReusesTheTabInItsOwnPanel)
 
     // Asked for the top-right panel, the existing positions tab comes forward in the bottom one.
     const auto reused
-        = store.openTab("top-right", TabSpec(QStringLiteral("positions"), QStringLiteral("Positions")), false);
+        = store.openTab("top-right", TabRequest(QStringLiteral("positions"), QStringLiteral("Positions")), false);
     EXPECT_EQ(reused, "positions_default");
     EXPECT_EQ(store.allTabs().size(), 6);
     const Panel *bottom = store.currentLayout().panel("bottom-right");
@@ -269,10 +269,10 @@ TEST(LayoutStore, SingleInstanceOpenReusesTheTabInItsOwnPanel)
 
     // No tab of that type yet: one is made even without duplicates.
     const auto made
-        = store.openTab("top-right", TabSpec(QStringLiteral("multiChart"), QStringLiteral("Multi Chart")), false);
+        = store.openTab("top-right", TabRequest(QStringLiteral("multiChart"), QStringLiteral("Multi Chart")), false);
     EXPECT_EQ(made, "multiChart_" + QString::number(kStart + 500));
     // A missing target panel stops before the search.
-    EXPECT_EQ(store.openTab("nowhere", TabSpec(QStringLiteral("positions"), QStringLiteral("Positions")), false),
+    EXPECT_EQ(store.openTab("nowhere", TabRequest(QStringLiteral("positions"), QStringLiteral("Positions")), false),
         std::nullopt);
 }
 
@@ -673,5 +673,5 @@ TEST(LayoutStore, HostileEntriesAreRepairedNotTrusted)
     w.layout().closeTab("system_menu_default");
     EXPECT_EQ(l.panel("left")->activeTabId, "dup");
     EXPECT_TRUE(
-        w.layout().openTab("bottom-right", TabSpec(QStringLiteral("orders"), QStringLiteral("orders"))).has_value());
+        w.layout().openTab("bottom-right", TabRequest(QStringLiteral("orders"), QStringLiteral("orders"))).has_value());
 }

@@ -82,7 +82,7 @@ QList<Tab> LayoutStore::allTabs() const
     return result;
 }
 
-std::optional<QString> LayoutStore::openTab(const QString &panelId, const TabSpec &spec, bool allowDuplicates)
+std::optional<QString> LayoutStore::openTab(const QString &panelId, const TabRequest &request, bool allowDuplicates)
 {
     Panel *panel = m_current.panel(panelId);
     if (!panel)
@@ -91,7 +91,7 @@ std::optional<QString> LayoutStore::openTab(const QString &panelId, const TabSpe
     if (!allowDuplicates) {
         for (const Panel &p : m_current.panels) {
             for (const Tab &t : p.tabs) {
-                if (t.type == spec.type) {
+                if (t.type == request.type) {
                     const QString holder = p.id;
                     const QString existing = t.id;
                     setActiveTab(holder, existing);
@@ -102,13 +102,13 @@ std::optional<QString> LayoutStore::openTab(const QString &panelId, const TabSpe
     }
 
     Tab tab;
-    tab.id = newTabId(spec.type);
-    tab.type = spec.type;
-    tab.title = spec.title;
-    tab.props = spec.props;
-    tab.state = spec.state.value_or(QJsonObject());
+    tab.id = newTabId(request.type);
+    tab.type = request.type;
+    tab.title = request.title;
+    tab.props = request.props;
+    tab.state = request.state.value_or(QJsonObject());
     tab.isActive = true;
-    tab.isPinned = spec.isPinned;
+    tab.isPinned = request.isPinned;
     tab.lastActive = now();
 
     for (Tab &other : panel->tabs)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Layout.h"
-#include "TabSpec.h"
+#include "TabRequest.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -46,7 +46,7 @@ public:
 
     /// Opens a tab in the panel, or with `allowDuplicates` false brings forward the first
     /// tab of that type wherever it is. The tab's id; nothing when the panel does not exist.
-    std::optional<QString> openTab(const QString &panelId, const TabSpec &spec, bool allowDuplicates = true);
+    std::optional<QString> openTab(const QString &panelId, const TabRequest &request, bool allowDuplicates = true);
     /// Removes the tab; when it was active, its left neighbour (or the new leftmost) takes over.
     void closeTab(const QString &tabId);
     void setActiveTab(const QString &panelId, const QString &tabId);

@@ -8,9 +8,9 @@
 namespace qb {
 
 /// What `LayoutStore::openTab` makes a tab from.
-struct TabSpec
+struct TabRequest
 {
-    TabSpec(QString type_, QString title_, QJsonObject props_ = {})
+    TabRequest(QString type_, QString title_, QJsonObject props_ = {})
         : type(std::move(type_))
         , title(std::move(title_))
         , props(std::move(props_))
