@@ -24,4 +24,7 @@ struct TabRequest
     bool isPinned = false;
 };
 
+/// Former name; remove once the dock and its tests say TabRequest.
+using TabSpec = TabRequest;
+
 } // namespace qb
