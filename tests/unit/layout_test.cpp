@@ -219,6 +219,7 @@ TEST(LayoutStore, OpenTabAppendsActivatesAndKeepsIdsUnique)
     const Tab *tab = store.currentLayout().tab(*first);
     EXPECT_EQ(tab->props.value("closable").toBool(), true);
     EXPECT_EQ(tab->state.value("symbol").toString(), "EURUSD");
+    EXPECT_EQ(store.getTabState(*first), tab->state); // what the hosted view starts from
     EXPECT_TRUE(tab->isPinned);
     EXPECT_EQ(tab->lastActive, kStart + 1000);
     EXPECT_EQ(changed.count(), 1);

@@ -111,6 +111,9 @@ std::optional<QString> LayoutStore::openTab(const QString &panelId, const TabReq
     tab.isPinned = request.isPinned;
     tab.lastActive = now();
 
+    // The hosted view starts from the tab-state entry, so a given state (a duplicate's) goes there too.
+    if (request.state)
+        m_tabStates.insert(tab.id, tab.state);
     for (Tab &other : panel->tabs)
         other.isActive = false;
     panel->tabs.append(tab);
