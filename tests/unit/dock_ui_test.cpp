@@ -123,7 +123,7 @@ TEST_F(DockFixture, TabRulesMenuAndPlaceholder)
               (QStringList{"Anclar", " Duplicar ", " Abrir en ventana ", " Cerrar "}));
 
     // A type without a view shows the placeholder listing the nine catalog keys.
-    TabSpec domTab("dom", "DOM Panel");
+    TabRequest domTab("dom", "DOM Panel");
     const QString domId = *layout().openTab("top-right", domTab);
     QWidget *view = dock->panel("top-right")->viewOf(domId);
     ASSERT_NE(view, nullptr);

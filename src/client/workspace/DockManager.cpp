@@ -86,7 +86,7 @@ void DockManager::openWidget(const WidgetDefinition &widget)
     const QString target = widget.allowedPanels.isEmpty() ? kMain : widget.allowedPanels.first();
     if (!m_layout.currentLayout().panel(target))
         return;
-    TabSpec request(widget.id, widget.title, widget.toJson());
+    TabRequest request(widget.id, widget.title, widget.toJson());
     request.state = QJsonObject();
     m_layout.openTab(target, request, widget.allowMultiple);
 }

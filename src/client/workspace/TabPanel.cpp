@@ -183,7 +183,7 @@ void TabPanel::duplicate(const QString &tabId)
     const Tab *tab = m_layout.currentLayout().tab(tabId);
     if (!tab || !isDuplicableType(tab->type))
         return;
-    TabSpec copy(tab->type, tab->title + QStringLiteral(" (Copy)"), tab->props);
+    TabRequest copy(tab->type, tab->title + QStringLiteral(" (Copy)"), tab->props);
     copy.state = tab->state;
     m_layout.openTab(m_panelId, copy, true);
 }
