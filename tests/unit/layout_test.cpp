@@ -60,6 +60,10 @@ public:
     QCoro::Task<ShellResult> invoke(const QString &command, const QJsonObject &args) override
     {
         calls.append({ command, args });
+        if (gate) {
+            QTimer *waitFor = gate;
+            co_await qCoro(waitFor, &QTimer::timeout);
+        }
         if (!refusal.isEmpty())
             co_return ShellResult::failure(refusal);
         co_return ShellResult::success();
@@ -429,7 +433,7 @@ TEST(LayoutStore, DetachOpensAWindowThenTakesTheTabOutButKeepsItsState)
 TEST(LayoutStore, DetachCopesWithChangesWhileTheShellWorks)
 {
     LocalStorage storage(QString {});
-    QTimer gate;
+    QTimer gate; // fired with start(0) when the test lets the shell answer
     gate.setSingleShot(true);
 
     // The tab is closed before the window exists: nothing else is taken out.
@@ -438,6 +442,7 @@ TEST(LayoutStore, DetachCopesWithChangesWhileTheShellWorks)
     LayoutStore &store = w.layout();
     QCoro::Task<> pending = store.detachTabToWindow("orders_default");
     ASSERT_EQ(w.shell.calls.size(), 1);
+    ASSERT_TRUE(store.currentLayout().hasTab("orders_default")); // still waiting for the shell
     store.closeTab("orders_default");
     const Layout afterClose = store.currentLayout();
     gate.start(0);
@@ -448,6 +453,7 @@ TEST(LayoutStore, DetachCopesWithChangesWhileTheShellWorks)
     LayoutWindow closing(&storage);
     closing.shell.gate = &gate;
     QCoro::Task<> orphan = closing.layout().detachTabToWindow("trade_default");
+    ASSERT_TRUE(closing.layout().currentLayout().hasTab("trade_default"));
     const QString written = stored(storage, LayoutStore::kCurrentLayoutKey);
     closing.ctx.reset();
     gate.start(0);
