@@ -24,7 +24,4 @@ struct TabRequest
     bool isPinned = false;
 };
 
-/// Former name; remove once the dock and its tests say TabRequest.
-using TabSpec = TabRequest;
-
 } // namespace qb
