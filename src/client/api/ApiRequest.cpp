@@ -28,7 +28,11 @@ ApiLayer::ApiLayer(AppContext &ctx)
 {
 }
 
-ApiLayer::~ApiLayer() = default;
+ApiLayer::~ApiLayer()
+{
+    if (m_transport)
+        m_transport->shutdown();
+}
 
 void ApiLayer::setHttpClient(std::shared_ptr<BrokerHttpClient> client)
 {
@@ -37,6 +41,8 @@ void ApiLayer::setHttpClient(std::shared_ptr<BrokerHttpClient> client)
 
 void ApiLayer::setTransport(std::shared_ptr<HttpTransport> transport)
 {
+    if (m_transport && m_transport != transport)
+        m_transport->shutdown();
     m_transport = std::move(transport);
 }
 

@@ -6,6 +6,8 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <utility>
+
 namespace qb {
 
 NetworkTransport::NetworkTransport(QSslConfiguration ssl)
@@ -14,7 +16,21 @@ NetworkTransport::NetworkTransport(QSslConfiguration ssl)
 {
 }
 
-NetworkTransport::~NetworkTransport() = default;
+NetworkTransport::~NetworkTransport()
+{
+    shutdown();
+}
+
+void NetworkTransport::shutdown()
+{
+    // The tasks awaiting these requests belong to stores that are going away: they must
+    // never resume. Their coroutine frames are given up with the replies.
+    const QSet<QNetworkReply *> pending = std::exchange(m_pending, {});
+    for (QNetworkReply *reply : pending) {
+        reply->disconnect();
+        reply->abort();
+    }
+}
 
 QCoro::Task<HttpResponse> NetworkTransport::send(HttpRequest request)
 {
@@ -32,7 +48,9 @@ QCoro::Task<HttpResponse> NetworkTransport::send(HttpRequest request)
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         m_nam->sendCustomRequest(req, request.method, request.body.value_or(QByteArray())),
         [](QNetworkReply *r) { r->deleteLater(); });
+    m_pending.insert(reply.get());
     co_await reply.get();
+    m_pending.remove(reply.get());
 
     HttpResponse response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QUrl>
 
@@ -12,6 +13,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace qb {
 
@@ -36,6 +38,8 @@ class HttpTransport
 public:
     virtual ~HttpTransport() = default;
     virtual QCoro::Task<HttpResponse> send(HttpRequest request) = 0;
+    /// The window is closing: requests in flight must never resume their callers.
+    virtual void shutdown() {}
 };
 
 /// HTTPS through QNetworkAccessManager; certificates are always verified.
@@ -45,10 +49,12 @@ public:
     explicit NetworkTransport(QSslConfiguration ssl);
     ~NetworkTransport() override;
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
+    void shutdown() override;
 
 private:
     std::unique_ptr<QNetworkAccessManager> m_nam;
     QSslConfiguration m_ssl;
+    QSet<QNetworkReply *> m_pending;
 };
 
 } // namespace qb
