@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "SimProcess.h"
 
 #include <client/accounts/AuthPanel.h>
@@ -14,42 +15,16 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QMutex>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace qb;
+using qb::test::LogCapture;
 
 namespace {
 
-/// Keeps every log line as it would reach the console (after redaction).
-class LogCapture
-{
-public:
-    LogCapture() { s_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(s_previous); }
-    static QString text()
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_lines.join(QLatin1Char('\n'));
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        {
-            QMutexLocker lock(&s_mutex);
-            s_lines << Redactor::redact(qFormatLogMessage(type, context, message));
-        }
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline QMutex s_mutex;
-    static inline QStringList s_lines;
-};
 
 QString artifactPath(const QString &name)
 {

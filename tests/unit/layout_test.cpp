@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <client/app/AppContext.h>
@@ -19,39 +20,12 @@
 #include <gtest/gtest.h>
 
 using namespace qb;
+using qb::test::LogCapture;
 
 namespace {
 
 constexpr qint64 kStart = 1'700'000'000'000; // the virtual clock's start
 
-/// Collects log lines, to check the texts of the failure paths.
-class LogCapture
-{
-public:
-    LogCapture() { s_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(s_previous);
-        s_lines.clear();
-    }
-    [[nodiscard]] static bool contains(const QString &text)
-    {
-        for (const QString &line : std::as_const(s_lines))
-            if (line.contains(text))
-                return true;
-        return false;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        s_lines << message;
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline QStringList s_lines;
-};
 
 /// A shell that records every command and creates windows unless told to refuse.
 class RecordingShell final : public ShellBridge

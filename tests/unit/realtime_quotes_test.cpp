@@ -1,5 +1,6 @@
 #include "FakeTransport.h"
 #include "FakeWsSocket.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <client/api/ApiRequest.h>
@@ -32,39 +33,12 @@
 #include <vector>
 
 using namespace qb;
+using qb::test::LogCapture;
 
 namespace {
 
 const QJsonObject kBroker { { "uuid", "b-a" }, { "name", "Alpha Markets" }, { "server", "https://alpha.example" } };
 
-/// Collects what components log, to check the texts of the failure paths.
-class LogCapture
-{
-public:
-    LogCapture() { s_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(s_previous);
-        s_lines.clear();
-    }
-    [[nodiscard]] static bool contains(const QString &text)
-    {
-        for (const QString &line : std::as_const(s_lines))
-            if (line.contains(text))
-                return true;
-        return false;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        s_lines << message;
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline QStringList s_lines;
-};
 
 QString pushFrame(const QString &topic, const QJsonObject &data)
 {
