@@ -3,6 +3,7 @@
 #include <client/app/Theme.h>
 #include <client/app/ThemeStore.h>
 #include <client/workspace/DockManager.h>
+#include <client/workspace/LayoutManager.h>
 #include <client/workspace/LayoutStore.h>
 #include <client/workspace/PanelCatalog.h>
 #include <client/workspace/TabPanel.h>
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -154,4 +156,42 @@ TEST_F(DockFixture, LooksRightInLightAndDark)
         const QPoint inTab = row->mapTo(&host, tab.topLeft() + QPoint(3, 3));
         EXPECT_EQ(shot.pixelColor(inTab), findTheme(id)->colors.primary) << id;
     }
+}
+
+TEST_F(DockFixture, LayoutMenuThemesSavedLayoutsAndFullReset)
+{
+    LayoutManager manager(*window.ctx);
+    const auto texts = [&manager] {
+        QStringList out;
+        for (QAction *a : manager.menu()->actions())
+            if (!a->isSeparator())
+                out << a->text();
+        return out;
+    };
+    manager.rebuildMenu();
+    EXPECT_TRUE(texts().contains("☀️ Light  ✓"));
+    EXPECT_TRUE(texts().contains("🌅 Sunset"));
+    EXPECT_TRUE(texts().contains("Sin layouts guardados"));
+    EXPECT_EQ(manager.text(), "▦ Default Layout");
+
+    for (QAction *a : manager.menu()->actions())
+        if (a->text() == "🌅 Sunset")
+            a->trigger();
+    EXPECT_EQ(window.ctx->store<ThemeStore>().currentThemeId(), "sunset");
+    QCoreApplication::processEvents(); // the pop-over is rebuilt once the action has returned
+    EXPECT_TRUE(texts().contains("🌅 Sunset  ✓"));
+    manager.menu()->hide();
+
+    layout().saveLayout("Scalping");
+    manager.rebuildMenu();
+    EXPECT_TRUE(texts().contains("Scalping"));
+    EXPECT_FALSE(texts().contains("Sin layouts guardados"));
+
+    layout().openTab("top-right", TabRequest("trade", "Trade"));
+    manager.fullReset();
+    manager.rebuildMenu();
+    EXPECT_TRUE(layout().savedLayouts().isEmpty());
+    EXPECT_TRUE(texts().contains("Sin layouts guardados"));
+    EXPECT_EQ(panel("top-right").tabs.size(), 1); // the default layout again
+    EXPECT_EQ(window.ctx->store<ThemeStore>().currentThemeId(), "sunset"); // other settings stay
 }

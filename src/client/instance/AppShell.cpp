@@ -5,6 +5,7 @@
 #include <client/app/ShellBridge.h>
 #include <client/app/Logging.h>
 #include <client/workspace/DockManager.h>
+#include <client/workspace/LayoutManager.h>
 #include <client/app/Tasks.h>
 #include <client/realtime/QuoteStore.h>
 #include <client/realtime/SpreadsStore.h>
@@ -86,6 +87,7 @@ QWidget *AppShell::buildWorkspace()
     version->setProperty("role", "muted");
     auto *logout = new QPushButton(tr("Logout"), bar);
     logout->setObjectName(QStringLiteral("LogoutButton"));
+    row->addWidget(new LayoutManager(m_ctx, bar));
     row->addWidget(account, 1);
     row->addWidget(version);
     row->addWidget(logout);
