@@ -1,8 +1,13 @@
+#include "FakeWsSocket.h"
 #include "TestSupport.h"
 
 #include <client/app/Theme.h>
 #include <client/app/ThemeStore.h>
+#include <client/workspace/ActiveAccount.h>
 #include <client/workspace/DockManager.h>
+#include <client/workspace/WsStatus.h>
+#include <client/realtime/WsConnection.h>
+#include <client/session/AuthStore.h>
 #include <client/workspace/LayoutManager.h>
 #include <client/workspace/LayoutStore.h>
 #include <client/workspace/PanelCatalog.h>
@@ -194,4 +199,44 @@ TEST_F(DockFixture, LayoutMenuThemesSavedLayoutsAndFullReset)
     EXPECT_TRUE(texts().contains("Sin layouts guardados"));
     EXPECT_EQ(panel("top-right").tabs.size(), 1); // the default layout again
     EXPECT_EQ(window.ctx->store<ThemeStore>().currentThemeId(), "sunset"); // other settings stay
+}
+
+TEST(StatusBar, ConnectionFigureAndAccount)
+{
+    const std::tuple<bool, bool, const char *, const char *> labels[] = {
+        {false, true, "excellent", "Connecting..."}, {false, false, "disconnected", "Disconnected"},
+        {true, false, "excellent", "Excellent"},     {true, false, "good", "Good"},
+        {true, false, "fair", "Fair"},               {true, false, "poor", "Poor"},
+        {true, false, "strange", "Connected"},
+    };
+    for (const auto &[connected, connecting, quality, label] : labels)
+        EXPECT_EQ(WsStatus::qualityLabel(connected, connecting, quality), label) << quality;
+
+    test::Window window(nullptr);
+    test::FakeWsFactory sockets;
+    auto &ws = WsConnection::use(*window.ctx);
+    ws.setSocketFactory(sockets.factory());
+    WsStatus status(*window.ctx);
+    EXPECT_TRUE(status.text().contains("Disconnected"));
+    ws.connect("wss://srv.example/app/ws?token=t");
+    EXPECT_TRUE(status.text().contains("Connecting..."));
+    sockets.last().serverOpens();
+    EXPECT_TRUE(status.text().contains("Excellent"));
+    EXPECT_TRUE(status.text().endsWith("0 / 0ms"));
+    EXPECT_EQ(status.qualityColor("excellent"), findTheme("light")->colors.success);
+
+    status.openDetails();
+    EXPECT_TRUE(status.detailLines().contains("Session: ✓ Stable"));
+    window.scheduler->advance(3000);
+    EXPECT_TRUE(status.detailLines().contains("Last msg: 3000ms"));
+    sockets.last().serverCloses();
+    EXPECT_TRUE(status.detailLines().contains("⚠️ Reconnects: 1"));
+    EXPECT_TRUE(status.detailLines().contains("Session: ⚠ Unstable"));
+    status.details()->hide();
+
+    ActiveAccount account(*window.ctx);
+    EXPECT_TRUE(account.isHidden());
+    window.ctx->store<AuthStore>().patch({{"loggedUser", QJsonObject{{"id", 7}, {"login", "5001001"}}}, {"token", "tok"}});
+    EXPECT_FALSE(account.isHidden());
+    EXPECT_EQ(account.text(), "Account: 5001001");
 }

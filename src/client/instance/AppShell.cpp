@@ -4,7 +4,9 @@
 #include <client/app/AppContext.h>
 #include <client/app/ShellBridge.h>
 #include <client/app/Logging.h>
+#include <client/workspace/ActiveAccount.h>
 #include <client/workspace/DockManager.h>
+#include <client/workspace/WsStatus.h>
 #include <client/workspace/LayoutManager.h>
 #include <client/app/Tasks.h>
 #include <client/realtime/QuoteStore.h>
@@ -72,24 +74,23 @@ QWidget *AppShell::buildWorkspace()
     col->setSpacing(8);
     col->addWidget(new DockManager(m_ctx, workspace), 1);
 
-    // The status bar; its layout menu, key caps and connection figures come next.
+    // The status bar: layout menu and version on the left, account and connection on the right.
     auto *bar = new QFrame(workspace);
     bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setFixedHeight(35);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 2, 8, 2);
-    const QJsonObject user = m_ctx.store<AuthStore>().loggedUser();
-    const QJsonObject broker = m_ctx.store<BrokerStore>().selectedBroker();
-    auto *account = new QLabel(tr("%1 · Login %2").arg(broker.value(QStringLiteral("name")).toString(),
-                                                      user.value(QStringLiteral("login")).toVariant().toString()),
-                               bar);
-    account->setObjectName(QStringLiteral("ActiveAccount"));
+    row->setSpacing(12);
     auto *version = new QLabel(QStringLiteral("v") + m_ctx.shell().appVersion(), bar);
+    version->setObjectName(QStringLiteral("AppVersion"));
     version->setProperty("role", "muted");
     auto *logout = new QPushButton(tr("Logout"), bar);
     logout->setObjectName(QStringLiteral("LogoutButton"));
     row->addWidget(new LayoutManager(m_ctx, bar));
-    row->addWidget(account, 1);
     row->addWidget(version);
+    row->addStretch(1);
+    row->addWidget(new ActiveAccount(m_ctx, bar));
+    row->addWidget(new WsStatus(m_ctx, bar));
     row->addWidget(logout);
     col->addWidget(bar);
 
