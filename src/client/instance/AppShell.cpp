@@ -44,9 +44,9 @@ void AppShell::render()
         return;
     delete m_current;
     m_showingWorkspace = authed;
-    m_current = authed ? buildWorkspace() : static_cast<QWidget *>(new AuthPanel(m_ctx, this));
     if (authed)
-        loadSessionData();
+        loadSessionData(); // first: the broker binding owns the connection the status bar shows
+    m_current = authed ? buildWorkspace() : static_cast<QWidget *>(new AuthPanel(m_ctx, this));
     layout()->addWidget(m_current);
     m_current->show();
 }
