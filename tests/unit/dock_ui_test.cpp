@@ -5,6 +5,8 @@
 #include <client/app/ThemeStore.h>
 #include <client/workspace/ActiveAccount.h>
 #include <client/workspace/DockManager.h>
+#include <client/workspace/Keycaps.h>
+#include <client/workspace/Shortcuts.h>
 #include <client/workspace/WsStatus.h>
 #include <client/realtime/WsConnection.h>
 #include <client/session/AuthStore.h>
@@ -239,4 +241,81 @@ TEST(StatusBar, ConnectionFigureAndAccount)
     window.ctx->store<AuthStore>().patch({{"loggedUser", QJsonObject{{"id", 7}, {"login", "5001001"}}}, {"token", "tok"}});
     EXPECT_FALSE(account.isHidden());
     EXPECT_EQ(account.text(), "Account: 5001001");
+}
+
+TEST(Shortcuts, KeyMatchingOnAMacAndElsewhere)
+{
+    const Shortcut cmdT{"t", {"cmd"}, "", "widgets", {}};
+    const Shortcut cmdShiftR{"r", {"cmd", "shift"}, "", "layouts", {}};
+    const Shortcut ctrlTab{"Tab", {"ctrl"}, "", "navigation", {}};
+    struct Case
+    {
+        const Shortcut *shortcut;
+        KeyPress press;
+        bool mac;
+        bool matches;
+    };
+    const auto press = [](const char *key, bool meta, bool ctrl, bool shift = false, bool alt = false, bool repeat = false) {
+        return KeyPress{QString::fromLatin1(key), meta, ctrl, shift, alt, repeat};
+    };
+    const Case cases[] = {
+        {&cmdT, press("t", true, false), true, true},             // Command on a Mac
+        {&cmdT, press("t", false, true), true, false},            // Control is not Command on a Mac
+        {&cmdT, press("t", false, true), false, true},            // Control elsewhere
+        {&cmdT, press("t", true, true), false, true},             // Meta is not looked at elsewhere
+        {&cmdT, press("t", false, true, true), false, false},     // shift must be up
+        {&cmdT, press("t", false, true, false, true), false, false}, // alt must be up
+        {&cmdT, press("t", false, true, false, false, true), false, false}, // repeats are ignored
+        {&cmdT, press("T", false, true), false, false},           // key values compare exactly
+        {&cmdShiftR, press("r", false, true, true), false, true},
+        {&cmdShiftR, press("r", true, false, true), true, true},
+        {&ctrlTab, press("Tab", false, true), true, true},
+        {&ctrlTab, press("Tab", true, true), true, false},        // Command must be up on a Mac
+        {&ctrlTab, press("Tab", false, true, true), false, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shortcutMatches(*c.shortcut, c.press, c.mac), c.matches)
+            << c.shortcut->key.toStdString() << " mac=" << c.mac << " meta=" << c.press.meta << " ctrl=" << c.press.ctrl;
+    EXPECT_EQ(shortcutDisplay(cmdShiftR, true), "⌘ ⇧ R");
+    EXPECT_EQ(shortcutDisplay(cmdShiftR, false), "Ctrl+⇧+R");
+    EXPECT_EQ(shortcutDisplay(ctrlTab, false), "Ctrl+TAB");
+}
+
+TEST_F(DockFixture, ShortcutsActOnTheMostRecentPanel)
+{
+    auto &shortcuts = window.ctx->store<Shortcuts>();
+    EXPECT_FALSE(shortcuts.isMac());
+    const auto chord = [](const char *key, bool shift = false) { return KeyPress{QString::fromLatin1(key), false, true, shift, false, false}; };
+
+    // ctrl+Tab walks the tabs of the panel used last, wrapping around.
+    EXPECT_EQ(mostRecentPanel(layout().currentLayout()), "left"); // equal times: the earlier panel
+    window.scheduler->advance(10);
+    layout().setActiveTab("bottom-right", "orders_default");
+    EXPECT_EQ(mostRecentPanel(layout().currentLayout()), "bottom-right");
+    EXPECT_TRUE(shortcuts.handle(chord("Tab")));
+    EXPECT_EQ(panel("bottom-right").activeTabId, "historical_default");
+    EXPECT_TRUE(shortcuts.handle(chord("Tab")));
+    EXPECT_EQ(panel("bottom-right").activeTabId, "positions_default");
+    EXPECT_TRUE(shortcuts.handle(chord("Tab", true)));
+    EXPECT_EQ(panel("bottom-right").activeTabId, "historical_default");
+
+    // cmd+w closes that panel's active tab, but never a pinned one.
+    EXPECT_TRUE(shortcuts.handle(chord("w")));
+    EXPECT_EQ(panel("bottom-right").tab("historical_default"), nullptr);
+    window.scheduler->advance(10);
+    layout().setActiveTab("left", "system_menu_default");
+    EXPECT_TRUE(shortcuts.handle(chord("w")));
+    EXPECT_NE(panel("left").tab("system_menu_default"), nullptr);
+
+    // Widget shortcuts go through the dock; the help shortcut through the bus.
+    const int before = int(panel("top-right").tabs.size());
+    EXPECT_TRUE(shortcuts.handle(chord("t")));
+    EXPECT_EQ(panel("top-right").tabs.size(), before + 1);
+    Keycaps keycaps(*window.ctx, &host);
+    EXPECT_TRUE(shortcuts.handle(chord("/")));
+    EXPECT_TRUE(keycaps.isPanelOpen());
+    EXPECT_TRUE(keycaps.isChecked());
+    EXPECT_TRUE(shortcuts.handle(chord("/")));
+    EXPECT_FALSE(keycaps.isPanelOpen());
+    EXPECT_FALSE(shortcuts.handle(chord("q")));
 }

@@ -6,6 +6,8 @@
 #include <client/app/Logging.h>
 #include <client/workspace/ActiveAccount.h>
 #include <client/workspace/DockManager.h>
+#include <client/workspace/Keycaps.h>
+#include <client/workspace/Shortcuts.h>
 #include <client/workspace/WsStatus.h>
 #include <client/workspace/LayoutManager.h>
 #include <client/app/Tasks.h>
@@ -61,6 +63,8 @@ void AppShell::loadSessionData()
         });
     // The quote store brings the broker binding, which opens the live connection.
     m_ctx.store<QuoteStore>();
+    // Shortcuts stay registered for the life of the window once a session exists.
+    m_ctx.store<Shortcuts>().install();
 }
 
 QWidget *AppShell::buildWorkspace()
@@ -87,6 +91,7 @@ QWidget *AppShell::buildWorkspace()
     auto *logout = new QPushButton(tr("Logout"), bar);
     logout->setObjectName(QStringLiteral("LogoutButton"));
     row->addWidget(new LayoutManager(m_ctx, bar));
+    row->addWidget(new Keycaps(m_ctx, bar));
     row->addWidget(version);
     row->addStretch(1);
     row->addWidget(new ActiveAccount(m_ctx, bar));
