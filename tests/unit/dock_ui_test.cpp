@@ -312,9 +312,11 @@ TEST_F(DockFixture, ShortcutsActOnTheMostRecentPanel)
     EXPECT_TRUE(shortcuts.handle(chord("t")));
     EXPECT_EQ(panel("top-right").tabs.size(), before + 1);
     Keycaps keycaps(*window.ctx, &host);
+    window.ctx->store<ThemeStore>().setTheme("dark");
     EXPECT_TRUE(shortcuts.handle(chord("/")));
     EXPECT_TRUE(keycaps.isPanelOpen());
     EXPECT_TRUE(keycaps.isChecked());
+    ASSERT_TRUE(host.grab().save(artifactPath("shortcut-help.png")));
     EXPECT_TRUE(shortcuts.handle(chord("/")));
     EXPECT_FALSE(keycaps.isPanelOpen());
     EXPECT_FALSE(shortcuts.handle(chord("q")));

@@ -54,6 +54,7 @@ QFrame *Keycaps::buildPanel()
     panel->setObjectName(QStringLiteral("ShortcutHelp"));
     panel->setProperty("frame", "panel");
     panel->setAccessibleName(QStringLiteral("Atajos de Teclado"));
+    panel->setAutoFillBackground(true); // opaque over the panels below it
     auto *col = new QVBoxLayout(panel);
     col->setContentsMargins(16, 12, 16, 12);
 
@@ -70,6 +71,7 @@ QFrame *Keycaps::buildPanel()
 
     auto *scroll = new QScrollArea(panel);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *groups = new QWidget(scroll);
     groups->setObjectName(QStringLiteral("ScrollContent"));
     auto *grid = new QGridLayout(groups);
