@@ -119,7 +119,7 @@ TEST(LoginE2E, ConnectThroughTheWidgetsRestartAndLogout)
     ASSERT_TRUE(again.start(&error)) << error.toStdString();
     EXPECT_TRUE(authOf(again).isAuthed());
     ShellWindow *main = again.window("main");
-    auto *logout = main->findChild<QPushButton *>("LogoutButton");
+    auto *logout = main->findChild<QPushButton *>("SystemMenuLogout");
     ASSERT_NE(logout, nullptr);
     QTest::mouseClick(logout, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !authOf(again).isAuthed(); }, 10000));

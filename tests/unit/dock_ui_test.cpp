@@ -7,6 +7,7 @@
 #include <client/workspace/DockManager.h>
 #include <client/workspace/Keycaps.h>
 #include <client/workspace/Shortcuts.h>
+#include <client/workspace/SystemMenu.h>
 #include <client/workspace/WsStatus.h>
 #include <client/realtime/WsConnection.h>
 #include <client/session/AuthStore.h>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -320,4 +322,40 @@ TEST_F(DockFixture, ShortcutsActOnTheMostRecentPanel)
     EXPECT_TRUE(shortcuts.handle(chord("/")));
     EXPECT_FALSE(keycaps.isPanelOpen());
     EXPECT_FALSE(shortcuts.handle(chord("q")));
+}
+
+TEST(SystemMenu, AccountsBranchAndEntries)
+{
+    const QJsonArray entries{
+        QJsonObject{{"uuid", "a"}, {"name", "Alpha"}, {"login", "1"}, {"email", "desk@alpha"}, {"token", "t1"}},
+        QJsonObject{{"uuid", "b"}, {"name", "Beta"}, {"login", "2"}, {"email", "desk@beta"}, {"token", "t2"}},
+        QJsonObject{{"uuid", "a"}, {"name", "Alpha"}, {"login", "3"}, {"email", "desk@alpha"}, {"token", "t3"}},
+    };
+    const auto nodes = buildAccountNodes(entries, "a", "3", "t3");
+    ASSERT_EQ(nodes.size(), 2);
+    EXPECT_EQ(nodes[0].key, "broker-a");
+    ASSERT_EQ(nodes[0].children.size(), 2);
+    EXPECT_EQ(nodes[0].children[1].key, "account-a-3");
+    EXPECT_EQ(nodes[0].children[0].label, "1: desk@alpha");
+    EXPECT_FALSE(nodes[0].children[0].data.value("isConnected").toBool());
+    EXPECT_TRUE(nodes[0].children[1].data.value("isConnected").toBool());
+    EXPECT_FALSE(nodes[1].children[0].data.value("isConnected").toBool());
+    EXPECT_EQ(accountsRootLabel(3), "Cuentas (3)");
+    EXPECT_EQ(accountsRootLabel(0), "Cuentas ");
+
+    test::Window window(nullptr);
+    SystemMenu menu(*window.ctx);
+    EXPECT_EQ(menu.tree()->topLevelItemCount(), 0); // empty without a session
+    window.ctx->store<AuthStore>().patch({{"loggedUser", QJsonObject{{"id", 7}, {"login", "1"}}}, {"token", "t1"}});
+    ASSERT_EQ(menu.tree()->topLevelItemCount(), 6);
+    EXPECT_EQ(menu.tree()->topLevelItem(0)->text(0), "Cuentas ");
+    EXPECT_EQ(menu.tree()->topLevelItem(2)->text(0), "Trade Terminal");
+    EXPECT_EQ(menu.tree()->topLevelItem(2)->text(1), "⌘T");
+    QStringList opened;
+    window.ctx->bus().on("widget:open-from-menu", [&](const QJsonValue &p) {
+        opened << p.toObject().value("widget").toObject().value("id").toString();
+    });
+    menu.select(menu.tree()->topLevelItem(3));
+    menu.select(menu.tree()->topLevelItem(3)); // a second click deselects and runs nothing
+    EXPECT_EQ(opened, QStringList{"positions"});
 }

@@ -88,19 +88,14 @@ QWidget *AppShell::buildWorkspace()
     auto *version = new QLabel(QStringLiteral("v") + m_ctx.shell().appVersion(), bar);
     version->setObjectName(QStringLiteral("AppVersion"));
     version->setProperty("role", "muted");
-    auto *logout = new QPushButton(tr("Logout"), bar);
-    logout->setObjectName(QStringLiteral("LogoutButton"));
     row->addWidget(new LayoutManager(m_ctx, bar));
     row->addWidget(new Keycaps(m_ctx, bar));
     row->addWidget(version);
     row->addStretch(1);
     row->addWidget(new ActiveAccount(m_ctx, bar));
     row->addWidget(new WsStatus(m_ctx, bar));
-    row->addWidget(logout);
     col->addWidget(bar);
 
-    AppContext &ctx = m_ctx;
-    connect(logout, &QPushButton::clicked, this, [&ctx] { spawn(ctx.store<AuthStore>().logout()); });
     return workspace;
 }
 

@@ -1,5 +1,6 @@
 #include "PanelCatalog.h"
 
+#include "SystemMenu.h"
 #include "WidgetRegistry.h"
 
 #include <client/accounts/AuthPanel.h>
@@ -70,6 +71,8 @@ QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, const Hosted
     }
     if (type == QLatin1String("auth"))
         return new AuthPanel(ctx);
+    if (type == QLatin1String("systemMenu"))
+        return new SystemMenu(ctx);
     QWidget *view = messageView(QStringLiteral("🛠"), viewTitle(type), QObject::tr("Coming soon to this workspace."));
     view->setObjectName(QStringLiteral("ComingSoonView"));
     return view;

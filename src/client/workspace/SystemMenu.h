@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QWidget>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace qb {
+
+class AppContext;
+
+/// One node of the accounts branch: a broker with its accounts.
+struct AccountNode
+{
+    QString key;   // "broker-<uuid>" or "account-<uuid>-<login>"
+    QString label; // broker name, or login + ": " + email
+    QString image; // broker logo
+    QJsonObject data; // account nodes: the entry plus isConnected
+    QList<AccountNode> children;
+};
+
+/// The accounts branch built from the known accounts: brokers in order of their first entry.
+[[nodiscard]] QList<AccountNode> buildAccountNodes(const QJsonArray &activeBrokers, const QString &selectedUuid,
+                                                   const QString &loggedLogin, const QString &token);
+/// "Cuentas" and the count in parentheses when above zero.
+[[nodiscard]] QString accountsRootLabel(int count);
+
+/// The system menu: the accounts branch, the panels to open (with their shortcut hints) and Logout.
+class SystemMenu final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SystemMenu(AppContext &ctx, QWidget *parent = nullptr);
+
+    [[nodiscard]] QTreeWidget *tree() const { return m_tree; }
+    void rebuild();
+    /// What selecting a node does (account switch, opening a widget).
+    void select(QTreeWidgetItem *item);
+    void logout();
+
+private:
+    void switchTo(const QJsonObject &entry);
+
+    AppContext &m_ctx;
+    QTreeWidget *m_tree;
+    QTreeWidgetItem *m_selected = nullptr;
+};
+
+} // namespace qb
