@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 #include "SimProcess.h"
+#include "TestSupport.h"
 
 #include <client/accounts/AuthPanel.h>
 #include <client/app/LocalStorage.h>
@@ -26,14 +27,6 @@ using qb::test::LogCapture;
 namespace {
 
 
-QString artifactPath(const QString &name)
-{
-    QString dir = qEnvironmentVariable("QUORBEX_ARTIFACTS");
-    if (dir.isEmpty())
-        dir = QDir::tempPath() + "/quorbex-artifacts";
-    QDir().mkpath(dir);
-    return dir + "/" + name;
-}
 
 AuthStore &authOf(Shell &shell)
 {
@@ -79,14 +72,14 @@ TEST(LoginE2E, ConnectThroughTheWidgetsRestartAndLogout)
             return card != nullptr;
         }, 15000)) << "the directory never listed " << brokerName.toStdString();
         QTest::qWait(300); // let the logos arrive for the picture
-        ASSERT_TRUE(main->grab().save(artifactPath("broker-search.png")));
+        ASSERT_TRUE(main->grab().save(test::artifactPath("broker-search.png")));
         QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->loginField()->isVisible(); }, 5000));
         EXPECT_EQ(form->serverField()->text(), sim.value("broker_server"));
 
         QTest::keyClicks(form->loginField(), login);
         QTest::keyClicks(form->passwordField(), password);
-        ASSERT_TRUE(main->grab().save(artifactPath("login-form.png")));
+        ASSERT_TRUE(main->grab().save(test::artifactPath("login-form.png")));
         ASSERT_TRUE(form->submitButton()->isEnabled());
         QTest::mouseClick(form->submitButton(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return authOf(shell).isAuthed(); }, 15000)) << authOf(shell).error().toStdString();
@@ -94,7 +87,7 @@ TEST(LoginE2E, ConnectThroughTheWidgetsRestartAndLogout)
         EXPECT_EQ(main->findChild<AuthPanel *>(), nullptr);
         token = authOf(shell).token();
         EXPECT_EQ(authOf(shell).loggedUser().value("login").toVariant().toString(), login);
-        ASSERT_TRUE(main->grab().save(artifactPath("logged-in-workspace.png")));
+        ASSERT_TRUE(main->grab().save(test::artifactPath("logged-in-workspace.png")));
         secretsMode = shell.secrets().mode();
     }
 

@@ -7,6 +7,7 @@
 #include <client/app/ShellBridge.h>
 #include <shell/AssetStore.h>
 
+#include <QDir>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -15,6 +16,16 @@
 #include <optional>
 
 namespace qb::test {
+
+/// Where tests keep the pictures they take (QUORBEX_ARTIFACTS, else a temporary folder).
+inline QString artifactPath(const QString &name)
+{
+    QString dir = qEnvironmentVariable("QUORBEX_ARTIFACTS");
+    if (dir.isEmpty())
+        dir = QDir::tempPath() + QStringLiteral("/quorbex-artifacts");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
+}
 
 /// Runs a task to its end and returns its value or rethrows its exception. (QCoro's
 /// waitFor never returns when a task throws before its first suspension.)

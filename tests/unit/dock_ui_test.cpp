@@ -58,14 +58,6 @@ struct DockFixture : ::testing::Test
     }
 };
 
-QString artifactPath(const QString &name)
-{
-    QString dir = qEnvironmentVariable("QUORBEX_ARTIFACTS");
-    if (dir.isEmpty())
-        dir = QDir::tempPath() + "/quorbex-artifacts";
-    QDir().mkpath(dir);
-    return dir + "/" + name;
-}
 
 } // namespace
 
@@ -158,7 +150,7 @@ TEST_F(DockFixture, LooksRightInLightAndDark)
     for (const char *id : {"light", "dark"}) {
         window.ctx->store<ThemeStore>().setTheme(id);
         const QImage shot = host.grab().toImage();
-        ASSERT_TRUE(shot.save(artifactPath(QString("workspace-dock-%1.png").arg(id))));
+        ASSERT_TRUE(shot.save(test::artifactPath(QString("workspace-dock-%1.png").arg(id))));
         // The active tab of the main panel is drawn in the theme's primary colour.
         TabRow *row = dock->panel("top-right")->tabRow();
         const QRect tab = row->tabRect(row->currentIndex());
@@ -318,7 +310,7 @@ TEST_F(DockFixture, ShortcutsActOnTheMostRecentPanel)
     EXPECT_TRUE(shortcuts.handle(chord("/")));
     EXPECT_TRUE(keycaps.isPanelOpen());
     EXPECT_TRUE(keycaps.isChecked());
-    ASSERT_TRUE(host.grab().save(artifactPath("shortcut-help.png")));
+    ASSERT_TRUE(host.grab().save(test::artifactPath("shortcut-help.png")));
     EXPECT_TRUE(shortcuts.handle(chord("/")));
     EXPECT_FALSE(keycaps.isPanelOpen());
     EXPECT_FALSE(shortcuts.handle(chord("q")));

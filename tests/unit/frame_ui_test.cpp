@@ -43,14 +43,6 @@ void flushDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QString artifactPath(const QString &name)
-{
-    QString dir = qEnvironmentVariable("QUORBEX_ARTIFACTS");
-    if (dir.isEmpty())
-        dir = QDir::tempPath() + "/quorbex-artifacts";
-    QDir().mkpath(dir);
-    return dir + "/" + name;
-}
 
 } // namespace
 
@@ -132,7 +124,7 @@ TEST(Frame, MainWindowLooksRightInLightAndDark)
         w.instance->context().notifications().toastInfo("Prices are streaming", "Connected");
         const QImage shot = w.window.grab().toImage();
         ASSERT_FALSE(shot.isNull());
-        ASSERT_TRUE(shot.save(artifactPath(QString("main-window-%1.png").arg(id))));
+        ASSERT_TRUE(shot.save(test::artifactPath(QString("main-window-%1.png").arg(id))));
         // The logged-out screen is painted in the theme's surface colour around a card in its
         // background colour; the loader is gone.
         const Theme *theme = findTheme(id);
