@@ -42,7 +42,7 @@ struct Harness
         static char *argv[] = { name, nullptr };
         app = std::make_unique<QCoreApplication>(argc, argv);
         QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
-        storage = std::make_unique<qb::LocalStorage>(QString());
+        storage = std::make_unique<qb::LocalStorage>(QString()); // a map, not SQLite
         auto clock = std::make_unique<qb::VirtualScheduler>();
         scheduler = clock.get();
         ctx = std::make_unique<qb::AppContext>(QStringLiteral("main"), QUrl(QStringLiteral("/")),

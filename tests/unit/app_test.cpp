@@ -88,6 +88,29 @@ TEST(EventBus, ContextBoundHandlerGoesWithItsContext)
     EXPECT_EQ(bus.handlerCount("e"), 0);
 }
 
+// ---- local storage ----
+
+TEST(LocalStorage, FileAndMemoryKindsKeepTheSameContract)
+{
+    QTemporaryDir dir;
+    for (const QString &path : {tempDb(dir), QString()}) {
+        LocalStorage storage(path);
+        ASSERT_TRUE(storage.isOpen());
+        QStringList changes;
+        QObject::connect(&storage, &LocalStorage::changed, [&](const QString &key) { changes << key; });
+        EXPECT_FALSE(storage.value("b").has_value());
+        EXPECT_TRUE(storage.setValue("b", "1"));
+        EXPECT_TRUE(storage.setValue("a", ""));
+        EXPECT_TRUE(storage.setValue("b", "2"));
+        EXPECT_EQ(storage.value("b"), QString("2"));
+        EXPECT_EQ(storage.value("a"), QString()); // an empty value is still a value
+        EXPECT_EQ(storage.keys(), (QStringList{"a", "b"}));
+        EXPECT_TRUE(storage.remove("b"));
+        EXPECT_FALSE(storage.value("b").has_value());
+        EXPECT_EQ(changes, (QStringList{"b", "a", "b", "b"})) << path.toStdString();
+    }
+}
+
 // ---- persisted stores ----
 
 TEST(Store, MergesStoredStateOverDefaultsAndWritesBackEveryChange)

@@ -16,13 +16,14 @@ LocalStorage::LocalStorage(const QString &filePath, QObject *parent)
     , m_connection(QStringLiteral("qb-storage-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
     , m_path(filePath)
 {
-    auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     if (filePath.isEmpty()) {
-        db.setDatabaseName(QStringLiteral(":memory:"));
-    } else {
-        QDir().mkpath(QFileInfo(filePath).absolutePath());
-        db.setDatabaseName(filePath);
+        m_volatile = true;
+        m_open = true;
+        return;
     }
+    auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    db.setDatabaseName(filePath);
     if (!db.open()) {
         qCWarning(lcStore).noquote() << "⚠️ Local storage unavailable:" << db.lastError().text();
         return;
@@ -38,6 +39,8 @@ LocalStorage::LocalStorage(const QString &filePath, QObject *parent)
 
 LocalStorage::~LocalStorage()
 {
+    if (m_volatile)
+        return;
     {
         auto db = QSqlDatabase::database(m_connection, false);
         db.close();
@@ -49,6 +52,10 @@ std::optional<QString> LocalStorage::value(const QString &key) const
 {
     if (!m_open)
         return std::nullopt;
+    if (m_volatile) {
+        const auto it = m_memory.constFind(key);
+        return it == m_memory.cend() ? std::nullopt : std::optional<QString>(*it);
+    }
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("SELECT value FROM kv WHERE key = ?"));
     q.addBindValue(key);
@@ -61,6 +68,11 @@ bool LocalStorage::setValue(const QString &key, const QString &value)
 {
     if (!m_open)
         return false;
+    if (m_volatile) {
+        m_memory.insert(key, value);
+        Q_EMIT changed(key);
+        return true;
+    }
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("INSERT INTO kv (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
     q.addBindValue(key);
@@ -77,6 +89,11 @@ bool LocalStorage::remove(const QString &key)
 {
     if (!m_open)
         return false;
+    if (m_volatile) {
+        m_memory.remove(key);
+        Q_EMIT changed(key);
+        return true;
+    }
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("DELETE FROM kv WHERE key = ?"));
     q.addBindValue(key);
@@ -91,6 +108,8 @@ QStringList LocalStorage::keys() const
     QStringList out;
     if (!m_open)
         return out;
+    if (m_volatile)
+        return m_memory.keys();
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     if (q.exec(QStringLiteral("SELECT key FROM kv ORDER BY key")))
         while (q.next())

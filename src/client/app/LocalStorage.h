@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -32,6 +33,9 @@ private:
     QString m_connection;
     QString m_path;
     bool m_open = false;
+    // Without a file the keys live in this map: no SQLite, so fuzzers and tests run fast.
+    bool m_volatile = false;
+    QMap<QString, QString> m_memory;
 };
 
 } // namespace qb
