@@ -4,6 +4,7 @@
 #include <client/app/AppContext.h>
 #include <client/app/ShellBridge.h>
 #include <client/app/Logging.h>
+#include <client/app/StartupClock.h>
 #include <client/workspace/ActiveAccount.h>
 #include <client/workspace/DockManager.h>
 #include <client/workspace/Keycaps.h>
@@ -96,6 +97,7 @@ QWidget *AppShell::buildWorkspace()
     row->addWidget(new WsStatus(m_ctx, bar));
     col->addWidget(bar);
 
+    reportFirstPaint(workspace, "Logged-in workspace");
     return workspace;
 }
 
