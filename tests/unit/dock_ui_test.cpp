@@ -18,10 +18,13 @@
 #include <client/workspace/TabRow.h>
 #include <client/workspace/WidgetRegistry.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
+#include <QKeyEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -314,6 +317,47 @@ TEST_F(DockFixture, ShortcutsActOnTheMostRecentPanel)
     EXPECT_TRUE(shortcuts.handle(chord("/")));
     EXPECT_FALSE(keycaps.isPanelOpen());
     EXPECT_FALSE(shortcuts.handle(chord("q")));
+}
+
+TEST(Keycaps, HeldModifiersShowAsCapsInTheirOrder)
+{
+    struct Case { HeldKeys held; bool mac; QStringList caps; };
+    const Case cases[] = {
+        {{}, false, {}},
+        {{false, false, false, false, {"t"}}, false, {}}, // a key without a modifier shows nothing
+        {{true, true, true, true, {}}, false, {"Win", "Ctrl", "⇧", "Alt"}},
+        {{true, false, false, true, {}}, true, {"⌘", "⌥"}},
+        {{false, true, false, false, {"Space", "/", "z", "0"}}, false, {"Ctrl", "Z"}}, // first of the list wins
+        {{false, false, true, false, {"Tab", "]"}}, false, {"⇧", "]"}},
+        {{true, false, false, false, {"Escape"}}, true, {"⌘", "ESCAPE"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(heldKeycaps(c.held, c.mac), c.caps) << c.caps.join(' ').toStdString();
+
+    // Real key events of the window drive the caps; a release takes them away again.
+    test::Window window(nullptr);
+    QWidget host;
+    host.resize(500, 60);
+    window.ctx->setWindow(&host);
+    Keycaps keycaps(*window.ctx, &host);
+    auto *field = new QLineEdit(&host);
+    field->move(0, 30);
+    host.show();
+    // Sent by hand: QTest releases the modifiers along with a key.
+    const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers mods) {
+        QKeyEvent event(type, key, mods);
+        QApplication::sendEvent(field, &event);
+    };
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    send(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(keycaps.caps(), (QStringList{"Ctrl", "K"}));
+    EXPECT_GT(keycaps.sizeHint().width(), QToolButton().sizeHint().width());
+    keycaps.adjustSize();
+    ASSERT_TRUE(keycaps.grab().save(test::artifactPath("keycaps-held.png")));
+    send(QEvent::KeyRelease, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(keycaps.caps(), QStringList{"Ctrl"});
+    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    EXPECT_TRUE(keycaps.caps().isEmpty());
 }
 
 TEST(SystemMenu, AccountsBranchAndEntries)
