@@ -5,7 +5,9 @@
 #include <client/accounts/AuthPanel.h>
 #include <client/app/LocalStorage.h>
 #include <client/app/Logging.h>
+#include <client/app/ThemeStore.h>
 #include <client/instance/ClientInstance.h>
+#include <client/realtime/WsConnection.h>
 #include <client/session/AuthStore.h>
 #include <client/session/BrokerSearch.h>
 #include <client/session/DetailBroker.h>
@@ -25,8 +27,6 @@ using namespace qb;
 using qb::test::LogCapture;
 
 namespace {
-
-
 
 AuthStore &authOf(Shell &shell)
 {
@@ -87,7 +87,15 @@ TEST(LoginE2E, ConnectThroughTheWidgetsRestartAndLogout)
         EXPECT_EQ(main->findChild<AuthPanel *>(), nullptr);
         token = authOf(shell).token();
         EXPECT_EQ(authOf(shell).loggedUser().value("login").toVariant().toString(), login);
-        ASSERT_TRUE(main->grab().save(test::artifactPath("logged-in-workspace.png")));
+        // The logged-in workspace in both themes, once the live connection is up.
+        auto &ctx = main->client().context();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.store<WsConnection>().isConnected(); }, 10000));
+        QTest::qWait(300);
+        for (const char *theme : {"light", "dark"}) {
+            ctx.store<ThemeStore>().setTheme(QString::fromLatin1(theme));
+            QTest::qWait(50);
+            ASSERT_TRUE(main->grab().save(test::artifactPath(QStringLiteral("logged-in-workspace-%1.png").arg(theme))));
+        }
         secretsMode = shell.secrets().mode();
     }
 

@@ -201,7 +201,7 @@ QListWidget#AccountList { border: none; background: transparent; }
 QListWidget#AccountList::item { padding: 8px 10px; border-bottom: 1px solid @border; }
 QListWidget#AccountList::item:selected { background: @primaryTint; color: @text; }
 QFrame#WorkspaceBar { background: @surface; border-bottom: 1px solid @border; }
-QFrame#StatusBar { background: @surface; border-top: 1px solid @border; }
+QFrame#StatusBar { background: @surface; border: 1px solid @border; border-radius: 6px; }
 QFrame#StatusBar QPushButton { padding: 2px 10px; }
 QTabBar#TabRow::tab { background: @surface; color: @textMuted; border: none; border-right: 1px solid @border;
     padding: 0px 10px; min-width: 70px; }

@@ -75,7 +75,7 @@ QWidget *AppShell::buildWorkspace()
     workspace->setProperty("surface", "surface");
     workspace->setAttribute(Qt::WA_StyledBackground);
     auto *col = new QVBoxLayout(workspace);
-    col->setContentsMargins(8, 8, 8, 0);
+    col->setContentsMargins(8, 8, 8, 6);
     col->setSpacing(8);
     col->addWidget(new DockManager(m_ctx, workspace), 1);
 

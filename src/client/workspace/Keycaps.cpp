@@ -226,7 +226,7 @@ void Keycaps::paintEvent(QPaintEvent *)
     for (const QString &cap : caps())
         drawCap(cap, glow, edge, palette().color(QPalette::ButtonText));
     QColor hintInk = palette().color(QPalette::PlaceholderText);
-    drawCap(m_hint, palette().color(QPalette::AlternateBase), palette().color(QPalette::Mid), hintInk);
+    drawCap(m_hint, palette().color(QPalette::Window), palette().color(QPalette::Mid), hintInk);
 }
 
 void Keycaps::togglePanel()
