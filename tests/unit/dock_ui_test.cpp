@@ -1,3 +1,4 @@
+#include "FakeTransport.h"
 #include "FakeWsSocket.h"
 #include "TestSupport.h"
 
@@ -10,7 +11,10 @@
 #include <client/workspace/SystemMenu.h>
 #include <client/workspace/WsStatus.h>
 #include <client/realtime/WsConnection.h>
+#include <client/api/ApiRequest.h>
 #include <client/session/AuthStore.h>
+#include <client/session/BrokerStore.h>
+#include <client/session/RestBinding.h>
 #include <client/workspace/LayoutManager.h>
 #include <client/workspace/LayoutStore.h>
 #include <client/workspace/PanelCatalog.h>
@@ -19,12 +23,14 @@
 #include <client/workspace/WidgetRegistry.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -394,4 +400,68 @@ TEST(SystemMenu, AccountsBranchAndEntries)
     menu.select(menu.tree()->topLevelItem(3));
     menu.select(menu.tree()->topLevelItem(3)); // a second click deselects and runs nothing
     EXPECT_EQ(opened, QStringList{"positions"});
+}
+
+TEST(SystemMenu, AccountActionsAndBrokerLogos)
+{
+    test::Window window(nullptr);
+    auto transport = std::make_shared<test::FakeTransport>();
+    QByteArray png;
+    {
+        QPixmap red(8, 8);
+        red.fill(Qt::red);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+    }
+    QJsonObject loginBody;
+    transport->handler = [&](const HttpRequest &r) {
+        if (r.url.path().endsWith("/logo.png"))
+            return HttpResponse{200, png, {}};
+        if (r.url.path() == "/app/auth/login") {
+            loginBody = QJsonDocument::fromJson(*r.body).object();
+            return test::FakeTransport::json(200, {{"statusCode", 401}, {"message", "no"}});
+        }
+        return test::FakeTransport::json(404, {});
+    };
+    window.ctx->store<ApiLayer>().setTransport(transport);
+    configureRestLayer(*window.ctx);
+    auto &brokers = window.ctx->store<BrokerStore>();
+    const QJsonObject alpha{{"uuid", "a"}, {"name", "Alpha"}, {"server", "alpha.example"}, {"logo", "https://cdn.example/logo.png"}};
+    brokers.addOrUpdateActiveBroker(alpha, "11", "pw-11", "t11");
+    brokers.addOrUpdateActiveBroker(alpha, "12", "pw-12", "t12");
+    window.ctx->store<AuthStore>().patch({{"loggedUser", QJsonObject{{"id", 7}, {"login", "11"}}}, {"token", "t11"}});
+
+    SystemMenu menu(*window.ctx);
+    QTreeWidgetItem *broker = menu.tree()->topLevelItem(0)->child(0);
+    ASSERT_NE(broker, nullptr);
+    EXPECT_FALSE(broker->icon(0).isNull()); // initials until the logo arrives
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QImage shown = menu.tree()->topLevelItem(0)->child(0)->icon(0).pixmap(18, 18).toImage();
+        return shown.pixelColor(9, 9) == QColor(Qt::red);
+    }, 2000));
+
+    // Only account nodes have context actions.
+    EXPECT_EQ(menu.contextMenuFor(broker), nullptr);
+    EXPECT_EQ(menu.contextMenuFor(menu.tree()->topLevelItem(1)), nullptr);
+    std::unique_ptr<QMenu> actions(menu.contextMenuFor(broker->child(1)));
+    ASSERT_NE(actions, nullptr);
+    QStringList labels;
+    for (QAction *a : actions->actions())
+        if (!a->isSeparator())
+            labels << a->text();
+    EXPECT_EQ(labels, (QStringList{"🔌 Conectar", "🗑️ Eliminar cuenta"}));
+
+    // "Conectar" selects the entry's broker and logs in with its stored password, login as the number on the wire.
+    actions->actions().first()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loginBody.isEmpty(); }, 2000));
+    EXPECT_EQ(loginBody.value("login").toString(), "12");
+    EXPECT_EQ(loginBody.value("password").toString(), "pw-12");
+    EXPECT_EQ(brokers.selectedBroker().value("login").toString(), "12");
+
+    // "Eliminar cuenta" (confirmed at once without a dialog host) forgets only that entry.
+    actions->actions().last()->trigger();
+    ASSERT_EQ(brokers.activeBrokers().size(), 1);
+    EXPECT_EQ(brokers.activeBrokers()[0].toObject().value("login").toString(), "11");
+    EXPECT_EQ(menu.tree()->topLevelItem(0)->text(0), "Cuentas (1)");
 }

@@ -2,17 +2,23 @@
 
 #include "WidgetRegistry.h"
 
+#include <client/api/ApiRequest.h>
+#include <client/api/HttpTransport.h>
 #include <client/app/AppContext.h>
 #include <client/app/NotificationService.h>
 #include <client/app/Tasks.h>
 #include <client/app/ThemeStore.h>
 #include <client/session/AuthStore.h>
 #include <client/session/BrokerStore.h>
+#include <client/session/DetailBroker.h>
 
 #include <QHeaderView>
 #include <QLoggingCategory>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcMenu, "qb.menu")
@@ -22,6 +28,8 @@ namespace {
 
 constexpr int kKindRole = Qt::UserRole;
 constexpr int kPayloadRole = Qt::UserRole + 1;
+constexpr int kLogoRole = Qt::UserRole + 2;
+constexpr int kImageSize = 18;
 
 struct Entry
 {
@@ -85,6 +93,7 @@ SystemMenu::SystemMenu(AppContext &ctx, QWidget *parent)
     m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_tree->setAccessibleName(QStringLiteral("Menú del Sistema"));
     m_tree->setFrameShape(QFrame::NoFrame);
+    m_tree->setIconSize(QSize(kImageSize, kImageSize));
     col->addWidget(m_tree, 1);
     auto *logoutButton = new QPushButton(QStringLiteral("Logout"), this);
     logoutButton->setObjectName(QStringLiteral("SystemMenuLogout"));
@@ -93,6 +102,13 @@ SystemMenu::SystemMenu(AppContext &ctx, QWidget *parent)
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { select(item); });
     connect(m_tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { select(item); });
     connect(logoutButton, &QPushButton::clicked, this, &SystemMenu::logout);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (QMenu *menu = contextMenuFor(m_tree->itemAt(at))) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(m_tree->viewport()->mapToGlobal(at));
+        }
+    });
     const auto watch = [this](const QString &) { rebuild(); };
     connect(&ctx.store<BrokerStore>(), &Store::changed, this, watch);
     connect(&ctx.store<AuthStore>(), &Store::changed, this, watch);
@@ -122,10 +138,14 @@ void SystemMenu::rebuild()
     for (const AccountNode &broker : nodes) {
         auto *brokerItem = new QTreeWidgetItem(root, {broker.label});
         brokerItem->setData(0, kKindRole, QStringLiteral("broker"));
+        brokerItem->setToolTip(0, broker.label);
+        if (!broker.image.isEmpty())
+            applyLogo(brokerItem, broker.image, broker.label);
         for (const AccountNode &account : broker.children) {
             auto *item = new QTreeWidgetItem(brokerItem, {account.label});
             item->setData(0, kKindRole, QStringLiteral("account"));
             item->setData(0, kPayloadRole, account.data);
+            item->setToolTip(0, account.label);
             if (account.data.value(QStringLiteral("isConnected")).toBool()) {
                 QFont bold = item->font(0);
                 bold.setBold(true);
@@ -183,6 +203,76 @@ void SystemMenu::switchTo(const QJsonObject &entry)
             c.notifications().toastSuccess(QString::fromUtf8("🔑 Conectado a cuenta ") + loginText);
         }(ctx, credentials, login),
         [](const std::exception &e) { qCWarning(lcMenu).noquote() << "❌ Error conectando a cuenta:" << e.what(); });
+}
+
+QMenu *SystemMenu::contextMenuFor(QTreeWidgetItem *item)
+{
+    if (!item || item->data(0, kKindRole).toString() != QLatin1String("account"))
+        return nullptr;
+    QJsonObject entry = item->data(0, kPayloadRole).toJsonObject();
+    entry.remove(QStringLiteral("isConnected"));
+    auto *menu = new QMenu(this);
+    menu->setAccessibleName(QStringLiteral("Acciones de la cuenta"));
+    // The tree is rebuilt when the accounts change: the actions carry a copy of the entry.
+    menu->addAction(QStringLiteral("🔌 Conectar"), this, [this, entry] { connectEntry(entry); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("🗑️ Eliminar cuenta"), this, [this, entry] { removeEntry(entry); });
+    return menu;
+}
+
+void SystemMenu::connectEntry(const QJsonObject &entry)
+{
+    m_ctx.store<BrokerStore>().setBroker(entry);
+    const QJsonObject credentials{{QStringLiteral("login"), entry.value(QStringLiteral("login")).toVariant().toString().toDouble()},
+                                  {QStringLiteral("password"), entry.value(QStringLiteral("password")).toString()}};
+    AppContext &ctx = m_ctx;
+    spawn([](AppContext &c, QJsonObject creds) -> QCoro::Task<> { co_await c.store<AuthStore>().login(creds); }(ctx, credentials),
+          [](const std::exception &e) { qCWarning(lcMenu).noquote() << "❌ Error conectando a cuenta:" << e.what(); });
+}
+
+void SystemMenu::removeEntry(const QJsonObject &entry)
+{
+    const QString uuid = entry.value(QStringLiteral("uuid")).toString();
+    const QString login = entry.value(QStringLiteral("login")).toVariant().toString();
+    ConfirmOptions options;
+    options.message = QStringLiteral("¿Eliminar la cuenta \"%1 - %2\"?").arg(entry.value(QStringLiteral("name")).toString(), login);
+    options.header = QStringLiteral("Eliminar cuenta");
+    AppContext &ctx = m_ctx;
+    options.onConfirm = [&ctx, uuid, login] {
+        ctx.store<BrokerStore>().removeActiveBroker(uuid, login);
+        ctx.notifications().toastSuccess(QStringLiteral("🗑️ Cuenta eliminada"));
+    };
+    m_ctx.notifications().toastConfirmation(std::move(options));
+}
+
+void SystemMenu::applyLogo(QTreeWidgetItem *item, const QString &address, const QString &name)
+{
+    item->setData(0, kLogoRole, address);
+    const QPixmap image = m_logos.value(address);
+    item->setIcon(0, roundLogo(image, name, kImageSize, palette().color(QPalette::Midlight), palette().color(QPalette::Text)));
+    if (!m_logos.contains(address))
+        loadLogo(address, name);
+}
+
+void SystemMenu::loadLogo(const QString &address, const QString &name)
+{
+    m_logos.insert(address, {}); // one attempt per address
+    const QUrl url(address);
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        return;
+    QPointer<SystemMenu> self(this);
+    auto transport = m_ctx.store<ApiLayer>().transport();
+    spawn([](std::shared_ptr<HttpTransport> t, QUrl from, QPointer<SystemMenu> menu, QString logo, QString brokerName) -> QCoro::Task<> {
+        HttpRequest request{QByteArray("GET"), from, {}, std::nullopt};
+        const HttpResponse response = co_await t->send(std::move(request));
+        QPixmap image;
+        if (!menu || response.status < 200 || response.status > 299 || !image.loadFromData(response.body))
+            co_return; // the initials stay
+        menu->m_logos.insert(logo, image);
+        for (QTreeWidgetItemIterator it(menu->m_tree); *it; ++it)
+            if ((*it)->data(0, kLogoRole).toString() == logo)
+                (*it)->setIcon(0, roundLogo(image, brokerName, kImageSize, {}, {}));
+    }(transport, url, self, address, name));
 }
 
 void SystemMenu::logout()

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPixmap>
 #include <QWidget>
+
+class QMenu;
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -39,13 +43,22 @@ public:
     /// What selecting a node does (account switch, opening a widget).
     void select(QTreeWidgetItem *item);
     void logout();
+    /// The context actions of a node ("Conectar" and "Eliminar cuenta" on accounts); null when it has none.
+    [[nodiscard]] QMenu *contextMenuFor(QTreeWidgetItem *item);
+    /// Logs in to a stored account without announcing a switch.
+    void connectEntry(const QJsonObject &entry);
+    /// Asks, then forgets a stored account.
+    void removeEntry(const QJsonObject &entry);
 
 private:
     void switchTo(const QJsonObject &entry);
+    void loadLogo(const QString &address, const QString &name);
+    void applyLogo(QTreeWidgetItem *item, const QString &address, const QString &name);
 
     AppContext &m_ctx;
     QTreeWidget *m_tree;
     QTreeWidgetItem *m_selected = nullptr;
+    QHash<QString, QPixmap> m_logos; // by address; a null pixmap while it loads or after it failed
 };
 
 } // namespace qb
