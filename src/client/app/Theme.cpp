@@ -122,7 +122,12 @@ QLabel[role="title"] { font-size: 18px; font-weight: 600; }
 QLabel[role="heading"] { font-size: 13px; font-weight: 600; }
 QLabel[role="success"], QLabel[direction="up"] { color: @success; }
 QLabel[role="danger"], QLabel[direction="down"] { color: @error; }
-QLabel[role="warning"] { color: @warning; }
+QLabel[role="warning"], QLabel[direction="warn"] { color: @warning; }
+QLabel[badge="buy"] { background: @success; color: #ffffff; border-radius: 3px; padding: 1px 8px; font-weight: 600; }
+QLabel[badge="sell"] { background: @error; color: #ffffff; border-radius: 3px; padding: 1px 8px; font-weight: 600; }
+QFrame#PositionsBanner { background: @surface; border: 1px solid @border; border-left: 4px solid @warning; }
+QFrame#PositionsBanner[tone="info"] { border-left-color: @info; }
+QFrame#PositionsFooter { background: @surface; border: 1px solid @border; border-radius: 4px; }
 QLabel[mono="true"], QLineEdit[mono="true"] { font-family: "JetBrains Mono"; }
 QToolTip { background: @surfaceAlt; color: @text; border: 1px solid @border; padding: 4px 6px; }
 

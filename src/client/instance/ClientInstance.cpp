@@ -5,6 +5,7 @@
 #include "Router.h"
 #include "StartupLoader.h"
 
+#include <client/trading/PositionsPanel.h>
 #include <client/app/DeveloperHints.h>
 #include <client/app/Logging.h>
 #include <client/app/Scheduler.h>
@@ -109,7 +110,7 @@ QWidget *ClientInstance::createRoutedView()
         return placeholderView(match->params.value(QStringLiteral("type")),
                                tr("Detached panel %1").arg(match->params.value(QStringLiteral("tabId"))));
     if (match->name == QLatin1String("positions"))
-        return placeholderView(tr("Positions"), tr("Open positions are listed here."));
+        return new PositionsPanel(*m_ctx);
     return placeholderView(tr("Orders"), QString());
 }
 

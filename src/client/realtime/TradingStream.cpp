@@ -26,7 +26,7 @@ TradingStream::TradingStream(AppContext &ctx)
     m_metricsHandler = makeWsHandler([this](const QJsonObject &m) { onMetrics(m); });
 
     m_lastAccount = accountId();
-    m_tracker = PositionPnl::use(ctx, m_lastAccount);
+    setTracker(PositionPnl::use(ctx, m_lastAccount));
     QObject::connect(&m_ws, &WsConnection::stateChanged, this, [this] {
         if (m_ws.isConnected() && m_snapshotLoaded && !m_subscribed)
             subscribeToTrading();
@@ -53,6 +53,34 @@ QString TradingStream::accountId() const
     if (id.isDouble())
         return QString::number(qint64(id.toDouble()));
     return id.toString();
+}
+
+void TradingStream::setTracker(PositionPnl *tracker)
+{
+    // The previous tracker may already be gone (a new account replaces it), so the
+    // connection is dropped by handle, never through the old pointer.
+    QObject::disconnect(m_trackerConnection);
+    m_tracker = tracker;
+    m_trackerConnection = tracker ? QObject::connect(tracker, &PositionPnl::updated, this, &TradingStream::pnlUpdated)
+                                  : QMetaObject::Connection();
+    Q_EMIT pnlUpdated();
+}
+
+QList<ValuedPosition> TradingStream::positionsWithPnL() const
+{
+    QList<ValuedPosition> out;
+    for (const QJsonObject &position : openPositions()) {
+        const QString key = positionKey(position);
+        const std::optional<QJsonObject> tracked = m_tracker ? m_tracker->getPnL(key) : std::nullopt;
+        out << valuePosition(position, tracked, m_tracker ? m_tracker->lastUpdateTime() : 0,
+            m_marketData->getPrice(position.value(QStringLiteral("symbol")).toString()));
+    }
+    return out;
+}
+
+qint64 TradingStream::pnlLastUpdate() const
+{
+    return m_tracker ? m_tracker->lastUpdateTime() : 0;
 }
 
 QString TradingStream::positionKey(const QJsonObject &position)
@@ -125,7 +153,7 @@ void TradingStream::subscribeToTrading()
     m_ws.subscribe({topics[1]}, m_orderHandler);
     m_ws.subscribe({topics[2]}, m_tradeHandler);
     m_ws.subscribe({topics[3]}, m_metricsHandler);
-    m_tracker = PositionPnl::use(m_ctx, id);
+    setTracker(PositionPnl::use(m_ctx, id));
     if (m_tracker)
         m_tracker->subscribe();
     m_subscribedAccount = id;
@@ -201,10 +229,10 @@ void TradingStream::followAccount()
             m_tracker->unsubscribe();
         }
         clearHeld();
-        m_tracker = PositionPnl::use(m_ctx, id);
+        setTracker(PositionPnl::use(m_ctx, id));
         qCInfo(lcTrading).noquote() << "✅ All data cleared for user switch";
     } else {
-        m_tracker = PositionPnl::use(m_ctx, id);
+        setTracker(PositionPnl::use(m_ctx, id));
     }
     if (!id.isEmpty() && m_ws.isConnected() && m_snapshotLoaded)
         subscribeToTrading();

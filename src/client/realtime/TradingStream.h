@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PositionValuation.h"
 #include "WsConnection.h"
 
 #include <client/app/Scheduler.h>
@@ -44,6 +45,9 @@ public:
     [[nodiscard]] const QJsonArray &trades() const { return m_trades; }
     [[nodiscard]] QList<QJsonObject> openPositions() const;
     [[nodiscard]] QList<QJsonObject> closedPositions() const;
+    /// The open positions with their valuation (server figures, live tracker or last price).
+    [[nodiscard]] QList<ValuedPosition> positionsWithPnL() const;
+    [[nodiscard]] qint64 pnlLastUpdate() const;
     [[nodiscard]] std::optional<QJsonObject> getPositionById(const QString &positionId) const;
     [[nodiscard]] QList<QJsonObject> getPositionsBySymbol(const QString &symbol) const;
     [[nodiscard]] QList<QJsonObject> getOrdersByStatus(const QString &status) const;
@@ -68,6 +72,8 @@ Q_SIGNALS:
     void ordersChanged();
     void tradesChanged();
     void metricsChanged();
+    /// The live P&L tracker (of whichever account is followed) has new figures.
+    void pnlUpdated();
 
 private:
     void onPosition(const QJsonObject &message);
@@ -75,6 +81,7 @@ private:
     void onTrade(const QJsonObject &message);
     void onMetrics(const QJsonObject &message);
     void followAccount();
+    void setTracker(PositionPnl *tracker);
     void clearHeld();
     [[nodiscard]] QStringList topicsFor(const QString &id) const;
     void unsubscribeTopics(const QString &id);
@@ -93,6 +100,7 @@ private:
     QString m_subscribedAccount; // the account whose topics are held
     QString m_lastAccount;
     PositionPnl *m_tracker = nullptr;
+    QMetaObject::Connection m_trackerConnection;
     WsHandler m_positionHandler, m_orderHandler, m_tradeHandler, m_metricsHandler;
 };
 

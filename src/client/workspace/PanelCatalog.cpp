@@ -4,6 +4,7 @@
 #include "WidgetRegistry.h"
 
 #include <client/accounts/AuthPanel.h>
+#include <client/trading/PositionsPanel.h>
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -73,6 +74,8 @@ QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, const Hosted
         return new AuthPanel(ctx);
     if (type == QLatin1String("systemMenu"))
         return new SystemMenu(ctx);
+    if (type == QLatin1String("positions"))
+        return new PositionsPanel(ctx);
     QWidget *view = messageView(QStringLiteral("🛠"), viewTitle(type), QObject::tr("Coming soon to this workspace."));
     view->setObjectName(QStringLiteral("ComingSoonView"));
     return view;

@@ -1,0 +1,70 @@
+#include "PositionValuation.h"
+
+namespace qb {
+namespace {
+
+std::optional<double> numberOf(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString()) {
+        bool ok = false;
+        const double d = value.toString().trimmed().toDouble(&ok);
+        if (ok)
+            return d;
+    }
+    return std::nullopt;
+}
+
+double numberOr(const QJsonObject &o, const char *key, double fallback = 0)
+{
+    return numberOf(o.value(QLatin1String(key))).value_or(fallback);
+}
+
+} // namespace
+
+bool isBuyPosition(const QJsonObject &position)
+{
+    return numberOf(position.value(QStringLiteral("side"))) == 1.0;
+}
+
+ValuedPosition valuePosition(const QJsonObject &position, const std::optional<QJsonObject> &trackerEntry,
+    qint64 trackerUpdatedAt, const std::optional<FeedPrice> &lastPrice)
+{
+    ValuedPosition v { position, {}, {}, {}, {}, {}, {}, {}, 0 };
+    const auto current = numberOf(position.value(QStringLiteral("current_price")));
+    const auto pnl = numberOf(position.value(QStringLiteral("pnl")));
+    if (current && pnl) {
+        v.mark = current;
+        const double net = numberOr(position, "net_pnl");
+        v.profit = net != 0 ? net : *pnl;
+        const double netPct = numberOr(position, "net_pnl_pct");
+        v.profitPct = netPct != 0 ? netPct : numberOr(position, "pnl_pct");
+        return v;
+    }
+    if (trackerEntry) {
+        const QJsonObject &t = *trackerEntry;
+        const auto field = [&t](const char *key) { return numberOf(t.value(QLatin1String(key))); };
+        v.mark = field("mark");
+        v.spread = field("spread");
+        v.change = field("change");
+        v.changePct = field("change_pct");
+        v.profit = field("pnl");
+        v.profitPct = field("pnl_pct");
+        v.exposure = field("exposure");
+        v.updatedAt = trackerUpdatedAt;
+        return v;
+    }
+    if (!lastPrice || lastPrice->current == 0)
+        return v;
+    const double price = lastPrice->current;
+    const double entry = numberOr(position, "entry_avg");
+    const double diff = isBuyPosition(position) ? price - entry : entry - price;
+    const double contract = numberOr(position, "contract_size", 1);
+    v.mark = price;
+    v.profit = contract != 0 ? diff * numberOr(position, "qty") * numberOr(position, "point_value") / contract : 0.0;
+    v.profitPct = entry != 0 ? diff / entry * 100 : 0.0;
+    return v;
+}
+
+} // namespace qb

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "FeedPrice.h"
+
+#include <QJsonObject>
+
+#include <optional>
+
+namespace qb {
+
+/// An open position with what the panels show of its value. Figures stay empty when no
+/// source values the position.
+struct ValuedPosition
+{
+    QJsonObject position;
+    std::optional<double> mark;
+    std::optional<double> profit;
+    std::optional<double> profitPct;
+    std::optional<double> spread;
+    std::optional<double> change;
+    std::optional<double> changePct;
+    std::optional<double> exposure;
+    qint64 updatedAt = 0; // the live tracker's last update, when it valued the position
+};
+
+/// Values a position from, in order of preference: the server's own figures, the live
+/// P&L tracker's entry, or the symbol's last price with the client-side formula.
+[[nodiscard]] ValuedPosition valuePosition(const QJsonObject &position, const std::optional<QJsonObject> &trackerEntry,
+    qint64 trackerUpdatedAt, const std::optional<FeedPrice> &lastPrice);
+
+/// True for a buy (long): `side` 1. Any other value is a sell.
+[[nodiscard]] bool isBuyPosition(const QJsonObject &position);
+
+} // namespace qb

@@ -1,0 +1,113 @@
+#include "EditSlTpDialog.h"
+
+#include "DisplayFormat.h"
+#include "PositionsModel.h"
+
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+QString EditSlTpDialog::levelText(double value)
+{
+    QString text = QString::number(value, 'f', 5);
+    while (text.endsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) < text.size() - 3)
+        text.chop(1);
+    return text;
+}
+
+EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
+    : QDialog(parent)
+    , m_position(valued.position)
+    , m_stopLoss(new QLineEdit(this))
+    , m_takeProfit(new QLineEdit(this))
+    , m_update(new QPushButton(QStringLiteral("Update"), this))
+{
+    setObjectName(QStringLiteral("EditSlTpDialog"));
+    setWindowTitle(QStringLiteral("Edit Stop Loss / Take Profit"));
+    setModal(true);
+    setFixedWidth(450);
+    const QString ticket = m_position.value(QStringLiteral("position_id")).toVariant().toString();
+
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(20, 16, 20, 16);
+    col->setSpacing(10);
+    auto *heading = new QLabel(QStringLiteral("Edit Stop Loss / Take Profit"), this);
+    heading->setProperty("role", "heading");
+    col->addWidget(heading);
+
+    auto *top = new QHBoxLayout;
+    auto *symbol = new QLabel(m_position.value(QStringLiteral("symbol")).toString(), this);
+    symbol->setProperty("role", "title");
+    auto *side = new QLabel(positionSideLabel(m_position), this);
+    side->setProperty("badge", isBuyPosition(m_position) ? "buy" : "sell");
+    top->addWidget(symbol);
+    top->addWidget(side);
+    top->addStretch(1);
+    col->addLayout(top);
+    for (const QString &line : { QStringLiteral("Ticket: ") + ticket,
+             QStringLiteral("Entry: ") + formatMoney(m_position.value(QStringLiteral("entry_avg")), 5),
+             QStringLiteral("Current: ") + (valued.mark ? formatMoney(*valued.mark, 5) : QStringLiteral("-")) }) {
+        auto *label = new QLabel(line, this);
+        label->setProperty("role", "muted");
+        label->setProperty("mono", true);
+        col->addWidget(label);
+    }
+
+    auto *form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignLeft);
+    const auto addLevel = [&](const QString &title, QLineEdit *field, const QString &placeholder, const char *key) {
+        const auto level = levelOf(m_position.value(QLatin1String(key)));
+        auto *validator = new QDoubleValidator(0, 1e12, 5, field);
+        validator->setNotation(QDoubleValidator::StandardNotation);
+        validator->setLocale(QLocale::c());
+        field->setValidator(validator);
+        field->setPlaceholderText(placeholder);
+        field->setAccessibleName(title);
+        field->setProperty("mono", true);
+        if (level)
+            field->setText(levelText(*level));
+        auto *box = new QVBoxLayout;
+        box->setSpacing(2);
+        box->addWidget(field);
+        auto *current = new QLabel(QStringLiteral(" Current: ") + (level ? levelText(*level) : QStringLiteral("Not set")), this);
+        current->setProperty("role", "muted");
+        box->addWidget(current);
+        form->addRow(title, box);
+    };
+    addLevel(QStringLiteral("Stop Loss"), m_stopLoss, QStringLiteral("Enter Stop Loss price"), "sl");
+    addLevel(QStringLiteral("Take Profit"), m_takeProfit, QStringLiteral("Enter Take Profit price"), "tp");
+    col->addLayout(form);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_update->setProperty("variant", "primary");
+    m_update->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_update);
+    col->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_update, &QPushButton::clicked, this, [this] {
+        const auto valueOf = [](QLineEdit *field) -> std::optional<QString> {
+            const QString text = field->text().trimmed();
+            return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+        };
+        Q_EMIT updateRequested(valueOf(m_stopLoss), valueOf(m_takeProfit));
+    });
+}
+
+void EditSlTpDialog::setBusy(bool busy)
+{
+    m_update->setEnabled(!busy);
+    m_update->setText(busy ? QStringLiteral("Updating…") : QStringLiteral("Update"));
+}
+
+} // namespace qb

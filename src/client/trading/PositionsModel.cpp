@@ -1,0 +1,360 @@
+#include "PositionsModel.h"
+
+#include "DisplayFormat.h"
+
+#include <client/app/Theme.h>
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace qb {
+namespace {
+
+const QString kUp = QStringLiteral("up");
+const QString kDown = QStringLiteral("down");
+const QString kNeutral = QStringLiteral("neutral");
+
+QString signedFixed(double value, int decimals)
+{
+    return (value > 0 ? QStringLiteral("+") : QString()) + QString::number(value, 'f', decimals);
+}
+
+QString toneOf(double value)
+{
+    return value > 0 ? kUp : value < 0 ? kDown : kNeutral;
+}
+
+std::optional<double> numberOf(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString()) {
+        bool ok = false;
+        const double d = value.toString().trimmed().toDouble(&ok);
+        if (ok)
+            return d;
+    }
+    return std::nullopt;
+}
+
+QString keyOf(const QJsonObject &position)
+{
+    return position.value(QStringLiteral("position_id")).toVariant().toString();
+}
+
+QRect closeButtonRect(const QRect &cell)
+{
+    const int side = std::min(cell.height() - 8, 22);
+    return { cell.center().x() - side / 2, cell.center().y() - side / 2, side, side };
+}
+
+} // namespace
+
+QString positionSideLabel(const QJsonObject &position)
+{
+    return isBuyPosition(position) ? QStringLiteral("BUY") : QStringLiteral("SELL");
+}
+
+std::optional<double> levelOf(const QJsonValue &value)
+{
+    const auto n = numberOf(value);
+    if (n && *n > 0)
+        return n;
+    return std::nullopt;
+}
+
+PositionsModel::PositionsModel(Valuer valuer, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_valuer(std::move(valuer))
+{
+}
+
+void PositionsModel::setPositions(const QList<QJsonObject> &positions)
+{
+    bool sameRows = positions.size() == m_rows.size();
+    for (int i = 0; sameRows && i < positions.size(); ++i)
+        sameRows = keyOf(positions[i]) == m_rows[i].key;
+    if (!sameRows) {
+        beginResetModel();
+        m_rows.clear();
+        for (const QJsonObject &p : positions)
+            m_rows.append(Row { keyOf(p), p.value(QStringLiteral("symbol")).toString(), m_valuer(p) });
+        endResetModel();
+        return;
+    }
+    for (int i = 0; i < positions.size(); ++i) {
+        if (m_rows[i].valued.position == positions[i]) {
+            revalue(i);
+            continue;
+        }
+        m_rows[i].valued = m_valuer(positions[i]);
+        Q_EMIT dataChanged(index(i, 0), index(i, ColumnCount - 1));
+    }
+}
+
+void PositionsModel::revalue(int row)
+{
+    Row &r = m_rows[row];
+    const ValuedPosition next = m_valuer(r.valued.position);
+    const ValuedPosition &was = r.valued;
+    if (next.mark == was.mark && next.profit == was.profit && next.profitPct == was.profitPct
+        && next.change == was.change && next.changePct == was.changePct)
+        return;
+    r.valued = next;
+    Q_EMIT dataChanged(index(row, Current), index(row, Current));
+    Q_EMIT dataChanged(index(row, Profit), index(row, Profit));
+}
+
+void PositionsModel::refreshSymbol(const QString &symbol)
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].symbol == symbol)
+            revalue(i);
+}
+
+void PositionsModel::refreshAll()
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        revalue(i);
+}
+
+bool PositionsModel::applySlTp(const QString &positionId, const std::optional<QJsonValue> &stopLoss,
+    const std::optional<QJsonValue> &takeProfit)
+{
+    const int row = rowOf(positionId);
+    if (row < 0)
+        return false;
+    QJsonObject &position = m_rows[row].valued.position;
+    if (stopLoss)
+        position.insert(QStringLiteral("sl"), *stopLoss);
+    if (takeProfit)
+        position.insert(QStringLiteral("tp"), *takeProfit);
+    Q_EMIT dataChanged(index(row, StopLoss), index(row, TakeProfit));
+    return true;
+}
+
+void PositionsModel::setHighlighted(const QString &positionId)
+{
+    if (positionId == m_highlighted)
+        return;
+    const int before = rowOf(m_highlighted);
+    m_highlighted = positionId;
+    for (int row : { before, rowOf(positionId) })
+        if (row >= 0)
+            Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+int PositionsModel::rowOf(const QString &positionId) const
+{
+    if (positionId.isEmpty())
+        return -1;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].key == positionId)
+            return i;
+    return -1;
+}
+
+int PositionsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int PositionsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant PositionsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    static const char *const kHeaders[] = { "Symbol", "Ticket", "Time", "Type", "Volume", "Entry Price",
+        "Current Price", "SL", "TP", "Swap", "Commission", "Profit", "" };
+    if (role == Qt::DisplayRole)
+        return QString::fromLatin1(kHeaders[section]);
+    if (role == Qt::AccessibleTextRole)
+        return section == Close ? QStringLiteral("Close") : QString::fromLatin1(kHeaders[section]);
+    if (role == Qt::TextAlignmentRole)
+        return int((section >= Volume && section <= Profit ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant PositionsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &r = m_rows[index.row()];
+    const ValuedPosition &v = r.valued;
+    const QJsonObject &p = v.position;
+    const int column = index.column();
+
+    if (role == PositionRole)
+        return p;
+    if (role == KeyRole)
+        return r.key;
+    if (role == Qt::TextAlignmentRole)
+        return int((column >= Volume && column <= Profit ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    if (role == Qt::ToolTipRole && column == Close)
+        return QStringLiteral("Close Position");
+    if (role == Qt::FontRole) {
+        QFont font;
+        if (column >= Volume && column <= Profit) {
+            font.setFamily(QStringLiteral("JetBrains Mono"));
+            font.setStyleHint(QFont::Monospace);
+        }
+        font.setBold(column == Symbol || column == Profit);
+        return font;
+    }
+
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        QString main;
+        switch (column) {
+        case Symbol: main = r.symbol; break;
+        case Ticket: main = r.key; break;
+        case Time: main = formatLocalDateTime(p.value(QStringLiteral("opened_at"))); break;
+        case Type: main = positionSideLabel(p); break;
+        case Volume: main = formatMoney(p.value(QStringLiteral("qty"))); break;
+        case Entry: main = formatMoney(p.value(QStringLiteral("entry_avg"))); break;
+        case Current: main = v.mark ? formatMoney(*v.mark) : QStringLiteral("-"); break;
+        case StopLoss:
+        case TakeProfit: {
+            const auto level = levelOf(p.value(column == StopLoss ? QStringLiteral("sl") : QStringLiteral("tp")));
+            main = level ? formatMoney(*level) : QStringLiteral("-");
+            break;
+        }
+        case Swap: main = formatMoney(p.value(QStringLiteral("financing_accrued"))); break;
+        case Commission: main = formatMoney(p.value(QStringLiteral("fees_accrued"))); break;
+        case Profit: main = v.profit ? formatMoney(*v.profit) : QStringLiteral("-"); break;
+        case Close: main = role == Qt::AccessibleTextRole ? QStringLiteral("Close Position") : QString(); break;
+        default: break;
+        }
+        if (role == Qt::AccessibleTextRole) {
+            const QString sub = data(index, SubtextRole).toString();
+            return sub.isEmpty() ? main : main + QLatin1Char(' ') + sub;
+        }
+        return main;
+    }
+    if (role == SubtextRole) {
+        if (column == Current && v.change)
+            return signedFixed(*v.change, 5) + QStringLiteral(" (") + signedFixed(v.changePct.value_or(0), 2)
+                + QStringLiteral("%)");
+        if (column == Profit && v.profit)
+            return signedFixed(v.profitPct.value_or(0), 2) + QLatin1Char('%');
+        return {};
+    }
+    if (role == ToneRole) {
+        switch (column) {
+        case Type: return isBuyPosition(p) ? kUp : kDown;
+        case Swap: return numberOf(p.value(QStringLiteral("financing_accrued"))).value_or(0) >= 0 ? kUp : kDown;
+        case Commission: return kDown;
+        case Profit: return v.profit ? toneOf(*v.profit) : kNeutral;
+        default: return {};
+        }
+    }
+    if (role == SubToneRole) {
+        if (column == Current && v.change)
+            return toneOf(*v.change);
+        if (column == Profit && v.profit)
+            return toneOf(*v.profit);
+        return {};
+    }
+    return {};
+}
+
+PositionsDelegate::PositionsDelegate(Colors colors, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_colors(std::move(colors))
+{
+}
+
+void PositionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const ThemeColors colors = m_colors();
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const auto *model = qobject_cast<const PositionsModel *>(index.model());
+    const bool highlighted = model && !model->highlighted().isEmpty()
+        && index.data(PositionsModel::KeyRole).toString() == model->highlighted();
+    // Background and selection from the style; the text is drawn here.
+    opt.text.clear();
+    opt.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    if (highlighted) {
+        QColor tint = colors.primary;
+        tint.setAlpha(40);
+        painter->fillRect(option.rect, tint);
+    }
+
+    const auto colorOf = [&](const QString &tone) {
+        if (tone == QLatin1String("up"))
+            return colors.success;
+        if (tone == QLatin1String("down"))
+            return colors.error;
+        if (tone == QLatin1String("neutral"))
+            return colors.textMuted;
+        return colors.text;
+    };
+
+    if (index.column() == PositionsModel::Close) {
+        const QRect button = closeButtonRect(option.rect);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool hover = option.state.testFlag(QStyle::State_MouseOver);
+        QColor fill = colors.error;
+        fill.setAlpha(hover ? 255 : 30);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        painter->fillPath(path, fill);
+        painter->setPen(hover ? QColor(Qt::white) : colors.error);
+        painter->drawText(button, Qt::AlignCenter, QStringLiteral("✕"));
+        painter->restore();
+        return;
+    }
+
+    const QString main = index.data(Qt::DisplayRole).toString();
+    const QString sub = index.data(PositionsModel::SubtextRole).toString();
+    const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+    const QRect area = option.rect.adjusted(8, 2, -8, -2);
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(colorOf(index.data(PositionsModel::ToneRole).toString()));
+    if (sub.isEmpty()) {
+        painter->drawText(area, int(align), main);
+    } else {
+        const int half = area.height() / 2;
+        painter->drawText(QRect(area.left(), area.top(), area.width(), half), int((align & Qt::AlignHorizontal_Mask) | Qt::AlignBottom), main);
+        QFont small = opt.font;
+        small.setBold(false);
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        painter->setFont(small);
+        painter->setPen(colorOf(index.data(PositionsModel::SubToneRole).toString()));
+        painter->drawText(QRect(area.left(), area.top() + half, area.width(), area.height() - half),
+            int((align & Qt::AlignHorizontal_Mask) | Qt::AlignTop), sub);
+    }
+    painter->restore();
+}
+
+QSize PositionsDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (index.column() == PositionsModel::Close)
+        size.setWidth(36);
+    size.setHeight(std::max(size.height(), 36));
+    return size;
+}
+
+bool PositionsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+    const QModelIndex &index)
+{
+    if (index.column() == PositionsModel::Close && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && closeButtonRect(option.rect).contains(mouse->position().toPoint())) {
+            Q_EMIT closeRequested(index.data(PositionsModel::KeyRole).toString());
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+} // namespace qb

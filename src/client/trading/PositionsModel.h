@@ -1,0 +1,90 @@
+#pragma once
+
+#include <client/realtime/PositionValuation.h>
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+namespace qb {
+
+struct ThemeColors;
+
+/// The open positions as table rows. Quotes revalue only the rows of their symbol, so a
+/// burst of ticks repaints those cells and nothing else.
+class PositionsModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { Symbol, Ticket, Time, Type, Volume, Entry, Current, StopLoss, TakeProfit, Swap, Commission, Profit, Close, ColumnCount };
+    enum Role {
+        SubtextRole = Qt::UserRole + 1, // the second line of Current Price and Profit
+        ToneRole,                       // "up", "down", "neutral" or empty for the main text
+        SubToneRole,
+        PositionRole,                   // the position record
+        KeyRole,                        // the position's id as text
+    };
+    using Valuer = std::function<ValuedPosition(const QJsonObject &position)>;
+
+    explicit PositionsModel(Valuer valuer, QObject *parent = nullptr);
+
+    /// Replaces the rows; keeps the model's rows (and selection) when the same positions stay.
+    void setPositions(const QList<QJsonObject> &positions);
+    /// Revalues the rows of `symbol` and reports the cells that changed.
+    void refreshSymbol(const QString &symbol);
+    /// Revalues every row (the live tracker moved).
+    void refreshAll();
+    /// Writes new levels into the row of `positionId`; false when no row has it.
+    bool applySlTp(const QString &positionId, const std::optional<QJsonValue> &stopLoss,
+        const std::optional<QJsonValue> &takeProfit);
+    void setHighlighted(const QString &positionId);
+    [[nodiscard]] const QString &highlighted() const { return m_highlighted; }
+    [[nodiscard]] int rowOf(const QString &positionId) const;
+    [[nodiscard]] const ValuedPosition &valued(int row) const { return m_rows.at(row).valued; }
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct Row
+    {
+        QString key;
+        QString symbol;
+        ValuedPosition valued;
+    };
+    void revalue(int row);
+
+    Valuer m_valuer;
+    QList<Row> m_rows;
+    QString m_highlighted;
+};
+
+/// Paints the two-line cells, the side and sign colours from the theme, and the close button.
+class PositionsDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using Colors = std::function<ThemeColors()>;
+    explicit PositionsDelegate(Colors colors, QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+        const QModelIndex &index) override;
+
+Q_SIGNALS:
+    void closeRequested(const QString &positionId);
+
+private:
+    Colors m_colors;
+};
+
+/// "BUY" or "SELL" by the position's side.
+[[nodiscard]] QString positionSideLabel(const QJsonObject &position);
+/// A level (stop loss, take profit) that is set: a positive number.
+[[nodiscard]] std::optional<double> levelOf(const QJsonValue &value);
+
+} // namespace qb

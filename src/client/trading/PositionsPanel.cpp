@@ -1,0 +1,515 @@
+#include "PositionsPanel.h"
+
+#include "DisplayFormat.h"
+#include "EditSlTpDialog.h"
+#include "OrderStore.h"
+#include "PositionsModel.h"
+
+#include <client/api/RequestError.h>
+#include <client/app/AppContext.h>
+#include <client/app/NotificationService.h>
+#include <client/app/Scheduler.h>
+#include <client/app/Tasks.h>
+#include <client/app/ThemeStore.h>
+#include <client/realtime/MarketData.h>
+#include <client/realtime/PositionPnl.h>
+#include <client/realtime/QuoteStore.h>
+#include <client/realtime/SymbolsStore.h>
+#include <client/realtime/TradingStream.h>
+#include <client/session/AuthStore.h>
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyleOption>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcPositions, "qb.positions")
+
+namespace qb {
+namespace {
+
+const QStringList kFooterLabels = { QStringLiteral("Balance:"), QStringLiteral("Equity:"), QStringLiteral("Margin:"),
+    QStringLiteral("Free Margin:"), QStringLiteral("Margin Level:"), QStringLiteral("Open Positions:"),
+    QStringLiteral("Total P&L:") };
+
+QString messageOf(const std::exception &e, const QString &fallback)
+{
+    const QString text = QString::fromUtf8(e.what());
+    return text.isEmpty() ? fallback : text;
+}
+
+double numberIn(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isString() ? v.toString().toDouble() : v.toDouble();
+}
+
+} // namespace
+
+PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_stream(TradingStream::use(ctx))
+    , m_table(new QTableView(this))
+    , m_stack(new QStackedWidget(this))
+    , m_emptyText(new QLabel(this))
+    , m_banners(new QWidget(this))
+    , m_status(new QLabel(this))
+    , m_clock(new QTimer(this))
+{
+    setObjectName(QStringLiteral("PositionsPanel"));
+    setProperty("surface", "background");
+    // The broker binding behind the quote store opens the live connection the stream needs.
+    ctx.store<QuoteStore>();
+
+    MarketData &market = m_stream.marketData();
+    TradingStream *stream = &m_stream;
+    m_model = new PositionsModel(
+        [stream, &market](const QJsonObject &p) {
+            const QString key = TradingStream::positionKey(p);
+            const PositionPnl *tracker = stream->tracker();
+            return valuePosition(p, tracker ? tracker->getPnL(key) : std::nullopt, stream->pnlLastUpdate(),
+                market.getPrice(p.value(QStringLiteral("symbol")).toString()));
+        },
+        this);
+
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(8, 8, 8, 8);
+    col->setSpacing(6);
+    m_banners->setObjectName(QStringLiteral("PositionsBanners"));
+    new QVBoxLayout(m_banners);
+    m_banners->layout()->setContentsMargins(0, 0, 0, 0);
+    m_banners->layout()->setSpacing(4);
+    col->addWidget(m_banners);
+
+    m_table->setModel(m_model);
+    auto *delegate = new PositionsDelegate([&ctx] { return ctx.store<ThemeStore>().currentTheme().colors; }, m_table);
+    m_table->setItemDelegate(delegate);
+    m_table->setAccessibleName(QStringLiteral("Open positions"));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setAlternatingRowColors(true);
+    m_table->setShowGrid(false);
+    m_table->setMouseTracking(true);
+    m_table->setWordWrap(false);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(38);
+    m_table->horizontalHeader()->setHighlightSections(false);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    const int widths[] = { 90, 80, 150, 60, 80, 100, 150, 90, 90, 80, 100, 120, 40 };
+    for (int c = 0; c < PositionsModel::ColumnCount; ++c)
+        m_table->setColumnWidth(c, widths[c]);
+    m_table->horizontalHeader()->setSectionResizeMode(PositionsModel::Close, QHeaderView::Fixed);
+
+    m_emptyText->setObjectName(QStringLiteral("PositionsEmpty"));
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setProperty("role", "muted");
+    m_stack->addWidget(m_table);
+    m_stack->addWidget(m_emptyText);
+    col->addWidget(m_stack, 1);
+    col->addWidget(buildFooter());
+    m_status->setObjectName(QStringLiteral("PositionsStatus"));
+    m_status->setProperty("role", "muted");
+    col->addWidget(m_status);
+
+    connect(delegate, &PositionsDelegate::closeRequested, this, &PositionsPanel::closePosition);
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.column() != PositionsModel::Close)
+            showOnChart(index.row());
+    });
+    connect(m_table, &QTableView::customContextMenuRequested, this, &PositionsPanel::openContextMenu);
+
+    connect(&m_stream, &TradingStream::positionsChanged, this, [this] {
+        QList<QJsonObject> open = m_stream.openPositions();
+        m_model->setPositions(open);
+        refreshStatus();
+        refreshFooter();
+    });
+    connect(&market, &MarketData::pricePublished, m_model, &PositionsModel::refreshSymbol);
+    connect(&m_stream, &TradingStream::pnlUpdated, m_model, &PositionsModel::refreshAll);
+    connect(&m_stream, &TradingStream::metricsChanged, this, &PositionsPanel::refreshFooter);
+    connect(&WsConnection::use(ctx), &WsConnection::stateChanged, this, &PositionsPanel::refreshStatus);
+    // Ages and health change with time alone.
+    connect(m_clock, &QTimer::timeout, this, &PositionsPanel::refreshStatus);
+    m_clock->start(1000);
+
+    EventBus &bus = ctx.bus();
+    m_busHandlers = {
+        { QStringLiteral("account:switched"), bus.on(QStringLiteral("account:switched"), this, [this](const QJsonValue &) {
+              m_stream.resetAccountData();
+              m_model->setPositions({});
+              m_loadedAccount.clear(); // the new account loads once its login has completed
+          }) },
+        { QStringLiteral("account:connected"),
+            bus.on(QStringLiteral("account:connected"), this, [this](const QJsonValue &) { loadPositions(); }) },
+        { QStringLiteral("position:sl-tp-updated"), bus.on(QStringLiteral("position:sl-tp-updated"), this,
+                                                        [this](const QJsonValue &p) { applySlTpUpdate(p.toObject()); }) },
+        { QStringLiteral("position:lines-cleared"),
+            bus.on(QStringLiteral("position:lines-cleared"), this, [this](const QJsonValue &p) {
+                if (p.toObject().value(QStringLiteral("positionId")).toVariant().toString() == m_model->highlighted())
+                    m_model->setHighlighted({});
+            }) },
+    };
+    connect(&ctx.store<AuthStore>(), &Store::changed, this, [this] {
+        const QString id = loggedAccountId();
+        if (!id.isEmpty() && !m_loadedAccount.isEmpty() && id != m_loadedAccount)
+            loadPositions();
+        else if (!id.isEmpty() && m_loadedAccount.isEmpty() && !m_stream.isSnapshotLoaded())
+            loadPositions();
+    });
+
+    m_model->setPositions(m_stream.openPositions());
+    refreshFooter();
+    refreshStatus();
+    loadPositions();
+}
+
+PositionsPanel::~PositionsPanel()
+{
+    for (const auto &[event, handler] : std::as_const(m_busHandlers))
+        m_ctx.bus().off(event, handler);
+}
+
+EditSlTpDialog *PositionsPanel::slTpDialog() const
+{
+    return m_dialog;
+}
+
+QString PositionsPanel::loggedAccountId() const
+{
+    const QJsonValue id = m_ctx.store<AuthStore>().loggedUser().value(QStringLiteral("id"));
+    return id.isDouble() ? QString::number(qint64(id.toDouble())) : id.toString();
+}
+
+QWidget *PositionsPanel::buildFooter()
+{
+    auto *footer = new QFrame(this);
+    footer->setObjectName(QStringLiteral("PositionsFooter"));
+    footer->setProperty("frame", "panel");
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(18);
+    for (const QString &label : kFooterLabels) {
+        auto *name = new QLabel(label, footer);
+        name->setProperty("role", "muted");
+        auto *value = new QLabel(QStringLiteral("0.00"), footer);
+        value->setProperty("mono", true);
+        value->setAccessibleName(label);
+        auto *pair = new QHBoxLayout;
+        pair->setSpacing(4);
+        pair->addWidget(name);
+        pair->addWidget(value);
+        row->addLayout(pair);
+        m_footer.insert(label, value);
+    }
+    row->addStretch(1);
+    return footer;
+}
+
+void PositionsPanel::refreshFooter()
+{
+    const QJsonObject m = m_stream.accountMetrics();
+    const double balance = numberIn(m, "balance");
+    const double equity = numberIn(m, "equity");
+    const double level = numberIn(m, "margin_level");
+    const double total = numberIn(m, "total_pnl");
+    const auto show = [this](const QString &label, const QString &text, const char *direction) {
+        QLabel *value = m_footer.value(label);
+        value->setText(text);
+        if (value->property("direction").toString() != QLatin1String(direction)) {
+            value->setProperty("direction", direction);
+            value->setProperty("role", QString());
+            value->style()->unpolish(value);
+            value->style()->polish(value);
+        }
+    };
+    show(QStringLiteral("Balance:"), formatMoney(balance), "");
+    show(QStringLiteral("Equity:"), formatMoney(equity), equity > balance ? "up" : equity < balance ? "down" : "");
+    show(QStringLiteral("Margin:"), formatMoney(m.value(QStringLiteral("margin"))), "");
+    show(QStringLiteral("Free Margin:"), formatMoney(m.value(QStringLiteral("free_margin"))), "");
+    show(QStringLiteral("Margin Level:"), formatMoney(level) + QLatin1Char('%'),
+        level > 200 ? "up" : level > 100 ? "warn" : "down");
+    show(QStringLiteral("Open Positions:"), QString::number(m_stream.openPositions().size()), "");
+    show(QStringLiteral("Total P&L:"), formatMoney(total), total > 0 ? "up" : total < 0 ? "down" : "");
+}
+
+QStringList PositionsPanel::bannerTitles() const
+{
+    QStringList out;
+    for (auto *label : m_banners->findChildren<QLabel *>(QStringLiteral("BannerTitle")))
+        out << label->text();
+    return out;
+}
+
+QString PositionsPanel::footerValue(const QString &label) const
+{
+    QLabel *value = m_footer.value(label);
+    return value ? value->text() : QString();
+}
+
+QString PositionsPanel::statusLine() const
+{
+    return m_status->isHidden() ? QString() : m_status->text();
+}
+
+void PositionsPanel::refreshStatus()
+{
+    const bool connected = m_stream.isConnected();
+    const bool loaded = m_stream.isSnapshotLoaded();
+    const bool healthy = m_stream.pnlIsHealthy();
+    const qint64 age = m_stream.pnlDataLatency();
+
+    QList<std::pair<QString, QString>> banners;
+    if (!loaded)
+        banners.append({ QStringLiteral("⏳ Loading Positions"), QStringLiteral("Fetching initial positions snapshot...") });
+    else if (!connected)
+        banners.append({ QStringLiteral("⚠️ Disconnected"), QStringLiteral("Waiting for WebSocket connection...") });
+    else if (!healthy && age > 0)
+        banners.append({ QStringLiteral("⚠️ PnL Data Stale"),
+            QStringLiteral("Real-time updates may be delayed (%1s ago)").arg(std::llround(double(age) / 1000.0)) });
+
+    // Rebuilt only when the texts change, so a steady state costs nothing per second.
+    QStringList wanted;
+    for (const auto &[title, text] : banners)
+        wanted << title + QLatin1Char('\n') + text;
+    if (m_banners->property("shown").toStringList() != wanted) {
+        m_banners->setProperty("shown", wanted);
+        // Plain frames, never the sender of what runs here: safe to delete at once.
+        qDeleteAll(m_banners->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+        for (const auto &[title, text] : banners) {
+            auto *banner = new QFrame(m_banners);
+            banner->setObjectName(QStringLiteral("PositionsBanner"));
+            banner->setProperty("tone", title.startsWith(QStringLiteral("⏳")) ? "info" : "warning");
+            auto *row = new QHBoxLayout(banner);
+            row->setContentsMargins(10, 6, 10, 6);
+            auto *t = new QLabel(title, banner);
+            t->setObjectName(QStringLiteral("BannerTitle"));
+            t->setProperty("role", "heading");
+            auto *d = new QLabel(text, banner);
+            d->setProperty("role", "muted");
+            row->addWidget(t);
+            row->addWidget(d, 1);
+            m_banners->layout()->addWidget(banner);
+        }
+    }
+
+    if (m_model->rowCount() == 0) {
+        m_emptyText->setText(connected ? QStringLiteral("No open positions") : QStringLiteral("Connecting..."));
+        m_stack->setCurrentWidget(m_emptyText);
+    } else {
+        m_stack->setCurrentWidget(m_table);
+    }
+
+    m_status->setVisible(connected);
+    if (connected) {
+        QString line = (healthy ? QStringLiteral("● Live Updates") : QStringLiteral("● No Updates"));
+        if (const qint64 last = m_stream.pnlLastUpdate(); last > 0)
+            line += QStringLiteral(" Last update: ") + QString::number(last);
+        if (age > 0) {
+            const QString freshness = age < 200 ? QStringLiteral("● Fresh") : age < 1000 ? QStringLiteral("● Delayed")
+                                                                                      : QStringLiteral("● Stale");
+            line += QStringLiteral("   ") + freshness + QStringLiteral(" (%1ms)").arg(age);
+        }
+        m_status->setText(line);
+        m_status->setProperty("direction", healthy ? "up" : "");
+    }
+}
+
+void PositionsPanel::loadPositions()
+{
+    const QString id = loggedAccountId();
+    if (id.isEmpty()) {
+        qCInfo(lcPositions).noquote() << "User not authenticated";
+        return;
+    }
+    m_loadedAccount = id;
+    QPointer<PositionsPanel> self(this);
+    AppContext &ctx = m_ctx;
+    spawn([](AppContext &c, QString account, QPointer<PositionsPanel> panel) -> QCoro::Task<> {
+        QCoro::Task<QJsonValue> request = c.store<OrderStore>().loadOpenOrders(account);
+        const QJsonValue answer = co_await std::move(request);
+        const QJsonValue positions = answer.toObject().value(QStringLiteral("positions"));
+        if (positions.isArray() && panel)
+            TradingStream::use(c).loadInitialPositions(positions.toArray());
+    }(ctx, id, self),
+        [](const std::exception &e) { qCWarning(lcPositions).noquote() << "❌ Error loading positions:" << e.what(); });
+}
+
+void PositionsPanel::reloadPositions()
+{
+    const QString id = loggedAccountId();
+    auto &notes = m_ctx.notifications();
+    if (id.isEmpty()) {
+        notes.toastWarn(QStringLiteral("User not authenticated"), QStringLiteral("Warning"), 3000);
+        return;
+    }
+    notes.toastInfo(QStringLiteral("Fetching latest positions..."), QStringLiteral("Reloading"), 2000);
+    m_loadedAccount = id;
+    AppContext &ctx = m_ctx;
+    spawn(
+        [](AppContext &c, QString account) -> QCoro::Task<> {
+            QCoro::Task<QJsonValue> request = c.store<OrderStore>().loadOpenOrders(account);
+            const QJsonValue answer = co_await std::move(request);
+            const QJsonValue positions = answer.toObject().value(QStringLiteral("positions"));
+            if (!positions.isArray()) {
+                c.notifications().toastWarn(QStringLiteral("No positions found"), QStringLiteral("No Data"), 3000);
+                co_return;
+            }
+            TradingStream::use(c).loadInitialPositions(positions.toArray());
+            c.notifications().toastSuccess(QStringLiteral("%1 positions loaded").arg(positions.toArray().size()),
+                QStringLiteral("Reloaded"), 3000);
+        }(ctx, id),
+        [&ctx](const std::exception &e) {
+            ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to reload positions")), QStringLiteral("Error"), 5000);
+        });
+}
+
+void PositionsPanel::closePosition(const QString &positionId)
+{
+    QPointer<PositionsPanel> self(this);
+    AppContext &ctx = m_ctx;
+    spawn(
+        [](AppContext &c, QString id, QPointer<PositionsPanel> panel) -> QCoro::Task<> {
+            QCoro::Task<QJsonValue> request = c.store<OrderStore>().closeOrder(id);
+            co_await std::move(request);
+            c.bus().emit(QStringLiteral("position:closed"), QJsonObject { { QStringLiteral("positionId"), id } });
+            c.notifications().toastSuccess(QStringLiteral("Position #%1 closed successfully").arg(id),
+                QStringLiteral("Position Closed"), 3000);
+            if (panel && !panel->loggedAccountId().isEmpty())
+                panel->loadPositions();
+        }(ctx, positionId, self),
+        [&ctx](const std::exception &e) {
+            ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to close position")), QStringLiteral("Error"), 5000);
+        });
+}
+
+void PositionsPanel::showOnChart(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const ValuedPosition &v = m_model->valued(row);
+    const QJsonObject &p = v.position;
+    const QString ticket = p.value(QStringLiteral("position_id")).toVariant().toString();
+    const QString symbol = p.value(QStringLiteral("symbol")).toString();
+    m_model->setHighlighted(ticket);
+    const QJsonValue accountId = m_ctx.store<AuthStore>().loggedUser().value(QStringLiteral("id"));
+    QJsonObject position { { QStringLiteral("ticket"), p.value(QStringLiteral("position_id")) },
+        { QStringLiteral("symbol"), symbol }, { QStringLiteral("symbolId"), m_ctx.store<SymbolsStore>().symbolIdForCode(symbol) },
+        { QStringLiteral("entry_price"), p.value(QStringLiteral("entry_avg")) },
+        { QStringLiteral("sl"), p.value(QStringLiteral("sl")) }, { QStringLiteral("tp"), p.value(QStringLiteral("tp")) },
+        { QStringLiteral("type"), isBuyPosition(p) ? QStringLiteral("buy") : QStringLiteral("sell") },
+        { QStringLiteral("volume"), p.value(QStringLiteral("qty")) },
+        { QStringLiteral("current_price"), v.mark ? QJsonValue(*v.mark) : QJsonValue() } };
+    m_ctx.bus().emit(QStringLiteral("position:show-on-chart"),
+        QJsonObject { { QStringLiteral("position"), position },
+            { QStringLiteral("accountId"), accountId.isUndefined() || accountId.isNull() ? QJsonValue(1) : accountId } });
+    m_ctx.notifications().toastInfo(QStringLiteral("Position #%1 shown on chart").arg(ticket),
+        QStringLiteral("Position Displayed"), 2000);
+}
+
+void PositionsPanel::editSlTp(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    if (m_dialog)
+        m_dialog->close();
+    m_dialog = new EditSlTpDialog(m_model->valued(row), this);
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_dialog, &EditSlTpDialog::updateRequested, this, &PositionsPanel::saveSlTp);
+    m_dialog->open();
+}
+
+void PositionsPanel::saveSlTp(const std::optional<QString> &stopLoss, const std::optional<QString> &takeProfit)
+{
+    if (!m_dialog)
+        return;
+    const QString account = loggedAccountId();
+    if (account.isEmpty()) {
+        m_ctx.notifications().toastError(QStringLiteral("User not authenticated"), QStringLiteral("Error"), 3000);
+        return;
+    }
+    const QString ticket = m_dialog->position().value(QStringLiteral("position_id")).toVariant().toString();
+    m_dialog->setBusy(true);
+    QPointer<PositionsPanel> self(this);
+    QPointer<EditSlTpDialog> dialog(m_dialog);
+    AppContext &ctx = m_ctx;
+    spawn(
+        [](AppContext &c, QString accountId, QString id, std::optional<QString> sl, std::optional<QString> tp,
+            QPointer<PositionsPanel> panel, QPointer<EditSlTpDialog> dlg) -> QCoro::Task<> {
+            QCoro::Task<QJsonValue> request = c.store<OrderStore>().updateSlTp(accountId, id, sl, tp);
+            co_await std::move(request);
+            QJsonObject payload { { QStringLiteral("positionId"), id.toDouble() } };
+            if (sl)
+                payload.insert(QStringLiteral("stopLoss"), *sl);
+            if (tp)
+                payload.insert(QStringLiteral("takeProfit"), *tp);
+            c.bus().emit(QStringLiteral("position:sl-tp-updated"), payload);
+            c.notifications().toastSuccess(QStringLiteral("SL/TP updated successfully"), QStringLiteral("Success"), 3000);
+            if (dlg)
+                dlg->close();
+            if (panel)
+                panel->loadPositions();
+        }(ctx, account, ticket, stopLoss, takeProfit, self, dialog),
+        [&ctx, dialog](const std::exception &e) {
+            if (dialog)
+                dialog->setBusy(false);
+            ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to update SL/TP")), QStringLiteral("Error"), 5000);
+        });
+}
+
+void PositionsPanel::applySlTpUpdate(const QJsonObject &payload)
+{
+    const QString id = payload.value(QStringLiteral("positionId")).toVariant().toString();
+    const auto field = [&payload](const char *key) -> std::optional<QJsonValue> {
+        const QJsonValue v = payload.value(QLatin1String(key));
+        if (v.isUndefined() || v.isNull())
+            return std::nullopt;
+        // Levels arrive as text from the dialog and as numbers from the charts.
+        return v.isString() ? QJsonValue(v.toString().toDouble()) : v;
+    };
+    if (!m_model->applySlTp(id, field("stopLoss"), field("takeProfit")))
+        qCInfo(lcPositions).noquote() << "⚠️ Position" << id << "not found in table";
+}
+
+void PositionsPanel::openContextMenu(const QPoint &at)
+{
+    const QModelIndex index = m_table->indexAt(at);
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const int row = index.isValid() ? index.row() : -1;
+    if (row >= 0) {
+        const QString ticket = index.data(PositionsModel::KeyRole).toString();
+        menu->addAction(QStringLiteral("📈 Mostrar en Gráfico"), this, [this, row] { showOnChart(row); });
+        menu->addAction(QStringLiteral("✏️ Editar SL/TP"), this, [this, row] { editSlTp(row); });
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("✕ Cerrar Posición"), this, [this, ticket] { closePosition(ticket); });
+        menu->addSeparator();
+    }
+    menu->addAction(QStringLiteral("🔄 Recargar Posiciones"), this, &PositionsPanel::reloadPositions);
+    menu->popup(m_table->viewport()->mapToGlobal(at));
+}
+
+void PositionsPanel::paintEvent(QPaintEvent *)
+{
+    // A QWidget subclass paints its style-sheet background only when asked to.
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+} // namespace qb

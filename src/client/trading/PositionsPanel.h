@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QStackedWidget;
+class QTableView;
+class QTimer;
+
+namespace qb {
+
+class AppContext;
+class EditSlTpDialog;
+class PositionsModel;
+class TradingStream;
+
+/// The logged-in account's open positions with live valuation, the account figures and
+/// the row actions (show on chart, SL/TP, close, reload).
+class PositionsPanel final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PositionsPanel(AppContext &ctx, QWidget *parent = nullptr);
+    ~PositionsPanel() override;
+
+    [[nodiscard]] QTableView *table() const { return m_table; }
+    [[nodiscard]] PositionsModel *model() const { return m_model; }
+    [[nodiscard]] QLabel *emptyText() const { return m_emptyText; }
+    /// The banner texts shown now, top to bottom ("⏳ Loading Positions", …).
+    [[nodiscard]] QStringList bannerTitles() const;
+    /// Footer value by its label ("Balance:", …).
+    [[nodiscard]] QString footerValue(const QString &label) const;
+    [[nodiscard]] QString statusLine() const;
+    [[nodiscard]] EditSlTpDialog *slTpDialog() const;
+
+    void loadPositions();
+    void reloadPositions();
+    void closePosition(const QString &positionId);
+    void showOnChart(int row);
+    void editSlTp(int row);
+    /// Writes the levels of a "position:sl-tp-updated" payload into its row.
+    void applySlTpUpdate(const QJsonObject &payload);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *buildFooter();
+    void refreshStatus();
+    void refreshFooter();
+    void openContextMenu(const QPoint &at);
+    void saveSlTp(const std::optional<QString> &stopLoss, const std::optional<QString> &takeProfit);
+    [[nodiscard]] QString loggedAccountId() const;
+
+    AppContext &m_ctx;
+    TradingStream &m_stream;
+    PositionsModel *m_model;
+    QTableView *m_table;
+    QStackedWidget *m_stack;
+    QLabel *m_emptyText;
+    QWidget *m_banners;
+    QLabel *m_status;
+    QHash<QString, QLabel *> m_footer;
+    QTimer *m_clock;
+    QPointer<EditSlTpDialog> m_dialog;
+    QString m_loadedAccount; // the account whose positions were loaded last
+    QList<std::pair<QString, int>> m_busHandlers;
+};
+
+} // namespace qb
