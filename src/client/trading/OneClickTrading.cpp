@@ -1,0 +1,343 @@
+#include "OneClickTrading.h"
+
+#include "TradeStore.h"
+
+#include <client/app/AppContext.h>
+#include <client/app/Scheduler.h>
+#include <client/app/Tasks.h>
+#include <client/realtime/QuoteStore.h>
+#include <client/session/AuthStore.h>
+
+#include <QButtonGroup>
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcOneClick, "qb.oneclick")
+
+namespace qb {
+namespace {
+
+struct TypeButton
+{
+    OrderType type;
+    const char *label;
+    const char *tooltip;
+};
+
+constexpr TypeButton kTypeButtons[] = {
+    { OrderType::Market, "MKT", "Market Order - Executes immediately at current market price" },
+    { OrderType::Limit, "LMT", "Limit Order - Executes only at specified price or better" },
+    { OrderType::Stop, "STP", "Stop Order - Triggers when price reaches stop level" },
+    { OrderType::StopLimit, "S/L", "Stop Limit - Triggers at stop price, executes at limit price" },
+};
+
+constexpr double kPresets[] = { 0.01, 0.1, 0.5, 1 };
+
+QString shortLabel(OrderType type)
+{
+    for (const TypeButton &b : kTypeButtons)
+        if (b.type == type)
+            return QString::fromLatin1(b.label);
+    return {};
+}
+
+QString volumeText(double volume)
+{
+    return QString::number(volume, 'g', 10);
+}
+
+/// Up and down keys step a number field, as a spin box would.
+class StepFilter final : public QObject
+{
+public:
+    StepFilter(QLineEdit *field, double step, int decimals, double minimum)
+        : QObject(field)
+        , m_step(step)
+        , m_decimals(decimals)
+        , m_minimum(minimum)
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Up && key != Qt::Key_Down)
+            return false;
+        auto *field = static_cast<QLineEdit *>(watched);
+        const double value = field->text().toDouble();
+        const double next = std::max(m_minimum, std::round(value / m_step + (key == Qt::Key_Up ? 1 : -1)) * m_step);
+        field->setText(QString::number(next, 'f', m_decimals));
+        Q_EMIT field->textEdited(field->text());
+        return true;
+    }
+
+private:
+    double m_step;
+    int m_decimals;
+    double m_minimum;
+};
+
+} // namespace
+
+OneClickTrading::OneClickTrading(AppContext &ctx, QWidget *parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_types(new QButtonGroup(this))
+    , m_sell(new QPushButton(this))
+    , m_buy(new QPushButton(this))
+    , m_volume(new QLineEdit(this))
+    , m_limit(new QLineEdit(this))
+    , m_stop(new QLineEdit(this))
+{
+    setObjectName(QStringLiteral("OneClickTrading"));
+    setProperty("frame", "panel");
+    setAccessibleName(QStringLiteral("One-click trading"));
+    // Clicks on the bar stay on the bar, never on the chart under it.
+    setAttribute(Qt::WA_NoMousePropagation);
+
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(6, 6, 6, 6);
+    col->setSpacing(4);
+
+    auto *types = new QHBoxLayout;
+    types->setSpacing(0);
+    for (const TypeButton &t : kTypeButtons) {
+        auto *b = new QPushButton(QString::fromLatin1(t.label), this);
+        b->setCheckable(true);
+        b->setProperty("segment", true);
+        b->setProperty("compact", true);
+        b->setToolTip(QString::fromLatin1(t.tooltip));
+        m_types->addButton(b, int(t.type));
+        types->addWidget(b, 1);
+    }
+    m_types->setExclusive(true);
+    connect(m_types, &QButtonGroup::idClicked, this, [this](int id) { setOrderType(OrderType(id)); });
+    col->addLayout(types);
+
+    auto *trade = new QHBoxLayout;
+    trade->setSpacing(4);
+    m_sell->setObjectName(QStringLiteral("OneClickSell"));
+    m_sell->setProperty("variant", "danger");
+    m_buy->setObjectName(QStringLiteral("OneClickBuy"));
+    m_buy->setProperty("variant", "success");
+    for (QPushButton *b : { m_sell, m_buy })
+        b->setMinimumSize(96, 40);
+    auto *volumeValidator = new QDoubleValidator(0, 1e6, 2, m_volume);
+    volumeValidator->setNotation(QDoubleValidator::StandardNotation);
+    volumeValidator->setLocale(QLocale::c());
+    m_volume->setValidator(volumeValidator);
+    m_volume->setPlaceholderText(QStringLiteral("0.01"));
+    m_volume->setAccessibleName(QStringLiteral("Volume"));
+    m_volume->setAlignment(Qt::AlignCenter);
+    m_volume->setProperty("mono", true);
+    m_volume->setFixedWidth(70);
+    new StepFilter(m_volume, 0.01, 2, 0.01);
+    trade->addWidget(m_sell, 1);
+    trade->addWidget(m_volume);
+    trade->addWidget(m_buy, 1);
+    col->addLayout(trade);
+
+    for (auto [field, placeholder, tip] :
+        { std::tuple { m_limit, "Limit Price", "Enter the limit price for your order" },
+            std::tuple { m_stop, "Stop Price", "Enter the stop price to trigger your order" } }) {
+        auto *validator = new QDoubleValidator(0, 1e12, 5, field);
+        validator->setNotation(QDoubleValidator::StandardNotation);
+        validator->setLocale(QLocale::c());
+        field->setValidator(validator);
+        field->setPlaceholderText(QString::fromLatin1(placeholder));
+        field->setToolTip(QString::fromLatin1(tip));
+        field->setAccessibleName(QString::fromLatin1(placeholder));
+        field->setProperty("mono", true);
+        new StepFilter(field, 0.00001, 5, 0);
+        col->addWidget(field);
+    }
+
+    auto *presets = new QHBoxLayout;
+    presets->setSpacing(2);
+    for (double preset : kPresets) {
+        auto *b = new QPushButton(volumeText(preset), this);
+        b->setProperty("compact", true);
+        b->setProperty("segment", true);
+        b->setCheckable(true);
+        b->setToolTip(QStringLiteral("Set volume to %1 lots").arg(volumeText(preset)));
+        connect(b, &QPushButton::clicked, this, [this, preset] { setVolume(preset); });
+        m_presets.insert(volumeText(preset), b);
+        presets->addWidget(b, 1);
+    }
+    col->addLayout(presets);
+
+    connect(m_volume, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(m_sell, &QPushButton::clicked, this, [this] { press(OrderSide::Sell); });
+    connect(m_buy, &QPushButton::clicked, this, [this] { press(OrderSide::Buy); });
+    setVolume(0.01);
+    setOrderType(OrderType::Market);
+}
+
+OneClickTrading::~OneClickTrading()
+{
+    if (m_unwatch)
+        m_unwatch();
+}
+
+QPushButton *OneClickTrading::typeButton(OrderType type) const
+{
+    return qobject_cast<QPushButton *>(m_types->button(int(type)));
+}
+
+QPushButton *OneClickTrading::presetButton(double volume) const
+{
+    return m_presets.value(volumeText(volume));
+}
+
+void OneClickTrading::setSymbol(int symbolId, const QString &symbolCode, const QString &symbolName)
+{
+    m_symbolId = symbolId;
+    m_symbolName = symbolName;
+    if (symbolCode != m_symbolCode) {
+        if (m_unwatch)
+            m_unwatch();
+        m_unwatch = nullptr;
+        m_symbolCode = symbolCode;
+        if (!symbolCode.isEmpty())
+            m_unwatch = m_ctx.store<QuoteStore>().watchSymbol(symbolCode, [this](const Quote &) { refresh(); });
+    }
+    refresh();
+}
+
+void OneClickTrading::setOrderType(OrderType type)
+{
+    const OrderType before = m_type;
+    m_type = type;
+    if (needsLimitPrice(before) && !needsLimitPrice(type))
+        m_limit->clear();
+    if (needsStopPrice(before) && !needsStopPrice(type))
+        m_stop->clear();
+    m_types->button(int(type))->setChecked(true);
+    m_limit->setVisible(needsLimitPrice(type));
+    m_stop->setVisible(needsStopPrice(type));
+    refresh();
+}
+
+void OneClickTrading::setVolume(double volume)
+{
+    m_volume->setText(volumeText(volume));
+}
+
+double OneClickTrading::volume() const
+{
+    bool ok = false;
+    const double v = m_volume->text().trimmed().toDouble(&ok);
+    return ok ? v : 0;
+}
+
+std::pair<double, double> OneClickTrading::bidAsk() const
+{
+    if (m_symbolCode.isEmpty())
+        return { 0, 0 };
+    const auto quote = m_ctx.store<QuoteStore>().getPrice(m_symbolCode);
+    return quote ? std::pair { quote->bid, quote->ask } : std::pair { 0.0, 0.0 };
+}
+
+bool OneClickTrading::isReady() const
+{
+    const auto [bid, ask] = bidAsk();
+    return m_symbolId > 0 && !m_symbolCode.isEmpty() && volume() > 0 && bid > 0 && ask > 0;
+}
+
+void OneClickTrading::press(OrderSide side)
+{
+    if (!isReady() || m_executing)
+        return;
+    m_executing = true;
+    refresh();
+    const auto [bid, ask] = bidAsk();
+    const bool buy = side == OrderSide::Buy;
+    const QString limit = m_limit->text().trimmed();
+    const QString stop = m_stop->text().trimmed();
+    const QJsonObject order {
+        { QStringLiteral("account_id"), m_ctx.store<AuthStore>().loggedUser().value(QStringLiteral("id")) },
+        { QStringLiteral("symbol_id"), m_symbolId },
+        { QStringLiteral("side"), int(side) },
+        { QStringLiteral("type"), int(m_type) },
+        { QStringLiteral("tif"), 0 },
+        { QStringLiteral("qty"), volumeText(volume()) },
+        { QStringLiteral("stop_loss"), QJsonValue::Null },
+        { QStringLiteral("take_profit"), QJsonValue::Null },
+        { QStringLiteral("comment"), buy ? QStringLiteral("1-Click BUY") : QStringLiteral("1-Click SELL") },
+        { QStringLiteral("limit_price"), needsLimitPrice(m_type) && !limit.isEmpty() ? QJsonValue(limit) : QJsonValue() },
+        { QStringLiteral("stop_price"), needsStopPrice(m_type) && !stop.isEmpty() ? QJsonValue(stop) : QJsonValue() },
+    };
+    const double price = buy ? ask : bid;
+    const double lots = volume();
+    const int typeCode = int(m_type);
+    QPointer<OneClickTrading> self(this);
+    AppContext &ctx = m_ctx;
+    const auto release = [self, &ctx] {
+        // At most one order in flight, and presses spaced after the answer.
+        ctx.scheduler().singleShot(kHoldMs, self, [self] {
+            if (!self)
+                return;
+            self->m_executing = false;
+            self->refresh();
+        });
+    };
+    spawn(
+        [](AppContext &c, QJsonObject body, QPointer<OneClickTrading> bar, QString way, double volumeLots, double at,
+            int code, std::function<void()> done) -> QCoro::Task<> {
+            QCoro::Task<QJsonValue> request = c.store<TradeStore>().openTrade(body);
+            co_await std::move(request);
+            done();
+            if (bar)
+                Q_EMIT bar->trade(way, volumeLots, at, code);
+        }(ctx, order, self, buy ? QStringLiteral("buy") : QStringLiteral("sell"), lots, price, typeCode, release),
+        [release](const std::exception &e) {
+            qCWarning(lcOneClick).noquote() << "❌ Error ejecutando trade:" << e.what();
+            release();
+        });
+}
+
+void OneClickTrading::refresh()
+{
+    const auto [bid, ask] = bidAsk();
+    const QString suffix = m_type == OrderType::Market ? QString() : QLatin1Char(' ') + shortLabel(m_type);
+    const QString bidText = bid > 0 ? QString::number(bid, 'f', 5) : QStringLiteral("-.-----");
+    const QString askText = ask > 0 ? QString::number(ask, 'f', 5) : QStringLiteral("-.-----");
+    m_sell->setText(QStringLiteral("SELL") + suffix + QLatin1Char('\n') + bidText);
+    m_buy->setText(QStringLiteral("BUY") + suffix + QLatin1Char('\n') + askText);
+    m_sell->setAccessibleName(QStringLiteral("SELL") + suffix);
+    m_buy->setAccessibleName(QStringLiteral("BUY") + suffix);
+    m_sell->setToolTip(QStringLiteral("Sell ") + m_symbolCode + QStringLiteral(" at ") + bidText);
+    m_buy->setToolTip(QStringLiteral("Buy ") + m_symbolCode + QStringLiteral(" at ") + askText);
+    const bool enabled = isReady() && !m_executing;
+    m_sell->setEnabled(enabled);
+    m_buy->setEnabled(enabled);
+    const QString current = volumeText(volume());
+    for (auto it = m_presets.cbegin(); it != m_presets.cend(); ++it)
+        it.value()->setChecked(it.key() == current);
+}
+
+void OneClickTrading::paintEvent(QPaintEvent *)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+} // namespace qb

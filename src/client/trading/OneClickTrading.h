@@ -1,0 +1,76 @@
+#pragma once
+
+#include "OrderTypes.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+
+class QButtonGroup;
+class QLineEdit;
+class QPushButton;
+
+namespace qb {
+
+class AppContext;
+
+/// The one-click bar over a chart: pick a type and a volume once, then SELL or BUY at the
+/// live bid and ask without a ticket or a confirmation.
+class OneClickTrading final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kHoldMs = 500;
+
+    explicit OneClickTrading(AppContext &ctx, QWidget *parent = nullptr);
+    ~OneClickTrading() override;
+
+    void setSymbol(int symbolId, const QString &symbolCode, const QString &symbolName);
+    void setOrderType(OrderType type);
+    [[nodiscard]] OrderType orderType() const { return m_type; }
+    void setVolume(double volume);
+    /// The volume field as a number; 0 when empty or unreadable.
+    [[nodiscard]] double volume() const;
+    [[nodiscard]] bool isReady() const;
+    [[nodiscard]] bool isExecuting() const { return m_executing; }
+    /// Presses SELL (Sell) or BUY (Buy).
+    void press(OrderSide side);
+
+    [[nodiscard]] QPushButton *sellButton() const { return m_sell; }
+    [[nodiscard]] QPushButton *buyButton() const { return m_buy; }
+    [[nodiscard]] QLineEdit *volumeField() const { return m_volume; }
+    [[nodiscard]] QLineEdit *limitField() const { return m_limit; }
+    [[nodiscard]] QLineEdit *stopField() const { return m_stop; }
+    [[nodiscard]] QPushButton *typeButton(OrderType type) const;
+    [[nodiscard]] QPushButton *presetButton(double volume) const;
+
+Q_SIGNALS:
+    /// After a successful placement: "buy"/"sell", the volume, the price when pressed and the type code.
+    void trade(const QString &type, double volume, double price, int orderType);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+    [[nodiscard]] std::pair<double, double> bidAsk() const;
+
+    AppContext &m_ctx;
+    int m_symbolId = 0;
+    QString m_symbolCode;
+    QString m_symbolName;
+    OrderType m_type = OrderType::Market;
+    bool m_executing = false;
+    std::function<void()> m_unwatch;
+
+    QButtonGroup *m_types;
+    QPushButton *m_sell;
+    QPushButton *m_buy;
+    QLineEdit *m_volume;
+    QLineEdit *m_limit;
+    QLineEdit *m_stop;
+    QHash<QString, QPushButton *> m_presets;
+};
+
+} // namespace qb

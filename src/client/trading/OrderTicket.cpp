@@ -1,0 +1,374 @@
+#include "OrderTicket.h"
+
+#include "TradeStore.h"
+
+#include <client/app/AppContext.h>
+#include <client/app/Tasks.h>
+#include <client/realtime/QuoteStore.h>
+#include <client/realtime/SymbolsStore.h>
+#include <client/session/AuthStore.h>
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcTicket, "qb.ticket")
+
+namespace qb {
+namespace {
+
+void repolish(QWidget *w)
+{
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+}
+
+void setDirection(QLabel *label, const char *direction)
+{
+    if (label->property("direction").toString() == QLatin1String(direction))
+        return;
+    label->setProperty("direction", direction);
+    repolish(label);
+}
+
+} // namespace
+
+OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_name(new QLabel(this))
+    , m_code(new QLabel(this))
+    , m_chart(new QLabel(this))
+    , m_priceBlock(new QWidget(this))
+    , m_current(new QLabel(m_priceBlock))
+    , m_change(new QLabel(m_priceBlock))
+    , m_bid(new QLabel(m_priceBlock))
+    , m_ask(new QLabel(m_priceBlock))
+    , m_types(new QButtonGroup(this))
+    , m_limitRow(new QWidget(this))
+    , m_stopRow(new QWidget(this))
+    , m_volumeUnit(new QLabel(this))
+    , m_sell(new QPushButton(this))
+    , m_buy(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("OrderTicket"));
+    setProperty("surface", "surface");
+    setMinimumWidth(260);
+
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(12, 12, 12, 12);
+    col->setSpacing(8);
+
+    // Header: symbol name and code, and the chart it follows.
+    m_name->setProperty("role", "heading");
+    m_code->setProperty("role", "muted");
+    m_code->setProperty("mono", true);
+    m_chart->setProperty("chip", true);
+    auto *header = new QHBoxLayout;
+    auto *names = new QVBoxLayout;
+    names->setSpacing(0);
+    names->addWidget(m_name);
+    names->addWidget(m_code);
+    header->addLayout(names, 1);
+    header->addWidget(m_chart, 0, Qt::AlignTop);
+    col->addLayout(header);
+
+    // Price block, while a quote is held.
+    auto *prices = new QGridLayout(m_priceBlock);
+    prices->setContentsMargins(0, 0, 0, 0);
+    m_current->setProperty("mono", true);
+    m_current->setProperty("role", "title");
+    m_change->setProperty("mono", true);
+    prices->addWidget(m_current, 0, 0, 1, 2);
+    prices->addWidget(m_change, 0, 2, 1, 2, Qt::AlignRight | Qt::AlignVCenter);
+    for (auto [label, value, column] : { std::tuple { "Bid", m_bid, 0 }, std::tuple { "Ask", m_ask, 2 } }) {
+        auto *name = new QLabel(QString::fromLatin1(label), m_priceBlock);
+        name->setProperty("role", "muted");
+        value->setProperty("mono", true);
+        value->setAccessibleName(QString::fromLatin1(label));
+        prices->addWidget(name, 1, column);
+        prices->addWidget(value, 1, column + 1, Qt::AlignRight);
+    }
+    col->addWidget(m_priceBlock);
+
+    // Order type.
+    auto *typeLabel = new QLabel(QStringLiteral("Order Type:"), this);
+    typeLabel->setProperty("role", "muted");
+    col->addWidget(typeLabel);
+    auto *typeRow = new QHBoxLayout;
+    typeRow->setSpacing(0);
+    for (OrderType type : kOrderTypes) {
+        auto *button = new QPushButton(orderTypeLabel(type), this);
+        button->setCheckable(true);
+        button->setProperty("segment", true);
+        button->setChecked(type == m_type);
+        m_types->addButton(button, int(type));
+        typeRow->addWidget(button, 1);
+    }
+    m_types->setExclusive(true);
+    col->addLayout(typeRow);
+    connect(m_types, &QButtonGroup::idClicked, this, [this](int id) { setOrderType(OrderType(id)); });
+
+    // Fields with their + and − buttons.
+    const auto makeField = [this](Field which, const QString &title, const QString &accessible, QWidget *host,
+                               QLabel *unit) -> QLayout * {
+        auto *field = new QLineEdit(host);
+        field->setProperty("mono", true);
+        field->setAccessibleName(accessible);
+        field->setAlignment(Qt::AlignRight);
+        m_fields.insert(which, field);
+        auto *minus = new QToolButton(host);
+        minus->setText(QStringLiteral("−"));
+        minus->setAccessibleName(accessible + QStringLiteral(" down"));
+        auto *plus = new QToolButton(host);
+        plus->setText(QStringLiteral("+"));
+        plus->setAccessibleName(accessible + QStringLiteral(" up"));
+        connect(minus, &QToolButton::clicked, this, [this, which] { step(which, -1); });
+        connect(plus, &QToolButton::clicked, this, [this, which] { step(which, 1); });
+        connect(field, &QLineEdit::textEdited, this, [this] { refresh(); });
+        auto *box = new QVBoxLayout;
+        box->setSpacing(2);
+        auto *label = new QLabel(title, host);
+        label->setProperty("role", "muted");
+        label->setBuddy(field);
+        box->addWidget(label);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(2);
+        row->addWidget(minus);
+        row->addWidget(field, 1);
+        row->addWidget(plus);
+        if (unit)
+            row->addWidget(unit);
+        box->addLayout(row);
+        return box;
+    };
+    m_volumeUnit->setProperty("role", "muted");
+    m_volumeUnit->setProperty("mono", true);
+    col->addLayout(makeField(Field::Volume, QStringLiteral("Volume:"), QStringLiteral("Volume"), this, m_volumeUnit));
+    m_fields[Field::Volume]->setPlaceholderText(QStringLiteral("0.05"));
+    m_fields[Field::Volume]->setText(QStringLiteral("1.00"));
+    for (auto [row, which, title, name] :
+        { std::tuple { m_limitRow, Field::LimitPrice, "Limit Price:", "Limit Price" },
+            std::tuple { m_stopRow, Field::StopPrice, "Stop Price:", "Stop Price" } }) {
+        auto *layout = new QVBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addLayout(makeField(which, QString::fromLatin1(title), QString::fromLatin1(name), row, nullptr));
+        col->addWidget(row);
+    }
+    col->addLayout(makeField(Field::StopLoss, QStringLiteral("Stop Loss:"), QStringLiteral("Stop Loss"), this, nullptr));
+    col->addLayout(makeField(Field::TakeProfit, QStringLiteral("Take Profit:"), QStringLiteral("Take Profit"), this, nullptr));
+    col->addStretch(1);
+
+    // Sell and buy.
+    auto *sides = new QHBoxLayout;
+    sides->setSpacing(8);
+    m_sell->setObjectName(QStringLiteral("TicketSell"));
+    m_sell->setProperty("variant", "danger");
+    m_buy->setObjectName(QStringLiteral("TicketBuy"));
+    m_buy->setProperty("variant", "success");
+    for (QPushButton *b : { m_sell, m_buy }) {
+        b->setMinimumHeight(48);
+        sides->addWidget(b, 1);
+    }
+    col->addLayout(sides);
+    connect(m_sell, &QPushButton::clicked, this, [this] { submit(OrderSide::Sell); });
+    connect(m_buy, &QPushButton::clicked, this, [this] { submit(OrderSide::Buy); });
+
+    connect(&ctx.store<TradeStore>(), &Store::changed, this, [this] { refresh(); });
+    EventBus &bus = ctx.bus();
+    for (const char *event : { "chart:selected", "chart:symbol-changed" }) {
+        const QString name = QString::fromLatin1(event);
+        m_busHandlers.append({ name, bus.on(name, this, [this](const QJsonValue &p) { followChart(p.toObject()); }) });
+    }
+    setOrderType(OrderType::Market);
+}
+
+OrderTicket::~OrderTicket()
+{
+    // The symbols it subscribed stay subscribed; only the watcher goes.
+    if (m_unwatch)
+        m_unwatch();
+    for (const auto &[event, handler] : std::as_const(m_busHandlers))
+        m_ctx.bus().off(event, handler);
+}
+
+QPushButton *OrderTicket::typeButton(OrderType type) const
+{
+    return qobject_cast<QPushButton *>(m_types->button(int(type)));
+}
+
+void OrderTicket::setOrderType(OrderType type)
+{
+    const OrderType before = m_type;
+    m_type = type;
+    if (needsLimitPrice(before) && !needsLimitPrice(type))
+        m_fields[Field::LimitPrice]->clear();
+    if (needsStopPrice(before) && !needsStopPrice(type))
+        m_fields[Field::StopPrice]->clear();
+    m_types->button(int(type))->setChecked(true);
+    m_limitRow->setVisible(needsLimitPrice(type));
+    m_stopRow->setVisible(needsStopPrice(type));
+    refresh();
+}
+
+void OrderTicket::followChart(const QJsonObject &payload)
+{
+    m_chartId = payload.value(QStringLiteral("chartId")).toInt();
+    m_symbolId = payload.value(QStringLiteral("symbolId")).toInt();
+    const QString code = payload.value(QStringLiteral("symbolCode")).toString();
+    if (!code.isEmpty()) {
+        m_ctx.store<QuoteStore>().subscribeTicks({ code });
+        watch(code);
+    }
+    refresh();
+}
+
+void OrderTicket::watch(const QString &code)
+{
+    if (code == m_symbolCode && m_unwatch)
+        return;
+    if (m_unwatch)
+        m_unwatch();
+    m_symbolCode = code;
+    m_unwatch = m_ctx.store<QuoteStore>().watchSymbol(code, [this](const Quote &) { refresh(); });
+}
+
+std::optional<Quote> OrderTicket::quote() const
+{
+    if (m_symbolCode.isEmpty())
+        return std::nullopt;
+    return m_ctx.store<QuoteStore>().getPrice(m_symbolCode);
+}
+
+QString OrderTicket::suggestion(Field which) const
+{
+    if (which == Field::Volume)
+        return QStringLiteral("1.00");
+    const auto q = quote();
+    if (!q)
+        return QStringLiteral("0.00");
+    double value = q->current;
+    if (which == Field::StopLoss)
+        value *= 0.998;
+    else if (which == Field::TakeProfit)
+        value *= 1.002;
+    return QString::number(value, 'f', 5);
+}
+
+void OrderTicket::step(Field which, int direction)
+{
+    QLineEdit *field = m_fields[which];
+    const QString text = field->text().trimmed();
+    if (text.isEmpty()) {
+        field->setText(suggestion(which));
+    } else {
+        const double unit = which == Field::Volume ? 0.01 : 0.00001;
+        const int decimals = which == Field::Volume ? 2 : 5;
+        bool ok = false;
+        double value = text.toDouble(&ok);
+        if (!ok)
+            value = 0;
+        // Whole steps, so repeated presses never collect floating-point drift.
+        const double next = std::max(0.0, std::round(value / unit + direction) * unit);
+        field->setText(QString::number(next, 'f', decimals));
+    }
+    refresh();
+}
+
+QJsonObject OrderTicket::orderFor(OrderSide side) const
+{
+    const auto textOrNull = [this](Field which) -> QJsonValue {
+        const QString text = m_fields[which]->text().trimmed();
+        return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+    };
+    return QJsonObject {
+        { QStringLiteral("account_id"), m_ctx.store<AuthStore>().loggedUser().value(QStringLiteral("id")) },
+        { QStringLiteral("symbol_id"), m_symbolId },
+        { QStringLiteral("side"), int(side) },
+        { QStringLiteral("type"), int(m_type) },
+        { QStringLiteral("tif"), 0 },
+        { QStringLiteral("qty"), textOrNull(Field::Volume) },
+        { QStringLiteral("limit_price"), textOrNull(Field::LimitPrice) },
+        { QStringLiteral("stop_price"), textOrNull(Field::StopPrice) },
+        { QStringLiteral("stop_loss"), textOrNull(Field::StopLoss) },
+        { QStringLiteral("take_profit"), textOrNull(Field::TakeProfit) },
+    };
+}
+
+void OrderTicket::submit(OrderSide side)
+{
+    if (!quote() || m_ctx.store<TradeStore>().isLoading())
+        return;
+    const QJsonObject order = orderFor(side);
+    const OrderType type = m_type;
+    const QString code = m_symbolCode;
+    AppContext &ctx = m_ctx;
+    spawn(
+        [](AppContext &c, QJsonObject body, OrderType kind, OrderSide way, QString symbol) -> QCoro::Task<> {
+            QCoro::Task<QJsonValue> request = c.store<TradeStore>().openTrade(body);
+            co_await std::move(request);
+            if (kind != OrderType::Market)
+                c.bus().emit(QStringLiteral("order:pending-created"),
+                    QJsonObject { { QStringLiteral("symbol"), symbol },
+                        { QStringLiteral("type"), way == OrderSide::Buy ? QStringLiteral("buy") : QStringLiteral("sell") },
+                        { QStringLiteral("orderType"), int(kind) } });
+        }(ctx, order, type, side, code),
+        // The store has logged it and played the error sound; the form keeps its values.
+        [](const std::exception &) {});
+}
+
+void OrderTicket::refresh()
+{
+    const TradeableSymbol *symbol = m_symbolId > 0 ? m_ctx.store<SymbolsStore>().findById(m_symbolId) : nullptr;
+    if (!symbol && !m_symbolCode.isEmpty())
+        symbol = m_ctx.store<SymbolsStore>().findByCode(m_symbolCode);
+    m_name->setText(symbol ? symbol->name : (m_symbolCode.isEmpty() ? QStringLiteral("No symbol selected") : m_symbolCode));
+    m_code->setText(m_symbolCode.isEmpty() ? QStringLiteral("---") : m_symbolCode);
+    m_chart->setVisible(m_chartId.has_value());
+    if (m_chartId)
+        m_chart->setText(QStringLiteral("Chart #%1").arg(*m_chartId + 1));
+    m_volumeUnit->setText(m_symbolCode);
+
+    const auto q = quote();
+    m_priceBlock->setVisible(q.has_value());
+    if (q) {
+        m_current->setText(QString::number(q->current, 'f', 5));
+        setDirection(m_current, q->change > 0 ? "up" : q->change < 0 ? "down" : "");
+        m_change->setText((q->change >= 0 ? QStringLiteral("+") : QString()) + QString::number(q->change, 'f', 2));
+        setDirection(m_change, q->change >= 0 ? "up" : "down");
+        m_bid->setText(QString::number(q->bid, 'f', 5));
+        m_ask->setText(QString::number(q->ask, 'f', 5));
+    }
+    for (Field which : { Field::LimitPrice, Field::StopPrice, Field::StopLoss, Field::TakeProfit })
+        m_fields[which]->setPlaceholderText(suggestion(which));
+
+    const QString suffix = m_type == OrderType::Market ? QString() : QLatin1Char(' ') + orderTypeLabel(m_type).toUpper();
+    m_sell->setText(QStringLiteral("SELL") + suffix + QLatin1Char('\n') + (q ? QString::number(q->bid, 'f', 5) : QStringLiteral("---")));
+    m_buy->setText(QStringLiteral("BUY") + suffix + QLatin1Char('\n') + (q ? QString::number(q->ask, 'f', 5) : QStringLiteral("---")));
+    m_sell->setAccessibleName(QStringLiteral("SELL") + suffix);
+    m_buy->setAccessibleName(QStringLiteral("BUY") + suffix);
+    const bool enabled = q.has_value() && !m_ctx.store<TradeStore>().isLoading();
+    m_sell->setEnabled(enabled);
+    m_buy->setEnabled(enabled);
+}
+
+void OrderTicket::paintEvent(QPaintEvent *)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+} // namespace qb

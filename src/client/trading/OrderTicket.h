@@ -1,0 +1,84 @@
+#pragma once
+
+#include "OrderTypes.h"
+
+#include <client/realtime/Quote.h>
+
+#include <QHash>
+#include <QWidget>
+
+#include <optional>
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace qb {
+
+class AppContext;
+
+/// The order entry form: follows the selected chart's symbol and places market, limit,
+/// stop and stop-limit orders through the placement store.
+class OrderTicket final : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Field { Volume, LimitPrice, StopPrice, StopLoss, TakeProfit };
+
+    explicit OrderTicket(AppContext &ctx, QWidget *parent = nullptr);
+    ~OrderTicket() override;
+
+    void setOrderType(OrderType type);
+    [[nodiscard]] OrderType orderType() const { return m_type; }
+    /// Follows a chart as "chart:selected" and "chart:symbol-changed" ask.
+    void followChart(const QJsonObject &payload);
+    /// + (step 1) and − (step −1) of a field.
+    void step(Field field, int direction);
+    /// The suggestion of a field as its placeholder shows it.
+    [[nodiscard]] QString suggestion(Field field) const;
+    /// Places the form's order on that side.
+    void submit(OrderSide side);
+    /// The request body the form makes for that side (without `client_order_id`).
+    [[nodiscard]] QJsonObject orderFor(OrderSide side) const;
+
+    [[nodiscard]] QLineEdit *field(Field field) const { return m_fields.value(field); }
+    [[nodiscard]] QPushButton *buyButton() const { return m_buy; }
+    [[nodiscard]] QPushButton *sellButton() const { return m_sell; }
+    [[nodiscard]] QPushButton *typeButton(OrderType type) const;
+    [[nodiscard]] int symbolId() const { return m_symbolId; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+    void watch(const QString &code);
+    [[nodiscard]] std::optional<Quote> quote() const;
+
+    AppContext &m_ctx;
+    OrderType m_type = OrderType::Market;
+    int m_symbolId = 0;
+    std::optional<int> m_chartId;
+    QString m_symbolCode;
+    std::function<void()> m_unwatch;
+
+    QLabel *m_name;
+    QLabel *m_code;
+    QLabel *m_chart;
+    QWidget *m_priceBlock;
+    QLabel *m_current;
+    QLabel *m_change;
+    QLabel *m_bid;
+    QLabel *m_ask;
+    QButtonGroup *m_types;
+    QHash<Field, QLineEdit *> m_fields;
+    QWidget *m_limitRow;
+    QWidget *m_stopRow;
+    QLabel *m_volumeUnit;
+    QPushButton *m_sell;
+    QPushButton *m_buy;
+    QList<std::pair<QString, int>> m_busHandlers;
+};
+
+} // namespace qb
