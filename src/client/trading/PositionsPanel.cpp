@@ -114,6 +114,8 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     for (int c = 0; c < PositionsModel::ColumnCount; ++c)
         m_table->setColumnWidth(c, widths[c]);
     m_table->horizontalHeader()->setSectionResizeMode(PositionsModel::Close, QHeaderView::Fixed);
+    // The opening time takes the spare width, so the header never ends in a blank strip.
+    m_table->horizontalHeader()->setSectionResizeMode(PositionsModel::Time, QHeaderView::Stretch);
 
     m_emptyText->setObjectName(QStringLiteral("PositionsEmpty"));
     m_emptyText->setAlignment(Qt::AlignCenter);
