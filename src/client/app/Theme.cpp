@@ -209,6 +209,7 @@ QTabBar#TabRow::tab:selected { background: @primary; color: #ffffff; }
 QTabBar#TabRow::tab:hover:!selected { background: @surfaceAlt; color: @text; }
 QTabBar#TabRow { background: @surface; border-bottom: 1px solid @border; }
 QTabBar#TabRow QToolButton { padding: 0px; color: inherit; }
+QListView[symbolList="true"] { border: none; }
 )");
     const QList<std::pair<QString, QString>> tokens = {
         {QStringLiteral("@surfaceAlt"), hex(k.surfaceAlt)},
