@@ -219,6 +219,10 @@ QTabBar#TabRow::tab:selected { background: @primary; color: #ffffff; }
 QTabBar#TabRow::tab:hover:!selected { background: @surfaceAlt; color: @text; }
 QTabBar#TabRow { background: @surface; border-bottom: 1px solid @border; }
 QTabBar#TabRow QToolButton { padding: 0px; color: inherit; }
+QPushButton[variant="select"] { background: @background; text-align: left; padding: 4px 24px 4px 6px; }
+QPushButton[variant="select"]:hover { border-color: @primary; background: @background; }
+QPushButton[variant="select"][empty="true"] { color: @textMuted; }
+QListView[symbolList="true"] { border: none; }
 )");
     const QList<std::pair<QString, QString>> tokens = {
         {QStringLiteral("@surfaceAlt"), hex(k.surfaceAlt)},

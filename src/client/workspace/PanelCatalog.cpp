@@ -5,6 +5,10 @@
 
 #include <client/accounts/AuthPanel.h>
 #include <client/trading/PositionsPanel.h>
+#include <client/trading/SymbolBookPanel.h>
+#include <client/trading/SymbolSelectWithPrices.h>
+#include <client/trading/SymbolSelectorPanel.h>
+#include <client/trading/TradeTerminalPanel.h>
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -38,8 +42,6 @@ QString viewTitle(const QString &type)
 {
     if (const WidgetDefinition *w = findWidget(type))
         return w->title;
-    if (type == QLatin1String("symbolWithPrices"))
-        return QStringLiteral("Symbol prices");
     return type;
 }
 
@@ -76,6 +78,23 @@ QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, const Hosted
         return new SystemMenu(ctx);
     if (type == QLatin1String("positions"))
         return new PositionsPanel(ctx);
+    if (type == QLatin1String("trade"))
+        return new TradeTerminalPanel(ctx);
+    if (type == QLatin1String("symbolBook"))
+        return new SymbolBookPanel(ctx);
+    if (type == QLatin1String("symbolSelector"))
+        return new SymbolSelectorPanel(ctx);
+    if (type == QLatin1String("symbolWithPrices")) {
+        // On its own the chooser has no owner to keep a choice: it sits at the top of an empty panel.
+        auto *view = new QWidget;
+        view->setProperty("surface", "background");
+        view->setAttribute(Qt::WA_StyledBackground);
+        auto *col = new QVBoxLayout(view);
+        col->setContentsMargins(8, 8, 8, 8);
+        col->addWidget(new SymbolSelectWithPrices(ctx, view), 0, Qt::AlignLeft);
+        col->addStretch();
+        return view;
+    }
     QWidget *view = messageView(QStringLiteral("🛠"), viewTitle(type), QObject::tr("Coming soon to this workspace."));
     view->setObjectName(QStringLiteral("ComingSoonView"));
     return view;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace qb {
+
+struct Quote;
+struct TradeableSymbol;
+
+/// The bid, spread and ask texts every symbol list shows for one quote.
+struct SymbolFigures
+{
+    QString bid;
+    QString spread;
+    QString ask;
+    int direction = 0; // sign of the last change: 1 up, -1 down, 0 none
+
+    /// Missing quote: zero prices and no spread.
+    [[nodiscard]] static SymbolFigures of(const std::optional<Quote> &quote);
+    /// 5 decimals; "0.00000" when missing or zero.
+    [[nodiscard]] static QString price(std::optional<double> value);
+    /// 1 decimal; "-" when missing or not above zero.
+    [[nodiscard]] static QString spreadPoints(std::optional<double> value);
+};
+
+/// Case-insensitive containment in the code, name or description.
+[[nodiscard]] bool symbolMatches(const TradeableSymbol &symbol, const QString &text);
+
+} // namespace qb

@@ -1,0 +1,155 @@
+#include "TradeTerminalPanel.h"
+
+#include "OneClickTrading.h"
+#include "OrderTicket.h"
+#include "SymbolSelectWithPrices.h"
+
+#include <client/app/AppContext.h>
+#include <client/app/Tasks.h>
+#include <client/realtime/QuoteStore.h>
+#include <client/realtime/SymbolsStore.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOption>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcTradePanel, "qb.tradepanel")
+
+namespace qb {
+namespace {
+
+constexpr int kChartId = 0;
+
+} // namespace
+
+TradeTerminalPanel::TradeTerminalPanel(AppContext &ctx, QWidget *parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_chooser(new SymbolSelectWithPrices(ctx, this))
+    , m_oneClickToggle(new QToolButton(this))
+    , m_chartArea(new QWidget(this))
+    , m_chartCaption(new QLabel(m_chartArea))
+    , m_oneClick(new OneClickTrading(ctx, m_chartArea))
+    , m_ticket(new OrderTicket(ctx, this))
+{
+    setObjectName(QStringLiteral("TradeTerminalPanel"));
+    setProperty("surface", "background");
+    ctx.store<QuoteStore>(); // the live connection
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto *left = new QVBoxLayout;
+    left->setContentsMargins(8, 8, 8, 8);
+    left->setSpacing(8);
+    auto *toolbar = new QHBoxLayout;
+    toolbar->addWidget(m_chooser);
+    m_oneClickToggle->setText(QStringLiteral("⚡ One-Click"));
+    m_oneClickToggle->setAccessibleName(QStringLiteral("One-Click"));
+    m_oneClickToggle->setToolTip(QStringLiteral("Show the one-click trading bar"));
+    m_oneClickToggle->setCheckable(true);
+    m_oneClickToggle->setChecked(true);
+    toolbar->addWidget(m_oneClickToggle);
+    toolbar->addStretch(1);
+    left->addLayout(toolbar);
+
+    m_chartArea->setObjectName(QStringLiteral("ChartArea"));
+    m_chartArea->setProperty("surface", "surface");
+    m_chartArea->setAttribute(Qt::WA_StyledBackground);
+    auto *area = new QVBoxLayout(m_chartArea);
+    m_chartCaption->setAlignment(Qt::AlignCenter);
+    m_chartCaption->setProperty("role", "muted");
+    m_chartCaption->setWordWrap(true);
+    area->addWidget(m_chartCaption);
+    left->addWidget(m_chartArea, 1);
+    row->addLayout(left, 1);
+
+    m_ticket->setFixedWidth(300);
+    row->addWidget(m_ticket);
+
+    connect(m_chooser, &SymbolSelectWithPrices::symbolChosen, this, &TradeTerminalPanel::selectSymbol);
+    connect(m_oneClickToggle, &QToolButton::toggled, this, [this](bool on) {
+        m_oneClick->setVisible(on);
+        placeOneClick();
+    });
+    connect(m_oneClick, &OneClickTrading::trade, this, [this](const QString &type, double volume, double price, int orderType) {
+        qCInfo(lcTradePanel).noquote() << "⚡ One-click" << type << volume << "@" << price;
+        if (orderType != 0)
+            m_ctx.bus().emit(QStringLiteral("order:pending-created"),
+                QJsonObject { { QStringLiteral("symbol"), m_chooser->text() }, { QStringLiteral("type"), type },
+                    { QStringLiteral("orderType"), orderType } });
+    });
+    // The symbol book puts its rows on the selected chart: this panel is chart 0.
+    m_symbolChangedHandler = ctx.bus().on(QStringLiteral("chart:symbol-changed"), this, [this](const QJsonValue &p) {
+        const QJsonObject payload = p.toObject();
+        if (payload.value(QStringLiteral("chartId")).toInt() == kChartId
+            && payload.value(QStringLiteral("symbolId")).toInt() != m_chooser->selectedId())
+            selectSymbol(payload.value(QStringLiteral("symbolId")).toInt());
+    });
+
+    m_chartCaption->setText(QStringLiteral("📈\nChoose a symbol to trade it with the ticket or the one-click bar."));
+    auto &symbols = ctx.store<SymbolsStore>();
+    if (symbols.tradeableSymbols().isEmpty()) {
+        QPointer<TradeTerminalPanel> self(this);
+        spawn([](AppContext &c, QPointer<TradeTerminalPanel> panel) -> QCoro::Task<> {
+            QCoro::Task<QJsonValue> load = c.store<SymbolsStore>().getTradeableSymbols();
+            co_await std::move(load);
+            const auto &list = c.store<SymbolsStore>().tradeableSymbols();
+            if (panel && panel->m_chooser->selectedId() == 0 && !list.isEmpty())
+                panel->selectSymbol(list.first().id);
+        }(ctx, self),
+            [](const std::exception &e) { qCWarning(lcTradePanel).noquote() << "❌ Error loading symbols:" << e.what(); });
+    } else {
+        selectSymbol(symbols.tradeableSymbols().first().id);
+    }
+    placeOneClick();
+}
+
+TradeTerminalPanel::~TradeTerminalPanel()
+{
+    m_ctx.bus().off(QStringLiteral("chart:symbol-changed"), m_symbolChangedHandler);
+}
+
+void TradeTerminalPanel::selectSymbol(int symbolId)
+{
+    const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(symbolId);
+    if (!symbol)
+        return;
+    m_chooser->setSelectedId(symbolId);
+    m_oneClick->setSymbol(symbol->id, symbol->code, symbol->name);
+    m_ctx.store<QuoteStore>().subscribeTicks({ symbol->code });
+    m_chartCaption->setText(QStringLiteral("📈 ") + symbol->name + QLatin1Char('\n') + symbol->description);
+    m_ctx.bus().emit(QStringLiteral("chart:selected"),
+        QJsonObject { { QStringLiteral("chartId"), kChartId }, { QStringLiteral("symbolId"), symbol->id },
+            { QStringLiteral("symbolCode"), symbol->code }, { QStringLiteral("timeframe"), QStringLiteral("1m") } });
+}
+
+void TradeTerminalPanel::placeOneClick()
+{
+    m_oneClick->adjustSize();
+    m_oneClick->move(12, 12);
+    m_oneClick->raise();
+}
+
+void TradeTerminalPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeOneClick();
+}
+
+void TradeTerminalPanel::paintEvent(QPaintEvent *)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+} // namespace qb
