@@ -377,7 +377,7 @@ TEST(PositionsPanel, RowsActionsAndFooter)
     EXPECT_EQ(cell(0, PositionsModel::Type, PositionsModel::ToneRole), "up");
     EXPECT_EQ(cell(1, PositionsModel::Type), "SELL");
     EXPECT_EQ(cell(0, PositionsModel::TakeProfit), "-");
-    EXPECT_EQ(cell(0, PositionsModel::StopLoss), "1.09");
+    EXPECT_EQ(cell(0, PositionsModel::StopLoss), "1.09000");
     EXPECT_EQ(cell(0, PositionsModel::Swap, PositionsModel::ToneRole), "down");
     EXPECT_EQ(cell(0, PositionsModel::Current), "-"); // no price yet
     EXPECT_EQ(cell(1, PositionsModel::Profit), "8.00");
@@ -390,8 +390,8 @@ TEST(PositionsPanel, RowsActionsAndFooter)
     // A SL/TP update from anywhere lands in its row; an unknown one is logged.
     LogCapture logs;
     w.ctx().bus().emit("position:sl-tp-updated", QJsonObject { { "positionId", 901 }, { "takeProfit", "1.25" } });
-    EXPECT_EQ(cell(0, PositionsModel::TakeProfit), "1.25");
-    EXPECT_EQ(cell(0, PositionsModel::StopLoss), "1.09");
+    EXPECT_EQ(cell(0, PositionsModel::TakeProfit), "1.25000");
+    EXPECT_EQ(cell(0, PositionsModel::StopLoss), "1.09000");
     w.ctx().bus().emit("position:sl-tp-updated", QJsonObject { { "positionId", 5 }, { "stopLoss", 1 } });
     EXPECT_TRUE(LogCapture::text().contains("⚠️ Position 5 not found in table"));
 
@@ -434,4 +434,40 @@ TEST(PositionsPanel, RowsActionsAndFooter)
     ASSERT_TRUE(panel.grab().save(test::artifactPath("positions-dark.png")));
     w.ctx().store<ThemeStore>().setTheme("light");
     ASSERT_TRUE(panel.grab().save(test::artifactPath("positions-light.png")));
+}
+
+TEST(PositionsModel, AQuoteRepaintsOnlyTheRowsOfItsSymbol)
+{
+    QHash<QString, double> last { { "EURUSD", 1.1 }, { "GBPUSD", 1.3 } };
+    PositionsModel model([&](const QJsonObject &p) {
+        FeedPrice price;
+        price.current = last.value(p.value("symbol").toString());
+        return valuePosition(p, std::nullopt, 0, price);
+    });
+    model.setPositions({ QJsonObject { { "position_id", 1 }, { "symbol", "EURUSD" }, { "side", 1 }, { "qty", 1 }, { "entry_avg", 1.0 } },
+        QJsonObject { { "position_id", 2 }, { "symbol", "GBPUSD" }, { "side", 1 }, { "qty", 1 }, { "entry_avg", 1.2 } },
+        QJsonObject { { "position_id", 3 }, { "symbol", "EURUSD" }, { "side", 0 }, { "qty", 1 }, { "entry_avg", 1.2 } } });
+    QList<std::pair<int, int>> repainted; // row, column
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &to) {
+        for (int r = from.row(); r <= to.row(); ++r)
+            for (int c = from.column(); c <= to.column(); ++c)
+                repainted.append({ r, c });
+    });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    last["EURUSD"] = 1.11;
+    model.refreshSymbol("EURUSD");
+    const QList<std::pair<int, int>> expected { { 0, PositionsModel::Current }, { 0, PositionsModel::Profit },
+        { 2, PositionsModel::Current }, { 2, PositionsModel::Profit } };
+    EXPECT_EQ(repainted, expected);
+    repainted.clear();
+    model.refreshSymbol("EURUSD"); // the same price again: nothing to repaint
+    model.refreshSymbol("USDJPY");
+    EXPECT_TRUE(repainted.isEmpty());
+
+    // The same positions again keep the rows (and the selection): no reset.
+    model.setPositions({ model.valued(0).position, model.valued(1).position, model.valued(2).position });
+    EXPECT_EQ(resets, 0);
+    EXPECT_TRUE(repainted.isEmpty());
 }

@@ -12,6 +12,7 @@
 namespace qb {
 namespace {
 
+constexpr int kPriceDecimals = 5;
 const QString kUp = QStringLiteral("up");
 const QString kDown = QStringLiteral("down");
 const QString kNeutral = QStringLiteral("neutral");
@@ -216,12 +217,13 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
         case Time: main = formatLocalDateTime(p.value(QStringLiteral("opened_at"))); break;
         case Type: main = positionSideLabel(p); break;
         case Volume: main = formatMoney(p.value(QStringLiteral("qty"))); break;
-        case Entry: main = formatMoney(p.value(QStringLiteral("entry_avg"))); break;
-        case Current: main = v.mark ? formatMoney(*v.mark) : QStringLiteral("-"); break;
+        // Prices keep the feed's precision: two decimals would show 1.08412 as 1.08.
+        case Entry: main = formatMoney(p.value(QStringLiteral("entry_avg")), kPriceDecimals); break;
+        case Current: main = v.mark ? formatMoney(*v.mark, kPriceDecimals) : QStringLiteral("-"); break;
         case StopLoss:
         case TakeProfit: {
             const auto level = levelOf(p.value(column == StopLoss ? QStringLiteral("sl") : QStringLiteral("tp")));
-            main = level ? formatMoney(*level) : QStringLiteral("-");
+            main = level ? formatMoney(*level, kPriceDecimals) : QStringLiteral("-");
             break;
         }
         case Swap: main = formatMoney(p.value(QStringLiteral("financing_accrued"))); break;

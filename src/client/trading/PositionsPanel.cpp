@@ -199,27 +199,53 @@ QString PositionsPanel::loggedAccountId() const
 
 QWidget *PositionsPanel::buildFooter()
 {
-    auto *footer = new QFrame(this);
-    footer->setObjectName(QStringLiteral("PositionsFooter"));
-    footer->setProperty("frame", "panel");
-    auto *row = new QHBoxLayout(footer);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->setSpacing(18);
+    m_footerBox = new QFrame(this);
+    m_footerBox->setObjectName(QStringLiteral("PositionsFooter"));
+    auto *grid = new QGridLayout(m_footerBox);
+    grid->setContentsMargins(10, 6, 10, 6);
+    grid->setHorizontalSpacing(18);
+    grid->setVerticalSpacing(4);
     for (const QString &label : kFooterLabels) {
-        auto *name = new QLabel(label, footer);
+        auto *pairBox = new QWidget(m_footerBox);
+        auto *pair = new QHBoxLayout(pairBox);
+        pair->setContentsMargins(0, 0, 0, 0);
+        pair->setSpacing(4);
+        auto *name = new QLabel(label, pairBox);
         name->setProperty("role", "muted");
-        auto *value = new QLabel(QStringLiteral("0.00"), footer);
+        auto *value = new QLabel(QStringLiteral("0.00"), pairBox);
         value->setProperty("mono", true);
         value->setAccessibleName(label);
-        auto *pair = new QHBoxLayout;
-        pair->setSpacing(4);
         pair->addWidget(name);
         pair->addWidget(value);
-        row->addLayout(pair);
+        pair->addStretch(1);
+        m_footerPairs.append(pairBox);
         m_footer.insert(label, value);
     }
-    row->addStretch(1);
-    return footer;
+    layoutFooter(width());
+    return m_footerBox;
+}
+
+void PositionsPanel::layoutFooter(int available)
+{
+    // The figures wrap onto more rows in a narrow panel instead of being cut.
+    int widest = 0;
+    for (QWidget *pair : std::as_const(m_footerPairs))
+        widest = std::max(widest, pair->sizeHint().width());
+    const int columns = std::clamp((available - 20) / std::max(1, widest + 18), 1, int(m_footerPairs.size()));
+    if (columns == m_footerColumns)
+        return;
+    m_footerColumns = columns;
+    auto *grid = static_cast<QGridLayout *>(m_footerBox->layout());
+    for (QWidget *pair : std::as_const(m_footerPairs))
+        grid->removeWidget(pair);
+    for (int i = 0; i < m_footerPairs.size(); ++i)
+        grid->addWidget(m_footerPairs[i], i / columns, i % columns);
+}
+
+void PositionsPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutFooter(width());
 }
 
 void PositionsPanel::refreshFooter()

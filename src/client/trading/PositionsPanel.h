@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QFrame;
 class QLabel;
 class QStackedWidget;
 class QTableView;
@@ -44,9 +45,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QWidget *buildFooter();
+    void layoutFooter(int available);
     void refreshStatus();
     void refreshFooter();
     void openContextMenu(const QPoint &at);
@@ -62,6 +65,9 @@ private:
     QWidget *m_banners;
     QLabel *m_status;
     QHash<QString, QLabel *> m_footer;
+    QFrame *m_footerBox = nullptr;
+    QList<QWidget *> m_footerPairs;
+    int m_footerColumns = 0;
     QTimer *m_clock;
     QPointer<EditSlTpDialog> m_dialog;
     QString m_loadedAccount; // the account whose positions were loaded last
