@@ -76,6 +76,12 @@ TEST(Frame, RoutesPickTheRootView)
     EXPECT_EQ(floating.instance->routeName(), "floating-window");
     EXPECT_EQ(floating.window.findChild<QWidget *>("AuthPanel"), nullptr);
 
+    // The positions route shows the positions panel alone.
+    InstanceWindow positions(nullptr, "window_positions", "/orders/positions");
+    EXPECT_EQ(positions.instance->routeName(), "positions");
+    EXPECT_NE(positions.window.findChild<QWidget *>("PositionsPanel"), nullptr);
+    EXPECT_EQ(positions.window.findChild<QWidget *>("Workspace"), nullptr);
+
     InstanceWindow unknown(nullptr, "modal_1_x", "/no/such/route");
     EXPECT_TRUE(unknown.instance->routeName().isEmpty());
     EXPECT_TRUE(unknown.instance->rootView()->routedView()->findChildren<QWidget *>().isEmpty());
