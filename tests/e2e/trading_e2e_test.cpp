@@ -82,6 +82,10 @@ TEST(TradingE2E, MarketOrderThroughTheTicketBecomesALivePositionAndCloses)
     ASSERT_TRUE(QTest::qWaitFor([&] { return positions->footerValue("Balance:") != "0.00"; }, 5000));
     EXPECT_EQ(positions->footerValue("Open Positions:"), QString::number(before + 1));
 
+    // The picture at a desktop size, with the symbol book open beside the menu.
+    main->resize(1600, 900);
+    ctx.bus().emit("widget:open-from-menu", QJsonObject { { "widget", QJsonObject { { "id", "symbolBook" } } }, { "fromMenu", true } });
+    QTest::qWait(500);
     for (const char *theme : { "light", "dark" }) {
         ctx.store<ThemeStore>().setTheme(QString::fromLatin1(theme));
         QTest::qWait(50);

@@ -450,7 +450,7 @@ TEST(SystemMenu, AccountActionsAndBrokerLogos)
     for (QAction *a : actions->actions())
         if (!a->isSeparator())
             labels << a->text();
-    EXPECT_EQ(labels, (QStringList{"🔌 Conectar", "🗑️ Eliminar cuenta"}));
+    EXPECT_EQ(labels, (QStringList{"Conectar", "Eliminar cuenta"}));
 
     // "Conectar" selects the entry's broker and logs in with its stored password, login as the number on the wire.
     actions->actions().first()->trigger();

@@ -521,13 +521,13 @@ void PositionsPanel::openContextMenu(const QPoint &at)
     const int row = index.isValid() ? index.row() : -1;
     if (row >= 0) {
         const QString ticket = index.data(PositionsModel::KeyRole).toString();
-        menu->addAction(QStringLiteral("📈 Mostrar en Gráfico"), this, [this, row] { showOnChart(row); });
-        menu->addAction(QStringLiteral("✏️ Editar SL/TP"), this, [this, row] { editSlTp(row); });
+        menu->addAction(QStringLiteral("Mostrar en Gráfico"), this, [this, row] { showOnChart(row); });
+        menu->addAction(QStringLiteral("Editar SL/TP"), this, [this, row] { editSlTp(row); });
         menu->addSeparator();
-        menu->addAction(QStringLiteral("✕ Cerrar Posición"), this, [this, ticket] { closePosition(ticket); });
+        menu->addAction(QStringLiteral("Cerrar Posición"), this, [this, ticket] { closePosition(ticket); });
         menu->addSeparator();
     }
-    menu->addAction(QStringLiteral("🔄 Recargar Posiciones"), this, &PositionsPanel::reloadPositions);
+    menu->addAction(QStringLiteral("Recargar Posiciones"), this, &PositionsPanel::reloadPositions);
     menu->popup(m_table->viewport()->mapToGlobal(at));
 }
 

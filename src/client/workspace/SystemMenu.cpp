@@ -214,9 +214,9 @@ QMenu *SystemMenu::contextMenuFor(QTreeWidgetItem *item)
     auto *menu = new QMenu(this);
     menu->setAccessibleName(QStringLiteral("Acciones de la cuenta"));
     // The tree is rebuilt when the accounts change: the actions carry a copy of the entry.
-    menu->addAction(QStringLiteral("🔌 Conectar"), this, [this, entry] { connectEntry(entry); });
+    menu->addAction(QStringLiteral("Conectar"), this, [this, entry] { connectEntry(entry); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("🗑️ Eliminar cuenta"), this, [this, entry] { removeEntry(entry); });
+    menu->addAction(QStringLiteral("Eliminar cuenta"), this, [this, entry] { removeEntry(entry); });
     return menu;
 }
 
