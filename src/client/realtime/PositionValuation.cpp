@@ -1,39 +1,28 @@
 #include "PositionValuation.h"
 
+#include <client/app/JsonNumber.h>
+
 namespace qb {
 namespace {
 
-std::optional<double> numberOf(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isString()) {
-        bool ok = false;
-        const double d = value.toString().trimmed().toDouble(&ok);
-        if (ok)
-            return d;
-    }
-    return std::nullopt;
-}
-
 double numberOr(const QJsonObject &o, const char *key, double fallback = 0)
 {
-    return numberOf(o.value(QLatin1String(key))).value_or(fallback);
+    return jsonNumber(o.value(QLatin1String(key))).value_or(fallback);
 }
 
 } // namespace
 
 bool isBuyPosition(const QJsonObject &position)
 {
-    return numberOf(position.value(QStringLiteral("side"))) == 1.0;
+    return jsonNumber(position.value(QStringLiteral("side"))) == 1.0;
 }
 
 ValuedPosition valuePosition(const QJsonObject &position, const std::optional<QJsonObject> &trackerEntry,
     qint64 trackerUpdatedAt, const std::optional<FeedPrice> &lastPrice)
 {
     ValuedPosition v { position, {}, {}, {}, {}, {}, {}, {}, 0 };
-    const auto current = numberOf(position.value(QStringLiteral("current_price")));
-    const auto pnl = numberOf(position.value(QStringLiteral("pnl")));
+    const auto current = jsonNumber(position.value(QStringLiteral("current_price")));
+    const auto pnl = jsonNumber(position.value(QStringLiteral("pnl")));
     if (current && pnl) {
         v.mark = current;
         const double net = numberOr(position, "net_pnl");
@@ -44,7 +33,7 @@ ValuedPosition valuePosition(const QJsonObject &position, const std::optional<QJ
     }
     if (trackerEntry) {
         const QJsonObject &t = *trackerEntry;
-        const auto field = [&t](const char *key) { return numberOf(t.value(QLatin1String(key))); };
+        const auto field = [&t](const char *key) { return jsonNumber(t.value(QLatin1String(key))); };
         v.mark = field("mark");
         v.spread = field("spread");
         v.change = field("change");

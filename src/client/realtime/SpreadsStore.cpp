@@ -1,5 +1,7 @@
 #include "SpreadsStore.h"
 
+#include <client/app/JsonNumber.h>
+
 #include <client/api/ApiRequest.h>
 #include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
@@ -17,20 +19,6 @@ const QString kSymbol = QStringLiteral("symbol");
 const QString kBalance = QStringLiteral("spread_balance");
 const QString kRaw = QStringLiteral("spread_real_raw");
 const QString kPoints = QStringLiteral("spread_real_points");
-
-/// A number, or a number sent as text; nothing otherwise.
-std::optional<double> numberOf(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isString()) {
-        bool ok = false;
-        const double d = value.toString().trimmed().toDouble(&ok);
-        if (ok)
-            return d;
-    }
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -70,12 +58,12 @@ QCoro::Task<> SpreadsStore::loadSpreads()
             }
             AccountSpread spread;
             spread.symbol = symbol;
-            spread.spreadRealRaw = numberOf(object.value(kRaw)).value_or(0);
-            spread.spreadRealPoints = numberOf(object.value(kPoints)).value_or(0);
+            spread.spreadRealRaw = jsonNumber(object.value(kRaw)).value_or(0);
+            spread.spreadRealPoints = jsonNumber(object.value(kPoints)).value_or(0);
             spread.record = object;
             spread.record.insert(kSymbol, symbol);
             // The server sends the balance in percent.
-            if (const auto percent = numberOf(object.value(kBalance))) {
+            if (const auto percent = jsonNumber(object.value(kBalance))) {
                 spread.spreadBalance = *percent / 100;
                 spread.record.insert(kBalance, spread.spreadBalance);
             }

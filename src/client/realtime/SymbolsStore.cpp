@@ -1,5 +1,7 @@
 #include "SymbolsStore.h"
 
+#include <client/app/JsonNumber.h>
+
 #include <client/api/ApiRequest.h>
 #include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
@@ -15,19 +17,6 @@ Q_LOGGING_CATEGORY(lcSymbols, "qb.symbols")
 namespace qb {
 namespace {
 
-std::optional<double> numberOf(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isString()) {
-        bool ok = false;
-        const double d = value.toString().trimmed().toDouble(&ok);
-        if (ok)
-            return d;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 SymbolsStore::SymbolsStore(AppContext &ctx)
@@ -39,7 +28,7 @@ SymbolsStore::SymbolsStore(AppContext &ctx)
 std::optional<TradeableSymbol> SymbolsStore::fromJson(const QJsonValue &element)
 {
     const QJsonObject object = element.toObject();
-    const auto symbolId = numberOf(object.value(QLatin1String("id")));
+    const auto symbolId = jsonNumber(object.value(QLatin1String("id")));
     const QString code = object.value(QLatin1String("code")).toString();
     if (!symbolId || code.isEmpty() || *symbolId != std::trunc(*symbolId) || *symbolId < 1
         || *symbolId > std::numeric_limits<int>::max())
@@ -49,9 +38,9 @@ std::optional<TradeableSymbol> SymbolsStore::fromJson(const QJsonValue &element)
     symbol.code = code;
     symbol.name = object.value(QLatin1String("displayName")).toString();
     symbol.description = object.value(QLatin1String("description")).toString();
-    symbol.volumeMin = numberOf(object.value(QLatin1String("volumeMin"))).value_or(0);
-    symbol.volumeMax = numberOf(object.value(QLatin1String("volumeMax"))).value_or(0);
-    symbol.tickSize = numberOf(object.value(QLatin1String("tickSize"))).value_or(0);
+    symbol.volumeMin = jsonNumber(object.value(QLatin1String("volumeMin"))).value_or(0);
+    symbol.volumeMax = jsonNumber(object.value(QLatin1String("volumeMax"))).value_or(0);
+    symbol.tickSize = jsonNumber(object.value(QLatin1String("tickSize"))).value_or(0);
     return symbol;
 }
 

@@ -15,11 +15,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
-#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -106,6 +104,7 @@ OneClickTrading::OneClickTrading(AppContext &ctx, QWidget *parent)
     , m_stop(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("OneClickTrading"));
+    setAttribute(Qt::WA_StyledBackground);
     setProperty("frame", "panel");
     setAccessibleName(QStringLiteral("One-click trading"));
     // Clicks on the bar stay on the bar, never on the chart under it.
@@ -331,13 +330,4 @@ void OneClickTrading::refresh()
     for (auto it = m_presets.cbegin(); it != m_presets.cend(); ++it)
         it.value()->setChecked(it.key() == current);
 }
-
-void OneClickTrading::paintEvent(QPaintEvent *)
-{
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-}
-
 } // namespace qb

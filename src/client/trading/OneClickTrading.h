@@ -49,9 +49,6 @@ Q_SIGNALS:
     /// After a successful placement: "buy"/"sell", the volume, the price when pressed and the type code.
     void trade(const QString &type, double volume, double price, int orderType);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     void refresh();
     [[nodiscard]] std::pair<double, double> bidAsk() const;

@@ -14,10 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
-#include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,6 +61,7 @@ OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
     , m_buy(new QPushButton(this))
 {
     setObjectName(QStringLiteral("OrderTicket"));
+    setAttribute(Qt::WA_StyledBackground);
     setProperty("surface", "surface");
     setMinimumWidth(260);
 
@@ -362,13 +361,4 @@ void OrderTicket::refresh()
     m_sell->setEnabled(enabled);
     m_buy->setEnabled(enabled);
 }
-
-void OrderTicket::paintEvent(QPaintEvent *)
-{
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-}
-
 } // namespace qb

@@ -48,9 +48,6 @@ public:
     [[nodiscard]] QPushButton *typeButton(OrderType type) const;
     [[nodiscard]] int symbolId() const { return m_symbolId; }
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     void refresh();
     void watch(const QString &code);

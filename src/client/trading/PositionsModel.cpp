@@ -1,5 +1,7 @@
 #include "PositionsModel.h"
 
+#include <client/app/JsonNumber.h>
+
 #include "DisplayFormat.h"
 
 #include <client/app/Theme.h>
@@ -27,19 +29,6 @@ QString toneOf(double value)
     return value > 0 ? kUp : value < 0 ? kDown : kNeutral;
 }
 
-std::optional<double> numberOf(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isString()) {
-        bool ok = false;
-        const double d = value.toString().trimmed().toDouble(&ok);
-        if (ok)
-            return d;
-    }
-    return std::nullopt;
-}
-
 QString keyOf(const QJsonObject &position)
 {
     return position.value(QStringLiteral("position_id")).toVariant().toString();
@@ -60,7 +49,7 @@ QString positionSideLabel(const QJsonObject &position)
 
 std::optional<double> levelOf(const QJsonValue &value)
 {
-    const auto n = numberOf(value);
+    const auto n = jsonNumber(value);
     if (n && *n > 0)
         return n;
     return std::nullopt;
@@ -249,7 +238,7 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
     if (role == ToneRole) {
         switch (column) {
         case Type: return isBuyPosition(p) ? kUp : kDown;
-        case Swap: return numberOf(p.value(QStringLiteral("financing_accrued"))).value_or(0) >= 0 ? kUp : kDown;
+        case Swap: return jsonNumber(p.value(QStringLiteral("financing_accrued"))).value_or(0) >= 0 ? kUp : kDown;
         case Commission: return kDown;
         case Profit: return v.profit ? toneOf(*v.profit) : kNeutral;
         default: return {};

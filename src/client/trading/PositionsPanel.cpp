@@ -7,6 +7,7 @@
 
 #include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
+#include <client/app/JsonNumber.h>
 #include <client/app/NotificationService.h>
 #include <client/app/Scheduler.h>
 #include <client/app/Tasks.h>
@@ -25,9 +26,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QPainter>
 #include <QStackedWidget>
-#include <QStyleOption>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -51,8 +50,7 @@ QString messageOf(const std::exception &e, const QString &fallback)
 
 double numberIn(const QJsonObject &o, const char *key)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isString() ? v.toString().toDouble() : v.toDouble();
+    return jsonNumber(o.value(QLatin1String(key))).value_or(0);
 }
 
 } // namespace
@@ -69,6 +67,7 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     , m_clock(new QTimer(this))
 {
     setObjectName(QStringLiteral("PositionsPanel"));
+    setAttribute(Qt::WA_StyledBackground);
     setProperty("surface", "background");
     // The broker binding behind the quote store opens the live connection the stream needs.
     ctx.store<QuoteStore>();
@@ -530,14 +529,4 @@ void PositionsPanel::openContextMenu(const QPoint &at)
     menu->addAction(QStringLiteral("Recargar Posiciones"), this, &PositionsPanel::reloadPositions);
     menu->popup(m_table->viewport()->mapToGlobal(at));
 }
-
-void PositionsPanel::paintEvent(QPaintEvent *)
-{
-    // A QWidget subclass paints its style-sheet background only when asked to.
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-}
-
 } // namespace qb

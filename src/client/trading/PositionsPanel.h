@@ -44,7 +44,6 @@ public:
     void applySlTpUpdate(const QJsonObject &payload);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

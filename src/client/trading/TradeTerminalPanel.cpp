@@ -12,10 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QPointer>
 #include <QStyle>
-#include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,6 +37,7 @@ TradeTerminalPanel::TradeTerminalPanel(AppContext &ctx, QWidget *parent)
     , m_ticket(new OrderTicket(ctx, this))
 {
     setObjectName(QStringLiteral("TradeTerminalPanel"));
+    setAttribute(Qt::WA_StyledBackground);
     setProperty("surface", "background");
     ctx.store<QuoteStore>(); // the live connection
 
@@ -143,13 +142,4 @@ void TradeTerminalPanel::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     placeOneClick();
 }
-
-void TradeTerminalPanel::paintEvent(QPaintEvent *)
-{
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-}
-
 } // namespace qb

@@ -28,7 +28,6 @@ public:
     void selectSymbol(int symbolId);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
