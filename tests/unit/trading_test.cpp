@@ -23,6 +23,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -470,4 +471,24 @@ TEST(PositionsModel, AQuoteRepaintsOnlyTheRowsOfItsSymbol)
     model.setPositions({ model.valued(0).position, model.valued(1).position, model.valued(2).position });
     EXPECT_EQ(resets, 0);
     EXPECT_TRUE(repainted.isEmpty());
+}
+
+TEST(PositionsPanel, EmptyAndLoadingStates)
+{
+    TradingWindow w;
+    // No answer yet: the snapshot banner; an empty list without a connection reads "Connecting...".
+    PositionsPanel waiting(w.ctx());
+    EXPECT_EQ(waiting.bannerTitles(), QStringList { "⏳ Loading Positions" });
+    w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", QJsonArray {} } }));
+    waiting.loadPositions();
+    EXPECT_EQ(waiting.bannerTitles(), QStringList { "⚠️ Disconnected" });
+    EXPECT_EQ(waiting.emptyText()->text(), "Connecting...");
+    EXPECT_TRUE(waiting.statusLine().isEmpty());
+
+    // Logged out: nothing is requested and the reload says why.
+    w.ctx().store<AuthStore>().patch({ { "loggedUser", QJsonValue() } });
+    const qsizetype requests = w.transport->requests.size();
+    waiting.reloadPositions();
+    EXPECT_EQ(w.transport->requests.size(), requests);
+    EXPECT_TRUE(w.toasts.contains("Warning | User not authenticated"));
 }

@@ -10,6 +10,7 @@
 #include <client/app/JsonNumber.h>
 #include <client/app/NotificationService.h>
 #include <client/app/Scheduler.h>
+#include <client/app/Spinner.h>
 #include <client/app/Tasks.h>
 #include <client/app/ThemeStore.h>
 #include <client/realtime/MarketData.h>
@@ -119,8 +120,16 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     m_emptyText->setObjectName(QStringLiteral("PositionsEmpty"));
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setProperty("role", "muted");
+    m_emptyPage = new QWidget(this);
+    auto *emptyCol = new QVBoxLayout(m_emptyPage);
+    emptyCol->addStretch();
+    m_connecting = new Spinner(20, m_emptyPage);
+    m_connecting->setAccessibleName(QStringLiteral("Connecting"));
+    emptyCol->addWidget(m_connecting, 0, Qt::AlignHCenter);
+    emptyCol->addWidget(m_emptyText);
+    emptyCol->addStretch();
     m_stack->addWidget(m_table);
-    m_stack->addWidget(m_emptyText);
+    m_stack->addWidget(m_emptyPage);
     col->addWidget(m_stack, 1);
     col->addWidget(buildFooter());
     m_status->setObjectName(QStringLiteral("PositionsStatus"));
@@ -336,7 +345,8 @@ void PositionsPanel::refreshStatus()
 
     if (m_model->rowCount() == 0) {
         m_emptyText->setText(connected ? QStringLiteral("No open positions") : QStringLiteral("Connecting..."));
-        m_stack->setCurrentWidget(m_emptyText);
+        m_connecting->setVisible(!connected);
+        m_stack->setCurrentWidget(m_emptyPage);
     } else {
         m_stack->setCurrentWidget(m_table);
     }

@@ -61,6 +61,8 @@ private:
     QTableView *m_table;
     QStackedWidget *m_stack;
     QLabel *m_emptyText;
+    QWidget *m_emptyPage = nullptr;
+    QWidget *m_connecting = nullptr; // the loading spinner while the connection is not up
     QWidget *m_banners;
     QLabel *m_status;
     QHash<QString, QLabel *> m_footer;
