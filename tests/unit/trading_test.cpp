@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -430,6 +431,10 @@ TEST(PositionsPanel, RowsActionsAndFooter)
     EXPECT_EQ(model->highlighted(), "902");
     w.ctx().bus().emit("position:lines-cleared", QJsonObject { { "positionId", 902 } });
     EXPECT_TRUE(model->highlighted().isEmpty());
+    // Enter on a row does the same as a double click.
+    panel.table()->setCurrentIndex(model->index(0, PositionsModel::Symbol));
+    QTest::keyClick(panel.table(), Qt::Key_Return);
+    EXPECT_EQ(model->highlighted(), "901");
 
     panel.resize(1300, 360);
     ASSERT_TRUE(panel.grab().save(test::artifactPath("positions-dark.png")));

@@ -137,7 +137,8 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     col->addWidget(m_status);
 
     connect(delegate, &PositionsDelegate::closeRequested, this, &PositionsPanel::closePosition);
-    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+    // Activation is the double click, and Enter for keyboard users.
+    connect(m_table, &QTableView::activated, this, [this](const QModelIndex &index) {
         if (index.column() != PositionsModel::Close)
             showOnChart(index.row());
     });
