@@ -51,15 +51,6 @@ QWidget *emptyPage(QWidget *parent)
     return page;
 }
 
-QStringList minus(const QStringList &from, const QStringList &other)
-{
-    QStringList out;
-    for (const QString &code : from)
-        if (!other.contains(code))
-            out << code;
-    return out;
-}
-
 } // namespace
 
 SymbolBookPanel::SymbolBookPanel(AppContext &ctx, QWidget *parent)
@@ -236,8 +227,8 @@ void SymbolBookPanel::updateSubscriptions()
     if (wanted == m_wanted)
         return;
 
-    const QStringList left = minus(m_wanted, wanted);
-    const QStringList entered = minus(wanted, m_wanted);
+    const QStringList left = codesMissingFrom(m_wanted, wanted);
+    const QStringList entered = codesMissingFrom(wanted, m_wanted);
     m_wanted = wanted;
     if (!left.isEmpty()) {
         m_quotes.unsubscribeTicks(left);

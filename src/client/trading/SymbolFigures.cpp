@@ -35,4 +35,13 @@ bool symbolMatches(const TradeableSymbol &symbol, const QString &text)
         || symbol.description.contains(text, Qt::CaseInsensitive);
 }
 
+QStringList codesMissingFrom(const QStringList &from, const QStringList &other)
+{
+    QStringList out;
+    for (const QString &code : from)
+        if (!other.contains(code))
+            out << code;
+    return out;
+}
+
 } // namespace qb

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,5 +28,8 @@ struct SymbolFigures
 
 /// Case-insensitive containment in the code, name or description.
 [[nodiscard]] bool symbolMatches(const TradeableSymbol &symbol, const QString &text);
+
+/// The codes of `from` that `other` lacks, in order: what leaves or enters a subscription set.
+[[nodiscard]] QStringList codesMissingFrom(const QStringList &from, const QStringList &other);
 
 } // namespace qb

@@ -27,15 +27,6 @@ namespace {
 
 const QString kChartSelected = QStringLiteral("chart:selected");
 
-QStringList minus(const QStringList &from, const QStringList &other)
-{
-    QStringList out;
-    for (const QString &code : from)
-        if (!other.contains(code))
-            out << code;
-    return out;
-}
-
 } // namespace
 
 SymbolSelectorPanel::SymbolSelectorPanel(AppContext &ctx, QWidget *parent)
@@ -147,8 +138,8 @@ void SymbolSelectorPanel::refresh()
     else
         m_pages->setCurrentWidget(m_list->symbolModel().rowCount() > 0 ? static_cast<QWidget *>(m_list) : m_emptyLabel);
 
-    const QStringList left = minus(m_subscribed, wanted);
-    const QStringList entered = minus(wanted, m_subscribed);
+    const QStringList left = codesMissingFrom(m_subscribed, wanted);
+    const QStringList entered = codesMissingFrom(wanted, m_subscribed);
     m_subscribed = wanted;
     if (!left.isEmpty())
         m_quotes.unsubscribeTicks(left);
