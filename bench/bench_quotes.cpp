@@ -1,5 +1,7 @@
 // Tick frames per second through the connection manager into the quote store and a
 // market-data user, with publishes coalesced per symbol on a virtual clock.
+#include "HeadlessDoubles.h"
+
 #include <client/app/AppContext.h>
 #include <client/app/Scheduler.h>
 #include <client/app/SecretStore.h>
@@ -14,44 +16,22 @@
 
 namespace {
 
-class NoShell final : public qb::ShellBridge
-{
-public:
-    QCoro::Task<qb::ShellResult> invoke(const QString &, const QJsonObject &) override { co_return qb::ShellResult::failure({}); }
-    [[nodiscard]] QString appVersion() const override { return QStringLiteral("1.0.5"); }
-    [[nodiscard]] QString platformName() const override { return QStringLiteral("linux"); }
-    [[nodiscard]] QByteArray asset(const QString &) const override { return {}; }
-    void closeWindow(const QString &) override {}
-    void restart() override {}
-};
-
-class OpenSocket final : public qb::WsSocket
-{
-public:
-    void open(const QUrl &) override {}
-    bool sendText(const QString &) override { return true; }
-    void close() override {}
-    [[nodiscard]] bool isActive() const override { return true; }
-    [[nodiscard]] bool isOpen() const override { return true; }
-    void openNow() { Q_EMIT opened(); }
-};
-
 const char *const kSymbols[] = {"EURUSD", "GBPUSD", "USDJPY", "USDCHF", "AUDUSD", "USDCAD", "NZDUSD", "EURJPY",
                                 "GBPJPY", "EURGBP", "XAUUSD", "XAGUSD", "US500", "NAS100", "GER40", "UKOIL",
                                 "USOIL", "BTCUSD", "ETHUSD", "EURCHF"};
 
 void BM_TickFramesToQuotes(benchmark::State &state)
 {
-    NoShell shell;
+    qb::headless::NoShell shell;
     qb::SecretStore secrets(qb::SecretStore::Mode::Memory);
     auto clock = std::make_unique<qb::VirtualScheduler>();
     qb::VirtualScheduler *scheduler = clock.get();
     qb::AppContext ctx(QStringLiteral("main"), QUrl(QStringLiteral("/")), qb::ProcessServices{&shell, nullptr, &secrets, nullptr},
                        std::move(clock));
     auto &ws = qb::WsConnection::use(ctx);
-    OpenSocket *socket = nullptr;
+    qb::headless::OpenSocket *socket = nullptr;
     ws.setSocketFactory([&socket] {
-        auto s = std::make_unique<OpenSocket>();
+        auto s = std::make_unique<qb::headless::OpenSocket>();
         socket = s.get();
         return std::unique_ptr<qb::WsSocket>(std::move(s));
     });

@@ -2,6 +2,8 @@
 // of the three layout keys separated by NUL bytes (a missing part leaves its key absent).
 // After loading and a round of tab operations the layout must still be consistent, and what
 // the store writes must read back unchanged.
+#include "HeadlessDoubles.h"
+
 #include <client/app/AppContext.h>
 #include <client/app/LocalStorage.h>
 #include <client/app/Scheduler.h>
@@ -18,20 +20,6 @@
 #include <memory>
 
 namespace {
-
-class NoShell final : public qb::ShellBridge
-{
-public:
-    QCoro::Task<qb::ShellResult> invoke(const QString &, const QJsonObject &) override
-    {
-        co_return qb::ShellResult::failure({});
-    }
-    [[nodiscard]] QString appVersion() const override { return QStringLiteral("1.0.5"); }
-    [[nodiscard]] QString platformName() const override { return QStringLiteral("linux"); }
-    [[nodiscard]] QByteArray asset(const QString &) const override { return {}; }
-    void closeWindow(const QString &) override { }
-    void restart() override { }
-};
 
 struct Harness
 {
@@ -50,7 +38,7 @@ struct Harness
     }
 
     std::unique_ptr<QCoreApplication> app;
-    NoShell shell;
+    qb::headless::NoShell shell;
     qb::SecretStore secrets { qb::SecretStore::Mode::Memory };
     std::unique_ptr<qb::LocalStorage> storage;
     qb::VirtualScheduler *scheduler = nullptr;

@@ -1,5 +1,7 @@
 // Feeds arbitrary text to the WebSocket frame handler with every real-time consumer
 // attached: quotes, market data, the trading stream and the live P&L tracker.
+#include "HeadlessDoubles.h"
+
 #include <client/app/AppContext.h>
 #include <client/app/LocalStorage.h>
 #include <client/app/Scheduler.h>
@@ -20,17 +22,6 @@
 
 namespace {
 
-class NoShell final : public qb::ShellBridge
-{
-public:
-    QCoro::Task<qb::ShellResult> invoke(const QString &, const QJsonObject &) override { co_return qb::ShellResult::failure({}); }
-    [[nodiscard]] QString appVersion() const override { return QStringLiteral("1.0.5"); }
-    [[nodiscard]] QString platformName() const override { return QStringLiteral("linux"); }
-    [[nodiscard]] QByteArray asset(const QString &) const override { return {}; }
-    void closeWindow(const QString &) override {}
-    void restart() override {}
-};
-
 class SilentClip final : public qb::SoundClip
 {
 public:
@@ -41,18 +32,6 @@ class SilentBackend final : public qb::SoundBackend
 {
 public:
     std::unique_ptr<qb::SoundClip> load(const QString &, QString *) override { return std::make_unique<SilentClip>(); }
-};
-
-/// A socket that is always open and swallows what the client sends.
-class OpenSocket final : public qb::WsSocket
-{
-public:
-    void open(const QUrl &) override {}
-    bool sendText(const QString &) override { return true; }
-    void close() override {}
-    [[nodiscard]] bool isActive() const override { return true; }
-    [[nodiscard]] bool isOpen() const override { return true; }
-    void openNow() { Q_EMIT opened(); }
 };
 
 struct Harness
@@ -74,7 +53,7 @@ struct Harness
                                            {QStringLiteral("token"), QStringLiteral("fuzz-token")}});
         ws = &qb::WsConnection::use(*ctx);
         ws->setSocketFactory([this] {
-            auto s = std::make_unique<OpenSocket>();
+            auto s = std::make_unique<qb::headless::OpenSocket>();
             socket = s.get();
             return std::unique_ptr<qb::WsSocket>(std::move(s));
         });
@@ -89,12 +68,12 @@ struct Harness
     }
 
     std::unique_ptr<QCoreApplication> app;
-    NoShell shell;
+    qb::headless::NoShell shell;
     qb::SecretStore secrets{qb::SecretStore::Mode::Memory};
     qb::VirtualScheduler *scheduler = nullptr;
     std::unique_ptr<qb::AppContext> ctx;
     qb::WsConnection *ws = nullptr;
-    OpenSocket *socket = nullptr;
+    qb::headless::OpenSocket *socket = nullptr;
     std::unique_ptr<qb::MarketData> marketData;
 };
 
