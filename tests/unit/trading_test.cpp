@@ -224,6 +224,9 @@ TEST(OrderTicket, FormRules)
     EXPECT_EQ(ticket.suggestion(F::StopLoss), "1.09780");
     EXPECT_EQ(ticket.suggestion(F::TakeProfit), "1.10220");
     EXPECT_EQ(ticket.field(F::LimitPrice)->placeholderText(), "1.10000");
+    w.quote("EURUSD", 1.09990, 1.10000); // a tick down too small for two decimals
+    EXPECT_EQ(ticket.changeLabel()->text(), "+0.00");
+    w.quote("EURUSD", 1.09995, 1.10005);
 
     // + fills an empty field with its suggestion, then steps; − never goes below zero.
     ticket.step(F::StopLoss, 1);

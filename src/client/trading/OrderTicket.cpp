@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcTicket, "qb.ticket")
 
@@ -344,8 +345,10 @@ void OrderTicket::refresh()
     if (q) {
         m_current->setText(QString::number(q->current, 'f', 5));
         setDirection(m_current, q->change > 0 ? "up" : q->change < 0 ? "down" : "");
-        m_change->setText((q->change >= 0 ? QStringLiteral("+") : QString()) + QString::number(q->change, 'f', 2));
-        setDirection(m_change, q->change >= 0 ? "up" : "down");
+        // A change that rounds to zero reads "+0.00", never "-0.00".
+        const double shown = std::abs(q->change) < 0.005 ? 0.0 : q->change;
+        m_change->setText((shown >= 0 ? QStringLiteral("+") : QString()) + QString::number(shown, 'f', 2));
+        setDirection(m_change, shown >= 0 ? "up" : "down");
         m_bid->setText(QString::number(q->bid, 'f', 5));
         m_ask->setText(QString::number(q->ask, 'f', 5));
     }

@@ -47,6 +47,7 @@ public:
     [[nodiscard]] QPushButton *sellButton() const { return m_sell; }
     [[nodiscard]] QPushButton *typeButton(OrderType type) const;
     [[nodiscard]] int symbolId() const { return m_symbolId; }
+    [[nodiscard]] QLabel *changeLabel() const { return m_change; }
 
 private:
     void refresh();
