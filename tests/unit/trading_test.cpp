@@ -19,6 +19,8 @@
 #include <client/trading/OrderTicket.h>
 #include <client/trading/PositionsModel.h>
 #include <client/trading/PositionsPanel.h>
+#include <client/trading/SymbolSelectWithPrices.h>
+#include <client/trading/TradeTerminalPanel.h>
 #include <client/trading/TradeStore.h>
 
 #include <QJsonArray>
@@ -499,4 +501,34 @@ TEST(PositionsPanel, EmptyAndLoadingStates)
     waiting.reloadPositions();
     EXPECT_EQ(w.transport->requests.size(), requests);
     EXPECT_TRUE(w.toasts.contains("Warning | User not authenticated"));
+}
+
+TEST(TradeTerminalPanel, KeepsItsSymbolInTheTabState)
+{
+    TradingWindow w;
+    const QJsonArray catalog {
+        QJsonObject { { "id", 3 }, { "code", "EURUSD" }, { "displayName", "EUR/USD" }, { "description", "Euro" } },
+        QJsonObject { { "id", 9 }, { "code", "USDJPY" }, { "displayName", "USD/JPY" }, { "description", "Yen" } },
+    };
+    w.answer("GET /md/symbols", 200, ok(QJsonObject { { "data", catalog }, { "meta", QJsonObject {} } }));
+    QList<QJsonObject> followed;
+    w.ctx().bus().on("chart:selected", [&](const QJsonValue &p) { followed << p.toObject(); });
+
+    // A new tab starts on the first symbol; a kept one comes back, and so does the bar's switch.
+    QJsonObject saved;
+    {
+        TradeTerminalPanel fresh(w.ctx(), {}, [&](const QJsonObject &s) { saved = s; });
+        EXPECT_EQ(fresh.chooser()->selectedId(), 3);
+        fresh.selectSymbol(9);
+        EXPECT_EQ(fresh.ticket()->symbolId(), 9);
+        EXPECT_EQ(saved, (QJsonObject { { "symbolId", 9 }, { "oneClick", true } }));
+    }
+    ASSERT_FALSE(followed.isEmpty());
+    EXPECT_EQ(followed.last(), (QJsonObject { { "chartId", 0 }, { "symbolId", 9 }, { "symbolCode", "USDJPY" }, { "timeframe", "1m" } }));
+
+    TradeTerminalPanel restored(w.ctx(), QJsonObject { { "symbolId", 9 }, { "oneClick", false } });
+    EXPECT_EQ(restored.chooser()->selectedId(), 9);
+    EXPECT_TRUE(restored.oneClick()->isHidden());
+    TradeTerminalPanel unknown(w.ctx(), QJsonObject { { "symbolId", 77 } }); // no longer in the catalog
+    EXPECT_EQ(unknown.chooser()->selectedId(), 3);
 }

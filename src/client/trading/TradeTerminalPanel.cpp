@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcTradePanel, "qb.tradepanel")
 
 namespace qb {
@@ -26,7 +28,7 @@ constexpr int kChartId = 0;
 
 } // namespace
 
-TradeTerminalPanel::TradeTerminalPanel(AppContext &ctx, QWidget *parent)
+TradeTerminalPanel::TradeTerminalPanel(AppContext &ctx, const QJsonObject &state, StateSink stateSink, QWidget *parent)
     : QWidget(parent)
     , m_ctx(ctx)
     , m_chooser(new SymbolSelectWithPrices(ctx, this))
@@ -35,6 +37,7 @@ TradeTerminalPanel::TradeTerminalPanel(AppContext &ctx, QWidget *parent)
     , m_chartCaption(new QLabel(m_chartArea))
     , m_oneClick(new OneClickTrading(ctx, m_chartArea))
     , m_ticket(new OrderTicket(ctx, this))
+    , m_saveState(std::move(stateSink))
 {
     setObjectName(QStringLiteral("TradeTerminalPanel"));
     setAttribute(Qt::WA_StyledBackground);
@@ -54,7 +57,8 @@ TradeTerminalPanel::TradeTerminalPanel(AppContext &ctx, QWidget *parent)
     m_oneClickToggle->setAccessibleName(QStringLiteral("One-Click"));
     m_oneClickToggle->setToolTip(QStringLiteral("Show the one-click trading bar"));
     m_oneClickToggle->setCheckable(true);
-    m_oneClickToggle->setChecked(true);
+    m_oneClickToggle->setChecked(state.value(QStringLiteral("oneClick")).toBool(true));
+    m_oneClick->setVisible(m_oneClickToggle->isChecked());
     toolbar->addWidget(m_oneClickToggle);
     toolbar->addStretch(1);
     left->addLayout(toolbar);
@@ -77,6 +81,7 @@ TradeTerminalPanel::TradeTerminalPanel(AppContext &ctx, QWidget *parent)
     connect(m_oneClickToggle, &QToolButton::toggled, this, [this](bool on) {
         m_oneClick->setVisible(on);
         placeOneClick();
+        saveState();
     });
     connect(m_oneClick, &OneClickTrading::trade, this, [this](const QString &type, double volume, double price, int orderType) {
         qCInfo(lcTradePanel).noquote() << "⚡ One-click" << type << volume << "@" << price;
@@ -94,19 +99,26 @@ TradeTerminalPanel::TradeTerminalPanel(AppContext &ctx, QWidget *parent)
     });
 
     m_chartCaption->setText(QStringLiteral("📈\nChoose a symbol to trade it with the ticket or the one-click bar."));
+    // The tab's symbol comes back after a restart; a new tab starts on the first symbol.
+    const int kept = state.value(QStringLiteral("symbolId")).toInt();
+    const auto start = [kept](TradeTerminalPanel *panel, const QList<TradeableSymbol> &list) {
+        if (panel->m_chooser->selectedId() != 0 || list.isEmpty())
+            return;
+        const bool known = std::any_of(list.cbegin(), list.cend(), [kept](const TradeableSymbol &s) { return s.id == kept; });
+        panel->selectSymbol(known ? kept : list.first().id);
+    };
     auto &symbols = ctx.store<SymbolsStore>();
     if (symbols.tradeableSymbols().isEmpty()) {
         QPointer<TradeTerminalPanel> self(this);
-        spawn([](AppContext &c, QPointer<TradeTerminalPanel> panel) -> QCoro::Task<> {
+        spawn([](AppContext &c, QPointer<TradeTerminalPanel> panel, auto begin) -> QCoro::Task<> {
             QCoro::Task<QJsonValue> load = c.store<SymbolsStore>().getTradeableSymbols();
             co_await std::move(load);
-            const auto &list = c.store<SymbolsStore>().tradeableSymbols();
-            if (panel && panel->m_chooser->selectedId() == 0 && !list.isEmpty())
-                panel->selectSymbol(list.first().id);
-        }(ctx, self),
+            if (panel)
+                begin(panel.data(), c.store<SymbolsStore>().tradeableSymbols());
+        }(ctx, self, start),
             [](const std::exception &e) { qCWarning(lcTradePanel).noquote() << "❌ Error loading symbols:" << e.what(); });
     } else {
-        selectSymbol(symbols.tradeableSymbols().first().id);
+        start(this, symbols.tradeableSymbols());
     }
     placeOneClick();
 }
@@ -128,6 +140,14 @@ void TradeTerminalPanel::selectSymbol(int symbolId)
     m_ctx.bus().emit(QStringLiteral("chart:selected"),
         QJsonObject { { QStringLiteral("chartId"), kChartId }, { QStringLiteral("symbolId"), symbol->id },
             { QStringLiteral("symbolCode"), symbol->code }, { QStringLiteral("timeframe"), QStringLiteral("1m") } });
+    saveState();
+}
+
+void TradeTerminalPanel::saveState()
+{
+    if (m_saveState)
+        m_saveState(QJsonObject { { QStringLiteral("symbolId"), m_chooser->selectedId() },
+            { QStringLiteral("oneClick"), m_oneClickToggle->isChecked() } });
 }
 
 void TradeTerminalPanel::placeOneClick()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QToolButton;
@@ -18,7 +21,11 @@ class TradeTerminalPanel final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TradeTerminalPanel(AppContext &ctx, QWidget *parent = nullptr);
+    using StateSink = std::function<void(const QJsonObject &)>;
+
+    /// `state` is what the tab kept (`symbolId`, `oneClick`); changes go to `stateSink`.
+    explicit TradeTerminalPanel(AppContext &ctx, const QJsonObject &state = {}, StateSink stateSink = {},
+        QWidget *parent = nullptr);
     ~TradeTerminalPanel() override;
 
     [[nodiscard]] OrderTicket *ticket() const { return m_ticket; }
@@ -32,6 +39,7 @@ protected:
 
 private:
     void placeOneClick();
+    void saveState();
 
     AppContext &m_ctx;
     SymbolSelectWithPrices *m_chooser;
@@ -41,6 +49,7 @@ private:
     OneClickTrading *m_oneClick;
     OrderTicket *m_ticket;
     int m_symbolChangedHandler = 0;
+    StateSink m_saveState;
 };
 
 } // namespace qb

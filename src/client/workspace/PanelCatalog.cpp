@@ -64,7 +64,7 @@ QString PanelCatalog::notFoundText(const QString &type)
     return QStringLiteral("Component \"%1\" not found in catalog").arg(type);
 }
 
-QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, const HostedViewInput &)
+QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, const HostedViewInput &input)
 {
     if (!contains(type)) {
         QWidget *view = messageView(QStringLiteral("⚠️"), notFoundText(type),
@@ -79,7 +79,7 @@ QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, const Hosted
     if (type == QLatin1String("positions"))
         return new PositionsPanel(ctx);
     if (type == QLatin1String("trade"))
-        return new TradeTerminalPanel(ctx);
+        return new TradeTerminalPanel(ctx, input.tabState, input.onUpdateState);
     if (type == QLatin1String("symbolBook"))
         return new SymbolBookPanel(ctx);
     if (type == QLatin1String("symbolSelector"))
