@@ -77,9 +77,11 @@ bool Shell::start(QString *error)
     main->resize(size);
     main->show();
     qCInfo(lcShell).noquote() << "✅" << identity::kProductName << identity::kVersion << "started";
-    if (!m_options.autoServer.isEmpty())
+    if (!m_options.autoServer.isEmpty()) {
+        m_restartPassword = m_options.autoPassword;
         spawn(autoLogin(main->client().context(), m_options.autoServer, m_options.autoLogin,
                         std::exchange(m_options.autoPassword, QString())));
+    }
     return true;
 }
 
@@ -196,11 +198,24 @@ void Shell::closeWindow(const QString &label)
         w->close();
 }
 
+QProcessEnvironment Shell::restartEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The first start took the password out of the environment; the new process reads it
+    // the same way, or its scripted start would refuse to run.
+    if (!m_restartPassword.isEmpty())
+        environment.insert(QStringLiteral("QUORBEX_PASSWORD"), m_restartPassword);
+    return environment;
+}
+
 void Shell::restart()
 {
     const QString program = QCoreApplication::applicationFilePath();
-    QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (!QProcess::startDetached(program, arguments)) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(QCoreApplication::arguments().mid(1));
+    process.setProcessEnvironment(restartEnvironment());
+    if (!process.startDetached()) {
         qCWarning(lcShell).noquote() << "❌ Restart failed: could not start" << program;
         return;
     }

@@ -6,6 +6,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QPointer>
 #include <QSize>
 
@@ -57,6 +58,9 @@ public:
     [[nodiscard]] QByteArray asset(const QString &path) const override;
     void closeWindow(const QString &label) override;
     void restart() override;
+    /// What a restart runs: this program with its arguments, and the environment that
+    /// carries a scripted start's password again (never on the command line).
+    [[nodiscard]] QProcessEnvironment restartEnvironment() const;
 
     [[nodiscard]] ShellWindow *window(const QString &label) const;
     [[nodiscard]] QStringList windowLabels() const;
@@ -69,6 +73,7 @@ private:
     ShellWindow *openWindow(const QString &label, const QString &url);
 
     ShellOptions m_options;
+    QString m_restartPassword; // a scripted start's password, for the process a restart starts
     std::unique_ptr<LocalStorage> m_storage;
     std::unique_ptr<SecretStore> m_secrets;
     QMap<QString, QPointer<ShellWindow>> m_windows;

@@ -392,7 +392,12 @@ TEST(SystemMenu, AccountsBranchAndEntries)
     ASSERT_EQ(menu.tree()->topLevelItemCount(), 6);
     EXPECT_EQ(menu.tree()->topLevelItem(0)->text(0), "Cuentas ");
     EXPECT_EQ(menu.tree()->topLevelItem(2)->text(0), "Trade Terminal");
-    EXPECT_EQ(menu.tree()->topLevelItem(2)->text(1), "⌘T");
+    // Hints name the keys that open each entry, in this platform's form; none where no key does.
+    EXPECT_EQ(menu.tree()->topLevelItem(1)->text(1), "Ctrl+B");
+    EXPECT_EQ(menu.tree()->topLevelItem(2)->text(1), "Ctrl+T");
+    EXPECT_EQ(menu.tree()->topLevelItem(3)->text(1), "Ctrl+P");
+    EXPECT_EQ(menu.tree()->topLevelItem(4)->text(1), "");
+    EXPECT_EQ(menu.tree()->topLevelItem(5)->text(1), "Ctrl+H");
     QStringList opened;
     window.ctx->bus().on("widget:open-from-menu", [&](const QJsonValue &p) {
         opened << p.toObject().value("widget").toObject().value("id").toString();
@@ -452,12 +457,14 @@ TEST(SystemMenu, AccountActionsAndBrokerLogos)
             labels << a->text();
     EXPECT_EQ(labels, (QStringList{"Conectar", "Eliminar cuenta"}));
 
-    // "Conectar" selects the entry's broker and logs in with its stored password, login as the number on the wire.
+    // "Conectar" logs in with the entry's stored password, login as the number on the wire;
+    // the login fails here, so the live session and its selected broker stay as they were.
     actions->actions().first()->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loginBody.isEmpty(); }, 2000));
     EXPECT_EQ(loginBody.value("login").toString(), "12");
     EXPECT_EQ(loginBody.value("password").toString(), "pw-12");
-    EXPECT_EQ(brokers.selectedBroker().value("login").toString(), "12");
+    EXPECT_FALSE(brokers.hasSelectedBroker());
+    EXPECT_EQ(window.ctx->store<AuthStore>().token(), "t11");
 
     // "Eliminar cuenta" (confirmed at once without a dialog host) forgets only that entry.
     actions->actions().last()->trigger();

@@ -7,6 +7,7 @@
 #include <client/session/AuthStore.h>
 #include <client/session/BrokerSearch.h>
 #include <client/session/BrokerStore.h>
+#include <client/session/DetailBroker.h>
 #include <client/session/LoginForm.h>
 #include <client/session/RestBinding.h>
 #include <client/session/SessionSecrets.h>
@@ -15,10 +16,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <qcoro/qcorosignal.h>
 
 using namespace qb;
 
@@ -89,7 +99,7 @@ TEST(BrokerSearch, SearchesAsYouTypeAfterQuietTime)
     EXPECT_TRUE(w.transport->requests.isEmpty());
 
     brokers.searchAsYouType("alp");
-    EXPECT_TRUE(brokers.loading()); // at once, so the field locks
+    EXPECT_TRUE(brokers.loading()); // at once, so the list shows it is searching
     w.window.scheduler->advance(399);
     EXPECT_TRUE(w.transport->requests.isEmpty());
     w.window.scheduler->advance(1);
@@ -114,6 +124,86 @@ TEST(BrokerSearch, SearchesAsYouTypeAfterQuietTime)
     EXPECT_TRUE(brokers.brokers().isEmpty());
     EXPECT_EQ(brokers.error(), "Connection refused");
     EXPECT_FALSE(brokers.loading());
+}
+
+/// A directory that answers each search only when told, as a slow one would.
+class HeldDirectory final : public HttpTransport
+{
+public:
+    QCoro::Task<HttpResponse> send(HttpRequest request) override
+    {
+        const QString text = QUrlQuery(request.url).queryItemValue("search");
+        auto gate = std::make_shared<QTimer>();
+        gate->setSingleShot(true);
+        gates.insert(text, gate);
+        auto opened = qCoro(gate.get(), &QTimer::timeout);
+        co_await std::move(opened);
+        co_return test::FakeTransport::json(200, {{"data", QJsonArray{QJsonObject{{"uuid", text}, {"name", text}}}}});
+    }
+    void answer(const QString &text)
+    {
+        gates.value(text)->start(0);
+        QTest::qWait(20);
+    }
+    QHash<QString, std::shared_ptr<QTimer>> gates;
+};
+
+TEST(BrokerSearch, TypingNeverLosesKeysAndTheNewestQueryWins)
+{
+    test::Window window(nullptr);
+    auto directory = std::make_shared<HeldDirectory>();
+    window.ctx->store<ApiLayer>().setTransport(directory);
+    BrokerSearch search(*window.ctx);
+    search.show();
+    auto &brokers = window.ctx->store<BrokerStore>();
+
+    // Keys typed at a normal pace while a search is under way all arrive.
+    QTest::keyClicks(search.searchField(), "Moc");
+    EXPECT_TRUE(brokers.loading());
+    EXPECT_TRUE(search.searchField()->isEnabled());
+    window.scheduler->advance(400);
+    ASSERT_TRUE(directory->gates.contains("Moc"));
+    QTest::keyClicks(search.searchField(), "k Broker");
+    EXPECT_EQ(search.searchField()->text(), "Mock Broker");
+    window.scheduler->advance(400);
+    ASSERT_TRUE(directory->gates.contains("Mock Broker"));
+
+    // The older query answering last does not replace the newer one's list.
+    directory->answer("Mock Broker");
+    ASSERT_EQ(brokers.brokers().size(), 1);
+    EXPECT_EQ(brokers.brokers()[0].toObject().value("name").toString(), "Mock Broker");
+    EXPECT_FALSE(brokers.loading());
+    directory->answer("Moc");
+    EXPECT_EQ(brokers.brokers()[0].toObject().value("name").toString(), "Mock Broker");
+}
+
+TEST(BrokerSearch, ScreenReaderNamesAndPicksABrokerCard)
+{
+    test::Window window(nullptr);
+    BrokerSearch search(*window.ctx);
+    QSignalSpy picked(&search, &BrokerSearch::brokerSelected);
+    window.ctx->store<BrokerStore>().set("brokers", QJsonArray{kBrokerA});
+    auto *card = search.findChild<DetailBroker *>();
+    ASSERT_NE(card, nullptr);
+
+    QAccessibleInterface *cardUi = QAccessible::queryAccessibleInterface(card);
+    ASSERT_NE(cardUi, nullptr);
+    EXPECT_EQ(cardUi->role(), QAccessible::Button);
+    EXPECT_EQ(cardUi->text(QAccessible::Name), "Alpha Markets");
+    ASSERT_NE(cardUi->actionInterface(), nullptr);
+    ASSERT_TRUE(cardUi->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    cardUi->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(picked[0][0].toJsonObject().value("uuid").toString(), "b-a");
+
+    // The icon-only clear button has a name; the results area is no Tab stop of its own.
+    auto *clear = search.searchField()->findChild<QToolButton *>();
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(clear)->text(QAccessible::Name), "Clear search");
+    auto *results = search.findChild<QScrollArea *>();
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(results)->state().focusable);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(results)->text(QAccessible::Name).isEmpty());
 }
 
 TEST(BrokerStore, ActiveAccountsUpsertInPlaceAndKeepSecretsOutOfStorage)

@@ -92,7 +92,7 @@ TEST_F(WsFixture, HandlersCountedPerTopic)
     EXPECT_EQ(ws->handlerCount("x"), 0);
 }
 
-TEST_F(WsFixture, BackOffThenGiveUpAndResubscribeAfterReconnect)
+TEST_F(WsFixture, BackOffThenKeepTryingAndResubscribeAfterReconnect)
 {
     ws->subscribe({"tick:EURUSD", "order:7"});
     openFirst();
@@ -111,13 +111,16 @@ TEST_F(WsFixture, BackOffThenGiveUpAndResubscribeAfterReconnect)
         EXPECT_EQ(sockets.sockets.size(), before + 1) << delay;
     }
     EXPECT_EQ(ws->attemptCount(), 5);
+    // An outage longer than the back-off: it keeps trying at the longest wait.
     advance(10 * 60 * 1000);
-    EXPECT_EQ(sockets.sockets.size(), 6u); // gave up
+    EXPECT_EQ(sockets.sockets.size(), 6u + 20u);
     EXPECT_EQ(ws->state(), "disconnected");
 
-    // A new connect starts over, and the open sends every topic again in one "sub".
+    // The user's "Reconnect" (or the network coming back) dials at once, and the open sends
+    // every topic again in one "sub".
     sockets.failOnOpen = false;
-    ws->connect();
+    ws->reconnectNow();
+    EXPECT_EQ(sockets.sockets.size(), 27u);
     EXPECT_EQ(ws->state(), "reconnecting"); // the counter still shows the failed attempts
     sockets.last().serverOpens();
     EXPECT_EQ(ws->attemptCount(), 0);

@@ -229,7 +229,8 @@ void AuthPanel::showAccount(int row)
 
 void AuthPanel::connectAccount(const QJsonObject &entry)
 {
-    m_brokers.setBroker(entry);
+    // The entry becomes the selected broker once its login succeeds; in a logged-in window
+    // that login is an account switch.
     QString server = entry.value(QStringLiteral("server")).toString();
     if (!server.startsWith(QLatin1String("http")))
         server.prepend(QStringLiteral("https://"));
@@ -239,10 +240,11 @@ void AuthPanel::connectAccount(const QJsonObject &entry)
     AppContext &ctx = m_ctx;
     const QString name = entry.value(QStringLiteral("name")).toString();
     spawn(
-        [](AppContext &c, QJsonObject creds, QString brokerName) -> QCoro::Task<> {
-            co_await c.store<AuthStore>().login(creds);
+        [](AppContext &c, QJsonObject creds, QJsonObject broker, QString brokerName) -> QCoro::Task<> {
+            const std::optional<QJsonObject> target = broker;
+            co_await c.store<AuthStore>().login(creds, target);
             c.notifications().toastSuccess(QString::fromLatin1("Connected to ") + brokerName);
-        }(ctx, credentials, name),
+        }(ctx, credentials, withoutSecrets(entry), name),
         [](const std::exception &) {}); // a failed reconnect shows nothing and changes nothing here
 }
 
@@ -257,24 +259,27 @@ void AuthPanel::paintEvent(QPaintEvent *)
 
 void AuthPanel::loadDeviceInfo()
 {
+    // Two lookups on their own: a slow public-address service never holds back the device
+    // fields, and a login sends whatever is known by then.
     QPointer<AuthPanel> self(this);
     spawn([](QPointer<AuthPanel> panel, DeviceInfoService *device) -> QCoro::Task<> {
         const auto ip = co_await device->getPublicIP();
         if (!panel)
             co_return;
         panel->m_deviceInfo.insert(QString::fromLatin1("ip"), ip ? *ip : QString());
-        if (device->isInsideShell()) {
-            const auto info = co_await device->getDeviceInfo();
-            if (!panel)
-                co_return;
-            if (info) {
-                panel->m_deviceInfo.insert(QString::fromLatin1("os"), info->value(QString::fromLatin1("os_name")).toString() +
-                                                                          QLatin1Char(' ') +
-                                                                          info->value(QString::fromLatin1("os_version")).toString());
-                panel->m_deviceInfo.insert(QString::fromLatin1("hostname"), info->value(QString::fromLatin1("hostname")));
-                panel->m_deviceInfo.insert(QString::fromLatin1("mac"), info->value(QString::fromLatin1("hardware_id")));
-            }
-        }
+        panel->m_loginForm->setDeviceInfo(panel->m_deviceInfo);
+    }(self, m_device));
+    if (!m_device->isInsideShell())
+        return;
+    spawn([](QPointer<AuthPanel> panel, DeviceInfoService *device) -> QCoro::Task<> {
+        const auto info = co_await device->getDeviceInfo();
+        if (!panel || !info)
+            co_return;
+        panel->m_deviceInfo.insert(QString::fromLatin1("os"), info->value(QString::fromLatin1("os_name")).toString() +
+                                                                  QLatin1Char(' ') +
+                                                                  info->value(QString::fromLatin1("os_version")).toString());
+        panel->m_deviceInfo.insert(QString::fromLatin1("hostname"), info->value(QString::fromLatin1("hostname")));
+        panel->m_deviceInfo.insert(QString::fromLatin1("mac"), info->value(QString::fromLatin1("hardware_id")));
         panel->m_loginForm->setDeviceInfo(panel->m_deviceInfo);
     }(self, m_device));
 }

@@ -60,11 +60,12 @@ QCoro::Task<> autoLogin(AppContext &ctx, QString server, QString login, QString 
         broker.insert(QString::fromLatin1("name"), hostOf(server));
         broker.insert(QString::fromLatin1("server"), server);
     }
-    brokers.setBroker(broker);
+    if (!ctx.store<AuthStore>().isAuthed())
+        brokers.setBroker(broker); // nothing live to disturb; a live session changes only on success
 
     DeviceInfoService device(ctx);
     QJsonObject meta;
-    const auto ip = co_await device.getPublicIP();
+    const auto ip = co_await device.getPublicIPWithin();
     meta.insert(QString::fromLatin1("ip"), ip ? QJsonValue(*ip) : QJsonValue(QJsonValue::Null));
     if (const auto info = co_await device.getDeviceInfo()) {
         meta.insert(QString::fromLatin1("os"), info->value(QString::fromLatin1("os_name")).toString() + QLatin1Char(' ') +
@@ -78,7 +79,8 @@ QCoro::Task<> autoLogin(AppContext &ctx, QString server, QString login, QString 
     credentials.insert(QString::fromLatin1("password"), password);
     credentials.insert(QString::fromLatin1("meta"), meta);
     try {
-        co_await ctx.store<AuthStore>().login(credentials);
+        const std::optional<QJsonObject> target = broker;
+        co_await ctx.store<AuthStore>().login(credentials, target);
         qCInfo(lcBroker).noquote() << "✅ Scripted login done for account" << login;
         ctx.bus().emit(QString::fromLatin1("account:connected"),
                        QJsonObject{{QString::fromLatin1("login"), login}, {QString::fromLatin1("broker"), broker}});

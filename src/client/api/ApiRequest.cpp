@@ -6,6 +6,7 @@
 #include <client/app/AppContext.h>
 #include <client/app/DeploymentConfig.h>
 
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -85,6 +86,20 @@ const QHash<QString, QString> &errorMessages()
     return table;
 }
 
+bool isLocalDevServer(const QString &server)
+{
+    // The host must be exactly a loopback name or address: "localhost:8080.example.com"
+    // or "example.com/localhost:8080" are somebody else's servers.
+    const QUrl url(QStringLiteral("http://") + server.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.port() != 8080 || !url.userInfo().isEmpty())
+        return false;
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
 QString baseUrlFor(const QString &serverValue)
 {
     QString server = serverValue.trimmed();
@@ -92,8 +107,7 @@ QString baseUrlFor(const QString &serverValue)
         return {};
     static const QRegularExpression scheme(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption);
     if (!scheme.match(server).hasMatch())
-        server.prepend(server.contains(QLatin1String("localhost:8080"), Qt::CaseInsensitive) ? QStringLiteral("http://")
-                                                                                             : QStringLiteral("https://"));
+        server.prepend(isLocalDevServer(server) ? QStringLiteral("http://") : QStringLiteral("https://"));
     if (!server.endsWith(QLatin1String("/app"))) {
         while (server.endsWith(QLatin1Char('/')))
             server.chop(1);
@@ -240,7 +254,8 @@ QCoro::Task<QJsonValue> apiRequest(AppContext &ctx, ApiCall call)
         throw RequestError(QStringLiteral("No endpoint given for the request"));
 
     const QString path = resolvePath(*call.method, call.params);
-    const QString base = baseUrlFor(client->server());
+    const bool elsewhere = !call.server.isEmpty();
+    const QString base = baseUrlFor(elsewhere ? call.server : client->server());
     if (base.isEmpty())
         throw RequestError(QStringLiteral("No broker selected: choose a broker before sending requests"));
     layer.noteBaseUrl(base);
@@ -256,7 +271,7 @@ QCoro::Task<QJsonValue> apiRequest(AppContext &ctx, ApiCall call)
     for (const auto &header : call.headers)
         if (header.first.compare("Authorization", Qt::CaseInsensitive) != 0)
             request.headers.append(header);
-    if (const QString token = client->token(); !token.isEmpty())
+    if (const QString token = elsewhere ? QString() : client->token(); !token.isEmpty())
         request.headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8()});
     else
         for (const auto &header : call.headers)

@@ -69,10 +69,15 @@ struct ApiCall
     QJsonObject params;
     std::optional<QJsonValue> body;
     QList<std::pair<QByteArray, QByteArray>> headers;
+    /// Another server than the selected broker's (a login that has not switched yet); the
+    /// session token is never sent there.
+    QString server = {};
 };
 
 /// Application error code → message shown to users ("DEFAULT" included).
 [[nodiscard]] const QHash<QString, QString> &errorMessages();
+/// True for a development server on this machine ("localhost:8080"), spoken to over plain http.
+[[nodiscard]] bool isLocalDevServer(const QString &server);
 /// The REST base for a broker's `server`; empty when there is none.
 [[nodiscard]] QString baseUrlFor(const QString &server);
 /// The entry's path with {name} filled from params; throws RequestError naming a missing one.

@@ -3,16 +3,20 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <memory>
 #include <utility>
 
 namespace qb {
 
-NetworkTransport::NetworkTransport(QSslConfiguration ssl)
+NetworkTransport::NetworkTransport(QSslConfiguration ssl, int timeoutMs, qint64 maxReplyBytes)
     : m_nam(std::make_unique<QNetworkAccessManager>())
     , m_ssl(std::move(ssl))
+    , m_timeoutMs(timeoutMs)
+    , m_maxReplyBytes(maxReplyBytes)
 {
 }
 
@@ -37,7 +41,7 @@ QCoro::Task<HttpResponse> NetworkTransport::send(HttpRequest request)
     QNetworkRequest req(request.url);
     req.setSslConfiguration(m_ssl);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    req.setTransferTimeout(0); // requests have no time limit
+    req.setTransferTimeout(0); // the whole request's limit below also covers a server that trickles
     for (const auto &[name, value] : request.headers)
         req.setRawHeader(name, value);
     if (request.body && !req.hasRawHeader("Content-Type"))
@@ -49,10 +53,33 @@ QCoro::Task<HttpResponse> NetworkTransport::send(HttpRequest request)
         m_nam->sendCustomRequest(req, request.method, request.body.value_or(QByteArray())),
         [](QNetworkReply *r) { r->deleteLater(); });
     m_pending.insert(reply.get());
+    // Why a reply was cut short by this transport; the timer and the size watch live as
+    // long as the reply.
+    const auto why = std::make_shared<QString>();
+    auto *timer = new QTimer(reply.get());
+    timer->setSingleShot(true);
+    const int timeoutMs = m_timeoutMs;
+    QObject::connect(timer, &QTimer::timeout, reply.get(), [r = reply.get(), why, timeoutMs] {
+        *why = QStringLiteral("The server did not answer within %1 seconds").arg(timeoutMs / 1000.0);
+        r->abort();
+    });
+    timer->start(m_timeoutMs);
+    const qint64 limit = m_maxReplyBytes;
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [r = reply.get(), why, limit](qint64 received, qint64 total) {
+        if ((received > limit || total > limit) && why->isEmpty()) {
+            *why = QStringLiteral("The server's answer is larger than %1 MiB").arg(limit / (1024 * 1024));
+            r->abort();
+        }
+    });
     co_await reply.get();
     m_pending.remove(reply.get());
+    timer->stop();
 
     HttpResponse response;
+    if (!why->isEmpty()) {
+        response.errorText = *why;
+        co_return response; // status 0: no usable answer arrived
+    }
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.body = reply->readAll();
     if (reply->error() != QNetworkReply::NoError)

@@ -46,7 +46,12 @@ public:
 class NetworkTransport final : public HttpTransport
 {
 public:
-    explicit NetworkTransport(QSslConfiguration ssl);
+    static constexpr int kTimeoutMs = 30000;
+    static constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
+
+    /// Requests that take longer than `timeoutMs` in all fail with a clear message; replies
+    /// larger than `maxReplyBytes` are cut off and fail.
+    explicit NetworkTransport(QSslConfiguration ssl, int timeoutMs = kTimeoutMs, qint64 maxReplyBytes = kMaxReplyBytes);
     ~NetworkTransport() override;
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
     void shutdown() override;
@@ -54,6 +59,8 @@ public:
 private:
     std::unique_ptr<QNetworkAccessManager> m_nam;
     QSslConfiguration m_ssl;
+    int m_timeoutMs;
+    qint64 m_maxReplyBytes;
     QSet<QNetworkReply *> m_pending;
 };
 

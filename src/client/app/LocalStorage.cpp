@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <utility>
+
 namespace qb {
 
 LocalStorage::LocalStorage(const QString &filePath, QObject *parent)
@@ -48,20 +50,45 @@ LocalStorage::~LocalStorage()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-std::optional<QString> LocalStorage::value(const QString &key) const
+LocalStorage::Read LocalStorage::read(const QString &key) const
 {
+    Read result;
+    const auto fail = [&](const QString &error) {
+        result.failed = true;
+        result.error = error;
+        qCWarning(lcStore).noquote() << "⚠️ Could not read" << key << "from local storage:" << error;
+        if (!m_readProblemSeen) {
+            m_readProblemSeen = true;
+            m_unreported << QStringLiteral("Could not read saved settings: %1. Defaults are shown for now and your saved "
+                                           "settings are left as they are.")
+                                .arg(error);
+            Q_EMIT const_cast<LocalStorage *>(this)->problem();
+        }
+        return result;
+    };
     if (!m_open)
-        return std::nullopt;
+        return fail(QStringLiteral("the storage is not open"));
+    if (m_readsFail)
+        return fail(QStringLiteral("the storage could not be read"));
     if (m_volatile) {
         const auto it = m_memory.constFind(key);
-        return it == m_memory.cend() ? std::nullopt : std::optional<QString>(*it);
+        if (it != m_memory.cend())
+            result.value = *it;
+        return result;
     }
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("SELECT value FROM kv WHERE key = ?"));
     q.addBindValue(key);
-    if (!q.exec() || !q.next())
-        return std::nullopt;
-    return q.value(0).toString();
+    if (!q.exec())
+        return fail(q.lastError().text());
+    if (q.next())
+        result.value = q.value(0).toString();
+    return result;
+}
+
+QStringList LocalStorage::takeUnreportedProblems()
+{
+    return std::exchange(m_unreported, {});
 }
 
 bool LocalStorage::setValue(const QString &key, const QString &value)
@@ -78,7 +105,13 @@ bool LocalStorage::setValue(const QString &key, const QString &value)
     q.addBindValue(key);
     q.addBindValue(value);
     if (!q.exec()) {
-        qCDebug(lcStore).noquote() << "write failed for" << key << q.lastError().text();
+        const QString error = q.lastError().text();
+        qCWarning(lcStore).noquote() << "⚠️ Could not write" << key << "to local storage:" << error;
+        if (!m_writeProblemSeen) {
+            m_writeProblemSeen = true;
+            m_unreported << QStringLiteral("Could not save settings: %1").arg(error);
+            Q_EMIT problem();
+        }
         return false;
     }
     Q_EMIT changed(key);

@@ -17,13 +17,16 @@ Store::Store(QString id, QJsonObject defaults, LocalStorage *storage, QStringLis
 {
     if (auto stored = readStored())
         m_state = deepMerge(m_defaults, *stored);
+    m_unreadable = m_lastReadFailed;
 }
 
 std::optional<QJsonObject> Store::readStored() const
 {
     if (!m_storage)
         return std::nullopt;
-    const auto stored = m_storage->value(storageKey());
+    const LocalStorage::Read read = m_storage->read(storageKey());
+    m_lastReadFailed = read.failed;
+    const auto &stored = read.value;
     if (!stored)
         return std::nullopt;
     QJsonParseError error{};
@@ -100,12 +103,18 @@ void Store::writeBack()
     QJsonObject persisted = m_state;
     for (const auto &field : m_transient)
         persisted.remove(field);
-    const auto json = QString::fromUtf8(QJsonDocument(toPersisted(persisted)).toJson(QJsonDocument::Compact));
+    if (m_unreadable)
+        return; // what is stored could not be read: never write over it
+    m_lastReadFailed = false;
+    persisted = toPersisted(persisted);
+    if (m_lastReadFailed)
+        return; // a merge with what others stored could not read it
+    const auto json = QString::fromUtf8(QJsonDocument(persisted).toJson(QJsonDocument::Compact));
     m_writing = true;
     const bool ok = m_storage->setValue(storageKey(), json);
     m_writing = false;
     if (!ok)
-        qCDebug(lcStore).noquote() << "state of" << m_id << "not persisted";
+        qCWarning(lcStore).noquote() << "⚠️ State of" << m_id << "not saved";
 }
 
 } // namespace qb

@@ -14,7 +14,8 @@ class LocalStorage;
 
 /// A named state module. Its state is a JSON record over defaults; a persistent store
 /// reads "@trader/<id>" when created (merged over its defaults) and writes the whole
-/// state back on every change. Persistence failures are silent.
+/// state back on every change. When the stored state could not be read, the store runs on
+/// its defaults and never writes over what is stored.
 class Store : public QObject
 {
     Q_OBJECT
@@ -44,6 +45,8 @@ public:
 
     /// The state as last written to storage (or what is there now); nothing when absent or unreadable.
     [[nodiscard]] std::optional<QJsonObject> readStored() const;
+    /// True when the stored state could not be read: this run keeps its changes in memory.
+    [[nodiscard]] bool storageUnreadable() const { return m_unreadable; }
 
 protected:
     /// What is written: the state without transient fields; stores strip secrets here.
@@ -65,6 +68,8 @@ private:
     LocalStorage *m_storage;
     QStringList m_transient;
     bool m_writing = false;
+    bool m_unreadable = false;
+    mutable bool m_lastReadFailed = false;
 };
 
 } // namespace qb

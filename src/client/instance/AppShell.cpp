@@ -45,7 +45,13 @@ void AppShell::render()
     const bool authed = m_ctx.store<AuthStore>().isAuthed();
     if (m_current && authed == m_showingWorkspace)
         return;
-    delete m_current;
+    // Later, never here: this runs inside the session's change, which a handler of a widget
+    // in the outgoing view may have started.
+    if (m_current) {
+        m_current->hide();
+        layout()->removeWidget(m_current);
+        m_current->deleteLater();
+    }
     m_showingWorkspace = authed;
     if (authed)
         loadSessionData(); // first: the broker binding owns the connection the status bar shows

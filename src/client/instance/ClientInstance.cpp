@@ -7,7 +7,9 @@
 
 #include <client/trading/PositionsPanel.h>
 #include <client/app/DeveloperHints.h>
+#include <client/app/LocalStorage.h>
 #include <client/app/Logging.h>
+#include <client/app/NotificationService.h>
 #include <client/app/Scheduler.h>
 #include <client/app/SoundCache.h>
 #include <client/app/SystemColorScheme.h>
@@ -59,6 +61,7 @@ ClientInstance::ClientInstance(QString label, const QUrl &url, ProcessServices s
     setupRestLayer();
     // 5-6. services are created on first use; the routed root view is mounted
     mountRootView(window);
+    setupStorageWarnings();
     // 7. the loader fades out and goes
     scheduleLoaderRemoval();
 }
@@ -127,6 +130,20 @@ void ClientInstance::mountRootView(QWidget *window)
     m_root->mounted();
     if (m_loader)
         m_loader->raise();
+}
+
+void ClientInstance::setupStorageWarnings()
+{
+    LocalStorage *storage = m_ctx->storage();
+    if (!storage)
+        return;
+    const auto tell = [this, storage] {
+        // Problems met while this window's stores read their state at start are told here too.
+        for (const QString &problem : storage->takeUnreportedProblems())
+            m_ctx->notifications().toastWarn(problem, tr("Settings"), 10000);
+    };
+    connect(storage, &LocalStorage::problem, this, tell);
+    tell();
 }
 
 void ClientInstance::scheduleLoaderRemoval()

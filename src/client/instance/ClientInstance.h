@@ -43,6 +43,8 @@ private:
     void setupRestLayer();
     QWidget *createRoutedView();
     void mountRootView(QWidget *window);
+    /// Tells the user, once per run, when settings could not be read or saved.
+    void setupStorageWarnings();
     void scheduleLoaderRemoval();
 
     std::unique_ptr<AppContext> m_ctx;

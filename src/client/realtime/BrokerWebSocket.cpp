@@ -16,12 +16,18 @@ BrokerWebSocket::BrokerWebSocket(AppContext &ctx)
     : m_ctx(ctx)
     , m_connection(WsConnection::use(ctx))
 {
-    const auto watch = [this](const QString &field) {
+    auto &auth = ctx.store<AuthStore>();
+    const auto watch = [this, &auth](const QString &field) {
+        // A login that replaces the session changes the broker and the token apart: follow
+        // once both are new, never dialing one account's server with the other's token.
+        if (auth.isSwitching())
+            return;
         if (field.isEmpty() || field == QLatin1String("selectedBroker") || field == QLatin1String("token"))
             follow();
     };
     QObject::connect(&ctx.store<BrokerStore>(), &Store::changed, this, watch);
-    QObject::connect(&ctx.store<AuthStore>(), &Store::changed, this, watch);
+    QObject::connect(&auth, &Store::changed, this, watch);
+    QObject::connect(&auth, &AuthStore::sessionChanged, this, [this] { follow(); });
     follow();
 }
 

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QNetworkInformation>
 #include <QRegularExpression>
 #include <QWebSocket>
 
@@ -23,6 +24,8 @@ public:
     explicit QtWsSocket(const QSslConfiguration &ssl)
     {
         m_socket.setSslConfiguration(ssl);
+        m_socket.setMaxAllowedIncomingMessageSize(quint64(WsConnection::kMaxMessageBytes));
+        m_socket.setMaxAllowedIncomingFrameSize(quint64(WsConnection::kMaxMessageBytes));
         QObject::connect(&m_socket, &QWebSocket::connected, this, &WsSocket::opened);
         QObject::connect(&m_socket, &QWebSocket::disconnected, this, &WsSocket::closed);
         QObject::connect(&m_socket, &QWebSocket::textMessageReceived, this, &WsSocket::textReceived);
@@ -61,6 +64,25 @@ WsConnection::WsConnection(AppContext &ctx)
 {
     const QSslConfiguration ssl = ctx.config().sslConfiguration();
     m_factory = [ssl] { return std::make_unique<QtWsSocket>(ssl); };
+}
+
+void WsConnection::watchNetwork()
+{
+    if (m_watchingNetwork)
+        return;
+    m_watchingNetwork = true;
+    // Loaded on the first drop, not at start: the backend is looked up once per process.
+    static const bool available = QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    if (!available)
+        return;
+    // When the system says the network is back, a back-off wait is not worth waiting out.
+    QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                     [this](QNetworkInformation::Reachability reachability) {
+                         if (reachability == QNetworkInformation::Reachability::Online && m_reconnectTimer != 0) {
+                             qCInfo(lcWs).noquote() << "🌐 [WS] Red disponible, reconectando";
+                             reconnectNow();
+                         }
+                     });
 }
 
 WsConnection::~WsConnection()
@@ -170,8 +192,8 @@ void WsConnection::connect(const QString &url)
     if (!url.isEmpty() && url != m_url) {
         qCInfo(lcWs).noquote() << "🔄 [WS] URL cambiada:" << redactedUrl(m_url) << "→" << redactedUrl(url);
         m_url = url;
-        if (m_socket)
-            disconnect();
+        // Also a back-off wait for the old address: its timer and attempt count go with it.
+        disconnect();
     }
     if (m_url.isEmpty()) {
         qCWarning(lcWs).noquote() << "⚠️ No se puede conectar: URL no definida";
@@ -208,6 +230,17 @@ void WsConnection::disconnect()
     detachSocket();
     setState(QStringLiteral("disconnected"));
     m_attempts = 0;
+}
+
+void WsConnection::reconnectNow()
+{
+    if (m_url.isEmpty() || isConnected())
+        return;
+    m_scheduler.cancel(m_reconnectTimer);
+    m_reconnectTimer = 0;
+    if (m_socket && m_socket->isActive())
+        return; // already dialing
+    connect();
 }
 
 void WsConnection::onOpened()
@@ -249,11 +282,11 @@ void WsConnection::onClosed()
 
 void WsConnection::scheduleReconnect()
 {
-    if (m_attempts >= kMaxReconnectAttempts) {
+    // An outage can outlast the back-off: past the last step, keep trying at the longest wait.
+    watchNetwork();
+    if (m_attempts == kMaxReconnectAttempts)
         qCWarning(lcWs).noquote() << "❌ Max reconnection attempts reached";
-        return;
-    }
-    const qint64 delay = std::min<qint64>(qint64(kReconnectInterval) << m_attempts, kMaxReconnectDelay);
+    const qint64 delay = std::min<qint64>(qint64(kReconnectInterval) << std::min(m_attempts, 16), kMaxReconnectDelay);
     qCInfo(lcWs).noquote() << "🔄 [WS] Reconectando en" << delay << "ms (intento" << (m_attempts + 1) << ")";
     m_scheduler.cancel(m_reconnectTimer);
     m_reconnectTimer = m_scheduler.singleShot(delay, this, [this] {
@@ -370,6 +403,17 @@ int WsConnection::handlerCount(const QString &topic) const
 
 void WsConnection::handleText(const QString &text)
 {
+    if (qint64(text.size()) > kMaxMessageBytes) {
+        // A server may not make this window hold any amount it likes: drop the connection.
+        qCWarning(lcWs).noquote() << "❌ WebSocket message too large:" << text.size() << "characters; reconnecting";
+        if (m_socket) {
+            detachSocket();
+            setState(QStringLiteral("disconnected"));
+            stopTimers();
+            scheduleReconnect();
+        }
+        return;
+    }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {

@@ -50,6 +50,8 @@ public:
     static constexpr int kPongTimeout = 5000;
     static constexpr int kMessageThrottle = 100;
     static constexpr int kLatencySamples = 10;
+    /// A bigger message closes the connection (which then reconnects).
+    static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
 
     explicit WsConnection(AppContext &ctx);
     ~WsConnection() override;
@@ -62,6 +64,8 @@ public:
 
     void connect(const QString &url = {});
     void disconnect();
+    /// Dials at once, dropping any back-off wait (the user's "Reconnect", the network back).
+    void reconnectNow();
     void subscribe(const QStringList &topics, const WsHandler &handler = {});
     void unsubscribe(const QStringList &topics, const WsHandler &handler = {});
     void unsubscribeAll();
@@ -102,6 +106,7 @@ private:
     void onOpened();
     void onClosed();
     void scheduleReconnect();
+    void watchNetwork();
     void stopTimers();
     void sendPing();
     void detachSocket();
@@ -125,6 +130,7 @@ private:
     qint64 m_lastPingTime = 0;
     Scheduler::TimerId m_reconnectTimer = 0, m_pingTimer = 0, m_pongTimer = 0, m_rateTimer = 0;
     WsOptions m_options;
+    bool m_watchingNetwork = false;
 };
 
 } // namespace qb

@@ -9,6 +9,7 @@
 #include <client/app/AppContext.h>
 #include <client/app/DeploymentConfig.h>
 #include <client/app/SecretStore.h>
+#include <client/app/TaskGuard.h>
 #include <client/app/Tasks.h>
 
 #include <QLoggingCategory>
@@ -69,41 +70,52 @@ QJsonObject AuthStore::loginBody(const QJsonObject &credentials)
     return body;
 }
 
-QCoro::Task<> AuthStore::login(QJsonObject credentials)
+QCoro::Task<> AuthStore::login(QJsonObject credentials, std::optional<QJsonObject> target)
 {
     patch({{QStringLiteral("loading"), true}, {QStringLiteral("error"), QJsonValue::Null}});
     try {
         auto &brokers = m_ctx.store<BrokerStore>();
-        const QJsonObject broker = brokers.selectedBroker();
-        if (!brokers.hasSelectedBroker() || broker.value(QStringLiteral("server")).toString().trimmed().isEmpty())
+        const QJsonObject broker = withoutSecrets(target ? *target : brokers.selectedBroker());
+        const QString server = broker.value(QStringLiteral("server")).toString().trimmed();
+        if ((!target && !brokers.hasSelectedBroker()) || server.isEmpty())
             throw RequestError(QStringLiteral("No broker selected for login."));
 
         const QJsonObject body = loginBody(credentials);
-        ApiCall call{&endpoint("auth", "login"), {}, body, {{QByteArrayLiteral("X-App-Variant"), QByteArray(kVariant)}}};
+        ApiCall call{&endpoint("auth", "login"), {}, body, {{QByteArrayLiteral("X-App-Variant"), QByteArray(kVariant)}}, server};
         const QJsonObject answer = (co_await apiRequest(m_ctx, std::move(call))).toObject();
         const QString token = answer.value(QStringLiteral("token")).toString();
         if (token.isEmpty() || !answer.value(QStringLiteral("account")).isObject())
             throw RequestError(QStringLiteral("The server's login answer has no account or token"));
 
-        if (SecretStore *secrets = m_ctx.secrets())
-        {
+        if (SecretStore *secrets = m_ctx.secrets()) {
+            // The credential store outlives this window: never resume into a closed one.
             const QString key = SessionSecrets::tokenKey();
-            co_await secrets->write(key, token);
+            co_await whileAlive(this, secrets->write(key, token));
         }
+        const QString login = body.value(QStringLiteral("login")).toString();
+        const bool otherAccount =
+            isAuthed() && (broker.value(QStringLiteral("uuid")).toString() != brokers.selectedBroker().value(QStringLiteral("uuid")).toString() ||
+                           login != loggedUser().value(QStringLiteral("login")).toVariant().toString());
+        m_switching = true;
+        if (otherAccount)
+            m_ctx.bus().emit(QStringLiteral("account:switched"), QJsonObject{{QStringLiteral("login"), login}, {QStringLiteral("broker"), broker}});
+        brokers.setBroker(broker);
         patch({{QStringLiteral("token"), token},
                {QStringLiteral("loggedUser"), answer.value(QStringLiteral("account"))},
                {QStringLiteral("roles"), answer.value(QStringLiteral("roles")).toArray()},
                {QStringLiteral("permissions"), answer.value(QStringLiteral("permissions")).toArray()},
                {QStringLiteral("loggedWith"), answer.value(QStringLiteral("logged_with")).toVariant().toString()}});
-        brokers.addOrUpdateActiveBroker(broker, body.value(QStringLiteral("login")).toString(),
-                                        credentials.value(QStringLiteral("password")).toString(), token);
+        brokers.addOrUpdateActiveBroker(broker, login, credentials.value(QStringLiteral("password")).toString(), token);
+        m_switching = false;
         set(QStringLiteral("loading"), false);
         Q_EMIT sessionChanged();
     } catch (const RequestError &e) {
+        m_switching = false;
         patch({{QStringLiteral("error"), e.message().isEmpty() ? QStringLiteral("Login failed") : e.message()},
                {QStringLiteral("loading"), false}});
         throw;
     } catch (...) {
+        m_switching = false;
         patch({{QStringLiteral("error"), QStringLiteral("Login failed")}, {QStringLiteral("loading"), false}});
         throw;
     }

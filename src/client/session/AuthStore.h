@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <optional>
+
 #include <qcoro/qcorotask.h>
 
 namespace qb {
@@ -34,8 +36,13 @@ public:
     [[nodiscard]] bool hasRole(const QString &role) const;
     [[nodiscard]] bool can(const QString &action, const QString &object) const;
 
-    /// Logs in on the selected broker's server; raises the failure after recording it.
-    QCoro::Task<> login(QJsonObject credentials);
+    /// Logs in on `broker`'s server (the selected broker's when none is given); raises the
+    /// failure after recording it. Nothing of the live session changes unless the login
+    /// succeeds; in a logged-in window a login to another account is an account switch,
+    /// announced with "account:switched" while the old session is still current.
+    QCoro::Task<> login(QJsonObject credentials, std::optional<QJsonObject> broker = std::nullopt);
+    /// True while a successful login replaces the session (broker and token change apart).
+    [[nodiscard]] bool isSwitching() const { return m_switching; }
     /// Ends the session on the server if possible; always clears it here.
     QCoro::Task<> logout();
     /// The machine's public address, or "unknown".
@@ -52,6 +59,7 @@ private:
     void clearSession();
 
     AppContext &m_ctx;
+    bool m_switching = false;
 };
 
 } // namespace qb

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -34,13 +35,22 @@ BrokerSearch::BrokerSearch(AppContext &ctx, QWidget *parent)
     m_field->setPlaceholderText(tr("Search brokers (min 3 characters)"));
     m_field->setAccessibleName(tr("Search brokers"));
     m_field->setClearButtonEnabled(true);
+    // The clear button is an icon: give it a name screen readers can say.
+    for (QToolButton *clear : m_field->findChildren<QToolButton *>()) {
+        clear->setAccessibleName(tr("Clear search"));
+        clear->setToolTip(tr("Clear search"));
+    }
     layout->addWidget(heading);
     layout->addWidget(line);
     layout->addWidget(m_field);
 
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The cards take focus themselves; the area around them is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setAccessibleName(tr("Brokers found"));
     m_results = new QWidget(scroll);
     m_results->setObjectName(QStringLiteral("ScrollContent"));
     m_resultsLayout = new QVBoxLayout(m_results);
@@ -76,14 +86,12 @@ BrokerSearch::BrokerSearch(AppContext &ctx, QWidget *parent)
 
 void BrokerSearch::render()
 {
+    // The field stays live while a search runs: keys typed meanwhile start a newer one.
     const bool loading = m_store.loading();
-    m_field->setEnabled(!loading);
     m_overlay->setVisible(loading);
     if (loading) {
-        m_overlay->setGeometry(rect());
+        m_overlay->setGeometry(m_scroll->geometry());
         m_overlay->raise();
-    } else if (isVisible()) {
-        m_field->setFocus();
     }
 
     // Rebuild the cards (the list is at most ten entries).
@@ -95,7 +103,7 @@ void BrokerSearch::render()
     const QJsonArray brokers = m_store.brokers();
     for (const auto &b : brokers) {
         auto *card = new DetailBroker(m_ctx, b.toObject(), true, m_results);
-        connect(card, &DetailBroker::selected, this, [this](const QJsonObject &broker) { m_store.setBroker(broker); });
+        connect(card, &DetailBroker::selected, this, &BrokerSearch::brokerSelected);
         m_resultsLayout->insertWidget(m_resultsLayout->count() - 1, card);
     }
     m_empty->setVisible(brokers.isEmpty() && m_field->text().size() >= BrokerStore::kMinSearchLength && !loading);
@@ -104,7 +112,7 @@ void BrokerSearch::render()
 void BrokerSearch::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_overlay->setGeometry(rect());
+    m_overlay->setGeometry(m_scroll->geometry());
 }
 
 } // namespace qb

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qb {
@@ -20,6 +22,10 @@ public:
 
     [[nodiscard]] QLineEdit *searchField() const { return m_field; }
 
+Q_SIGNALS:
+    /// A broker card was picked; what that selects is the caller's choice.
+    void brokerSelected(const QJsonObject &broker);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -29,6 +35,7 @@ private:
     AppContext &m_ctx;
     BrokerStore &m_store;
     QLineEdit *m_field;
+    QScrollArea *m_scroll;
     QWidget *m_results;
     QVBoxLayout *m_resultsLayout;
     QLabel *m_empty;

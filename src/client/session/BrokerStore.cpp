@@ -15,6 +15,13 @@ Q_LOGGING_CATEGORY(lcBroker, "qb.session")
 
 namespace qb {
 
+QJsonObject withoutSecrets(QJsonObject entry)
+{
+    entry.remove(QStringLiteral("password"));
+    entry.remove(QStringLiteral("token"));
+    return entry;
+}
+
 QString activeBrokerKey(const QJsonObject &entry)
 {
     return entry.value(QStringLiteral("uuid")).toString() + QLatin1Char('\n') + entry.value(QStringLiteral("login")).toString();
@@ -34,6 +41,9 @@ BrokerStore::BrokerStore(AppContext &ctx)
     const QJsonArray filled = withSecrets(activeBrokers());
     if (filled != activeBrokers())
         set(QStringLiteral("activeBrokers"), filled);
+    // Older runs wrote the selected entry with its secrets: this write-back takes them out.
+    if (hasSelectedBroker() && selectedBroker() != withoutSecrets(selectedBroker()))
+        set(QStringLiteral("selectedBroker"), withoutSecrets(selectedBroker()));
     if (ctx.storage()) {
         connect(ctx.storage(), &LocalStorage::changed, this, [this](const QString &key) {
             if (key == storageKey() && !isWriting())
@@ -87,23 +97,26 @@ QJsonObject BrokerStore::toPersisted(QJsonObject state) const
             }
         }
     }
-    for (auto &&value : entries) {
-        QJsonObject e = value.toObject();
-        e.remove(QStringLiteral("password"));
-        e.remove(QStringLiteral("token"));
-        value = e;
-    }
+    for (auto &&value : entries)
+        value = withoutSecrets(value.toObject());
     state.insert(QStringLiteral("activeBrokers"), entries);
+    if (const QJsonValue selected = state.value(QStringLiteral("selectedBroker")); selected.isObject())
+        state.insert(QStringLiteral("selectedBroker"), withoutSecrets(selected.toObject()));
     return state;
 }
 
 QCoro::Task<> BrokerStore::searchBrokers(QString text)
 {
+    const quint64 serial = ++m_searchSerial;
     patch({{QStringLiteral("loading"), true}, {QStringLiteral("error"), QJsonValue::Null}});
     try {
         const QJsonValue data = co_await CentralService::searchBrokers(m_ctx, text);
+        if (serial != m_searchSerial)
+            co_return; // the user typed on: a newer query owns the list
         set(QStringLiteral("brokers"), data.isArray() ? data.toArray() : QJsonArray{});
     } catch (const RequestError &e) {
+        if (serial != m_searchSerial)
+            co_return;
         qCWarning(lcBroker).noquote() << "❌ Error fetching brokers:" << e.message();
         QString message = e.body() ? e.body()->toObject().value(QStringLiteral("message")).toString() : QString();
         if (message.isEmpty())
@@ -112,6 +125,8 @@ QCoro::Task<> BrokerStore::searchBrokers(QString text)
             message = QStringLiteral("An error occurred while searching brokers.");
         patch({{QStringLiteral("error"), message}, {QStringLiteral("brokers"), QJsonArray{}}});
     } catch (const std::exception &e) {
+        if (serial != m_searchSerial)
+            co_return;
         qCWarning(lcBroker).noquote() << "❌ Error fetching brokers:" << e.what();
         patch({{QStringLiteral("error"), QStringLiteral("An error occurred while searching brokers.")},
                {QStringLiteral("brokers"), QJsonArray{}}});
@@ -124,6 +139,7 @@ void BrokerStore::searchAsYouType(const QString &text)
     auto &scheduler = m_ctx.scheduler();
     scheduler.cancel(m_pendingSearch);
     m_pendingSearch = 0;
+    ++m_searchSerial; // an answer still on its way is for an older text
     if (text.size() < kMinSearchLength) {
         patch({{QStringLiteral("brokers"), QJsonArray{}}, {QStringLiteral("loading"), false}});
         return;
@@ -137,7 +153,8 @@ void BrokerStore::searchAsYouType(const QString &text)
 
 void BrokerStore::setBroker(const QJsonObject &broker)
 {
-    set(QStringLiteral("selectedBroker"), broker);
+    // Stored accounts carry their password and token; the selection names the broker only.
+    set(QStringLiteral("selectedBroker"), withoutSecrets(broker));
 }
 
 void BrokerStore::clearBroker()

@@ -52,9 +52,12 @@ private:
 
     AppContext &m_ctx;
     Scheduler::TimerId m_pendingSearch = 0;
+    quint64 m_searchSerial = 0; // the newest query wins: older answers are dropped
     QSet<QString> m_removed; // uuid + "\n" + login removed in this window
 };
 
+/// The entry without its password and token.
+[[nodiscard]] QJsonObject withoutSecrets(QJsonObject entry);
 /// The entry's identity in the active list.
 [[nodiscard]] QString activeBrokerKey(const QJsonObject &entry);
 

@@ -1,6 +1,7 @@
 #include "DetailBroker.h"
 
 #include <client/api/ApiRequest.h>
+#include <client/app/AccessiblePress.h>
 #include <client/api/HttpTransport.h>
 #include <client/app/AppContext.h>
 #include <client/app/Tasks.h>
@@ -56,6 +57,10 @@ DetailBroker::DetailBroker(AppContext &ctx, QJsonObject broker, bool interactive
     , m_broker(std::move(broker))
     , m_interactive(interactive)
 {
+    // To a screen reader the card is a button that picks the broker, as a click does
+    // (before anything names the card, which would make its interface as a plain frame).
+    if (interactive)
+        makeAccessiblePressable(this, [this] { Q_EMIT selected(m_broker); });
     setObjectName(QStringLiteral("DetailBroker"));
     setProperty("interactive", interactive);
     const QString name = m_broker.value(QStringLiteral("name")).toString();

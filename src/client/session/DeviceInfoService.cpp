@@ -3,7 +3,12 @@
 #include "AuthStore.h"
 
 #include <client/app/AppContext.h>
+#include <client/app/Scheduler.h>
 #include <client/app/ShellBridge.h>
+#include <client/app/TaskGuard.h>
+#include <client/app/Tasks.h>
+
+#include <QPointer>
 
 #include <QLoggingCategory>
 
@@ -51,6 +56,37 @@ QCoro::Task<std::optional<QString>> DeviceInfoService::getPublicIP()
         qCWarning(lcBroker).noquote() << "Error getting public IP:" << e.what();
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> DeviceInfoService::getPublicIPWithin(qint64 waitMs)
+{
+    struct Lookup
+    {
+        std::optional<QString> ip;
+        bool done = false;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    auto *relay = new TaskRelay(this);
+    const QPointer<TaskRelay> watch(relay);
+    spawn([](DeviceInfoService *service, QPointer<TaskRelay> to, std::shared_ptr<Lookup> out) -> QCoro::Task<> {
+        const QPointer<TaskRelay> guard = to;
+        auto ip = co_await service->getPublicIP();
+        out->ip = std::move(ip);
+        out->done = true;
+        if (guard)
+            Q_EMIT guard->finished();
+    }(this, watch, lookup));
+    if (!lookup->done) {
+        m_ctx.scheduler().singleShot(waitMs, relay, [watch] {
+            if (watch)
+                Q_EMIT watch->finished();
+        });
+        co_await qCoro(relay, &TaskRelay::finished);
+    }
+    relay->deleteLater();
+    if (!lookup->done)
+        qCWarning(lcBroker).noquote() << "⚠️ Public IP lookup is slow; logging in without it";
+    co_return lookup->ip;
 }
 
 } // namespace qb

@@ -27,6 +27,10 @@ public:
     QCoro::Task<std::optional<QJsonObject>> getDeviceInfo();
     /// The public address, or nothing when the lookup failed.
     QCoro::Task<std::optional<QString>> getPublicIP();
+    /// The public address if the lookup answers within `waitMs`; a login never waits longer.
+    QCoro::Task<std::optional<QString>> getPublicIPWithin(qint64 waitMs = kLoginIpWaitMs);
+
+    static constexpr qint64 kLoginIpWaitMs = 2000;
 
 private:
     AppContext &m_ctx;

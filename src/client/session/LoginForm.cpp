@@ -118,7 +118,8 @@ LoginForm::LoginForm(AppContext &ctx, QJsonObject deviceInfo, QWidget *parent)
     setTabOrder(m_eye, cancelButton);
     setTabOrder(cancelButton, m_submit);
 
-    connect(m_back, &QToolButton::clicked, this, [this] { m_brokers.clearBroker(); });
+    connect(m_back, &QToolButton::clicked, this, [this] { choose({}); });
+    connect(m_search, &BrokerSearch::brokerSelected, this, &LoginForm::choose);
     connect(cancelButton, &QPushButton::clicked, this, &LoginForm::cancel);
     connect(m_submit, &QPushButton::clicked, this, &LoginForm::submit);
     connect(m_login, &QLineEdit::returnPressed, this, &LoginForm::submit);
@@ -131,25 +132,39 @@ LoginForm::LoginForm(AppContext &ctx, QJsonObject deviceInfo, QWidget *parent)
     for (QLineEdit *field : {m_server, m_login, m_password})
         connect(field, &QLineEdit::textChanged, this, &LoginForm::updateSubmit);
     connect(&m_brokers, &Store::changed, this, [this](const QString &field) {
-        if (field.isEmpty() || field == QLatin1String("selectedBroker"))
-            showBroker();
+        if (m_auth.isAuthed() || (!field.isEmpty() && field != QLatin1String("selectedBroker")))
+            return;
+        m_choice = m_brokers.hasSelectedBroker() ? m_brokers.selectedBroker() : QJsonObject();
+        showBroker();
     });
     connect(&m_auth, &Store::changed, this, [this](const QString &field) {
         if (field.isEmpty() || field == QLatin1String("loading"))
             updateSubmit();
     });
+    if (m_brokers.hasSelectedBroker())
+        m_choice = m_brokers.selectedBroker();
+    showBroker();
+}
+
+void LoginForm::choose(const QJsonObject &broker)
+{
+    if (!m_auth.isAuthed()) {
+        broker.isEmpty() ? m_brokers.clearBroker() : m_brokers.setBroker(broker); // the store's change shows it
+        return;
+    }
+    m_choice = withoutSecrets(broker);
     showBroker();
 }
 
 void LoginForm::showBroker()
 {
-    const bool selected = m_brokers.hasSelectedBroker();
+    const bool selected = !m_choice.isEmpty();
     m_back->setVisible(selected);
     m_pages->setCurrentIndex(selected ? 1 : 0);
     delete m_card;
     m_card = nullptr;
     if (selected) {
-        const QJsonObject broker = m_brokers.selectedBroker();
+        const QJsonObject &broker = m_choice;
         m_card = new DetailBroker(m_ctx, broker, false, this);
         m_cardSlot->addWidget(m_card);
         m_card->show();
@@ -181,7 +196,7 @@ void LoginForm::submit()
         toasts.toastError(tr("Invalid form data"));
         return;
     }
-    const QJsonObject broker = m_brokers.selectedBroker();
+    const QJsonObject broker = m_choice;
     const QString server = broker.value(QStringLiteral("server")).toString();
     if (server.trimmed().isEmpty()) {
         toasts.toastError(tr("Broker server is required"));
@@ -195,7 +210,8 @@ void LoginForm::submit()
     AppContext &ctx = m_ctx;
     spawn(
         [](AppContext &c, AuthStore &auth, QJsonObject creds, QJsonObject b, QPointer<LoginForm> form) -> QCoro::Task<> {
-            co_await auth.login(creds);
+            const std::optional<QJsonObject> target = b;
+            co_await auth.login(creds, target);
             c.bus().emit(QString::fromLatin1("account:connected"),
                          QJsonObject{{QString::fromLatin1("login"), QString::number(qint64(creds.value(QString::fromLatin1("login")).toDouble()))},
                                      {QString::fromLatin1("broker"), b}});

@@ -43,6 +43,9 @@ Q_SIGNALS:
     void loggedIn();
 
 private:
+    /// Picks the broker the form logs in to. Logged out, that is the selected broker; in a
+    /// logged-in window it stays the form's own until its login succeeds.
+    void choose(const QJsonObject &broker);
     void showBroker();
     void updateSubmit();
 
@@ -50,6 +53,7 @@ private:
     BrokerStore &m_brokers;
     AuthStore &m_auth;
     QJsonObject m_deviceInfo;
+    QJsonObject m_choice;
     QToolButton *m_back;
     QStackedWidget *m_pages;
     BrokerSearch *m_search;

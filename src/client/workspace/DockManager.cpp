@@ -1,6 +1,7 @@
 #include "DockManager.h"
 
 #include "LayoutStore.h"
+#include "PanelSplitter.h"
 #include "TabPanel.h"
 #include "WidgetRegistry.h"
 
@@ -112,11 +113,11 @@ void DockManager::rebuild()
     if (ids.isEmpty())
         return;
 
-    m_outer = new QSplitter(Qt::Vertical, this);
+    m_outer = new PanelSplitter(Qt::Vertical, tr("Divider between the upper and bottom panels"), this);
     m_outer->setObjectName(QStringLiteral("DockOuterSplit"));
     m_outer->setHandleWidth(4);
     m_outer->setChildrenCollapsible(false);
-    m_upper = new QSplitter(Qt::Horizontal, m_outer);
+    m_upper = new PanelSplitter(Qt::Horizontal, tr("Divider between the side and main panels"), m_outer);
     m_upper->setObjectName(QStringLiteral("DockUpperSplit"));
     m_upper->setHandleWidth(4);
     m_upper->setChildrenCollapsible(false);

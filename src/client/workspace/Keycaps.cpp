@@ -103,7 +103,11 @@ Keycaps::Keycaps(AppContext &ctx, QWidget *parent)
     setToolTip(QStringLiteral("Atajos de Teclado (") + m_hint + QLatin1Char(')'));
     setCheckable(true);
     setAutoRaise(true);
-    connect(this, &QToolButton::clicked, this, &Keycaps::togglePanel);
+    // On toggled, not clicked: a screen reader's toggle action never clicks.
+    connect(this, &QToolButton::toggled, this, [this](bool on) {
+        if (on != m_panelOpen)
+            togglePanel();
+    });
     ctx.bus().on(QStringLiteral("shortcuts:toggle-panel"), this, [this](const QJsonValue &) { togglePanel(); });
 
     m_pulse->setStartValue(0.35);
@@ -231,9 +235,12 @@ void Keycaps::paintEvent(QPaintEvent *)
 
 void Keycaps::togglePanel()
 {
-    if (!m_panel)
+    if (!m_panel) {
         m_panel = buildPanel();
-    const bool open = !m_panel->isVisible();
+        m_panelOpen = false;
+    }
+    const bool open = !m_panelOpen;
+    m_panelOpen = open;
     if (open) {
         QWidget *host = m_panel->parentWidget();
         m_panel->adjustSize();

@@ -49,6 +49,7 @@ private:
 
     AppContext &m_ctx;
     QPointer<QFrame> m_panel;
+    bool m_panelOpen = false;
     bool m_mac;
     QString m_hint; // the help shortcut's display form
     HeldKeys m_held;

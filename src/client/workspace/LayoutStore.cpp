@@ -333,7 +333,7 @@ void LayoutStore::writeSavedLayouts()
 void LayoutStore::write(const char *key, const QByteArray &json)
 {
     LocalStorage *storage = m_ctx.storage();
-    if (!m_ownsStorage || !storage)
+    if (!m_ownsStorage || !storage || m_storageUnreadable)
         return;
     if (!storage->setValue(QString::fromLatin1(key), QString::fromUtf8(json)))
         qCWarning(lcLayout).noquote() << "❌ Layout not written to" << key;
@@ -342,10 +342,17 @@ void LayoutStore::write(const char *key, const QByteArray &json)
 void LayoutStore::loadFromStorage()
 {
     LocalStorage *storage = m_ctx.storage();
-    auto read = [storage](const char *key) -> std::optional<QString> {
+    // A key that could not be read is not a missing one: this run shows the defaults, and
+    // nothing of it is written over the user's layouts.
+    auto read = [this, storage](const char *key) -> std::optional<QString> {
         if (!storage)
             return std::nullopt;
-        return storage->value(QString::fromLatin1(key));
+        const LocalStorage::Read result = storage->read(QString::fromLatin1(key));
+        if (result.failed && !m_storageUnreadable) {
+            m_storageUnreadable = true;
+            qCWarning(lcLayout).noquote() << "⚠️ Stored layout could not be read; changes stay in memory this run";
+        }
+        return result.value;
     };
 
     // Every key is read on its own, before anything is written back, so a damaged one

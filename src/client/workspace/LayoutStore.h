@@ -95,6 +95,7 @@ private:
 
     AppContext &m_ctx;
     bool m_ownsStorage = true;
+    bool m_storageUnreadable = false; // the stored keys could not be read: never write over them
     Layout m_current;
     QList<Layout> m_saved;
     QMap<QString, QJsonObject> m_tabStates;

@@ -103,7 +103,7 @@ Shortcuts::Shortcuts(AppContext &ctx)
     const auto widget = [this](const char *key, const char *description, const char *id) {
         const QString widgetId = QString::fromLatin1(id);
         return Shortcut{QString::fromLatin1(key), {QStringLiteral("cmd")}, QString::fromUtf8(description),
-                        QStringLiteral("widgets"), [this, widgetId] { openWidget(widgetId); }};
+                        QStringLiteral("widgets"), [this, widgetId] { openWidget(widgetId); }, widgetId};
     };
     m_table = {
         widget("t", "Abrir Trade Terminal", "trade"),
@@ -141,6 +141,14 @@ Shortcuts::Shortcuts(AppContext &ctx)
         {QStringLiteral("/"), {QStringLiteral("cmd")}, QStringLiteral("Mostrar Todos los Atajos"), QStringLiteral("general"),
          [this] { m_ctx.bus().emit(QStringLiteral("shortcuts:toggle-panel")); }},
     };
+}
+
+QString Shortcuts::hintFor(const QString &widgetId) const
+{
+    for (const Shortcut &s : m_table)
+        if (!widgetId.isEmpty() && s.widget == widgetId)
+            return shortcutDisplay(s, m_mac);
+    return {};
 }
 
 void Shortcuts::install()

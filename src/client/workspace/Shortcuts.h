@@ -20,6 +20,7 @@ struct Shortcut
     QString description;
     QString category; // "widgets", "layouts", "navigation", "general"
     std::function<void()> action;
+    QString widget = {}; // the panel it opens, for the hints beside menu entries
 };
 
 /// One key press in the terms the shortcuts speak: `meta` is the Command key on a Mac.
@@ -50,6 +51,8 @@ public:
 
     [[nodiscard]] const QList<Shortcut> &table() const { return m_table; }
     [[nodiscard]] bool isMac() const { return m_mac; }
+    /// The keys that open this panel, in this platform's form; empty when none does.
+    [[nodiscard]] QString hintFor(const QString &widgetId) const;
     /// Starts listening to the key presses of this window (once).
     void install();
     /// Runs the first shortcut the press matches; true when one did.

@@ -1,5 +1,6 @@
 #include "SystemMenu.h"
 
+#include "Shortcuts.h"
 #include "WidgetRegistry.h"
 
 #include <client/api/ApiRequest.h>
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -35,16 +37,42 @@ struct Entry
 {
     const char *key;
     const char *label;
-    const char *hint;
     const char *widget;
 };
 
+// Each entry's key hint comes from the shortcut table, so it names the keys that open it.
 constexpr Entry kEntries[] = {
-    {"symbol-book", "Symbol Book", "", "symbolBook"},
-    {"trade", "Trade Terminal", "⌘T", "trade"},
-    {"positions", "Trade Positions", "⌘J", "positions"},
-    {"orders", "Trade Orders", "⌘O", "orders"},
-    {"historical", "Trade History", "⌘H", "historical"},
+    {"symbol-book", "Symbol Book", "symbolBook"},
+    {"trade", "Trade Terminal", "trade"},
+    {"positions", "Trade Positions", "positions"},
+    {"orders", "Trade Orders", "orders"},
+    {"historical", "Trade History", "historical"},
+};
+
+/// The menu's tree, telling selections the user makes with the mouse or keys from those
+/// assistive technology makes through an item's action.
+class MenuTree final : public QTreeWidget
+{
+public:
+    using QTreeWidget::QTreeWidget;
+    [[nodiscard]] bool inUserInput() const { return m_userInput > 0; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { guarded([&] { QTreeWidget::mousePressEvent(event); }); }
+    void mouseReleaseEvent(QMouseEvent *event) override { guarded([&] { QTreeWidget::mouseReleaseEvent(event); }); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { guarded([&] { QTreeWidget::mouseDoubleClickEvent(event); }); }
+    void mouseMoveEvent(QMouseEvent *event) override { guarded([&] { QTreeWidget::mouseMoveEvent(event); }); }
+    void keyPressEvent(QKeyEvent *event) override { guarded([&] { QTreeWidget::keyPressEvent(event); }); }
+
+private:
+    template<class F>
+    void guarded(F &&handle)
+    {
+        ++m_userInput;
+        handle();
+        --m_userInput;
+    }
+    int m_userInput = 0;
 };
 
 } // namespace
@@ -81,7 +109,7 @@ QList<AccountNode> buildAccountNodes(const QJsonArray &activeBrokers, const QStr
 SystemMenu::SystemMenu(AppContext &ctx, QWidget *parent)
     : QWidget(parent)
     , m_ctx(ctx)
-    , m_tree(new QTreeWidget(this))
+    , m_tree(new MenuTree(this))
 {
     setObjectName(QStringLiteral("SystemMenu"));
     auto *col = new QVBoxLayout(this);
@@ -101,6 +129,16 @@ SystemMenu::SystemMenu(AppContext &ctx, QWidget *parent)
 
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { select(item); });
     connect(m_tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { select(item); });
+    // A screen reader's "toggle" on an item only selects it: act as its click does.
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (m_rebuilding || static_cast<MenuTree *>(m_tree)->inUserInput() || m_selecting)
+            return;
+        QTreeWidgetItem *item = m_tree->selectedItems().value(0);
+        if (item && item != m_selected)
+            select(item);
+        else if (!item)
+            m_selected = nullptr;
+    });
     connect(logoutButton, &QPushButton::clicked, this, &SystemMenu::logout);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -121,6 +159,7 @@ SystemMenu::SystemMenu(AppContext &ctx, QWidget *parent)
 
 void SystemMenu::rebuild()
 {
+    const QScopedValueRollback rebuilding(m_rebuilding, true);
     m_tree->clear();
     m_selected = nullptr;
     auto &auth = m_ctx.store<AuthStore>();
@@ -155,8 +194,12 @@ void SystemMenu::rebuild()
         }
     }
     root->setExpanded(true);
+    const Shortcuts &shortcuts = m_ctx.store<Shortcuts>();
     for (const Entry &e : kEntries) {
-        auto *item = new QTreeWidgetItem(m_tree, {QString::fromUtf8(e.label), QString::fromUtf8(e.hint)});
+        const QString hint = shortcuts.hintFor(QString::fromLatin1(e.widget));
+        auto *item = new QTreeWidgetItem(m_tree, {QString::fromUtf8(e.label), hint});
+        if (!hint.isEmpty())
+            item->setData(0, Qt::AccessibleDescriptionRole, hint);
         item->setData(0, kKindRole, QStringLiteral("widget"));
         item->setData(0, kPayloadRole, QString::fromLatin1(e.widget));
     }
@@ -166,6 +209,7 @@ void SystemMenu::select(QTreeWidgetItem *item)
 {
     if (!item)
         return;
+    const QScopedValueRollback selecting(m_selecting, true);
     if (item == m_selected) { // clicking the selected node deselects it
         m_tree->clearSelection();
         m_selected = nullptr;
@@ -186,10 +230,10 @@ void SystemMenu::switchTo(const QJsonObject &entry)
 {
     const QString login = entry.value(QStringLiteral("login")).toString();
     qCInfo(lcMenu).noquote() << "🔄 Cambiando a cuenta:" << login;
-    QJsonObject broker = entry;
+    QJsonObject broker = withoutSecrets(entry);
     broker.remove(QStringLiteral("isConnected"));
-    m_ctx.bus().emit(QStringLiteral("account:switched"), QJsonObject{{QStringLiteral("login"), login}, {QStringLiteral("broker"), broker}});
-    m_ctx.store<BrokerStore>().setBroker(broker);
+    // The login announces the switch and selects the entry once it succeeds; a failed one
+    // leaves the live session as it was.
     QString server = entry.value(QStringLiteral("server")).toString();
     if (!server.startsWith(QLatin1String("http")))
         server.prepend(QStringLiteral("https://"));
@@ -198,10 +242,11 @@ void SystemMenu::switchTo(const QJsonObject &entry)
                                   {QStringLiteral("password"), entry.value(QStringLiteral("password")).toString()}};
     AppContext &ctx = m_ctx;
     spawn(
-        [](AppContext &c, QJsonObject creds, QString loginText) -> QCoro::Task<> {
-            co_await c.store<AuthStore>().login(creds);
+        [](AppContext &c, QJsonObject creds, QJsonObject target, QString loginText) -> QCoro::Task<> {
+            const std::optional<QJsonObject> to = target;
+            co_await c.store<AuthStore>().login(creds, to);
             c.notifications().toastSuccess(QString::fromUtf8("🔑 Conectado a cuenta ") + loginText);
-        }(ctx, credentials, login),
+        }(ctx, credentials, broker, login),
         [](const std::exception &e) { qCWarning(lcMenu).noquote() << "❌ Error conectando a cuenta:" << e.what(); });
 }
 
@@ -222,11 +267,14 @@ QMenu *SystemMenu::contextMenuFor(QTreeWidgetItem *item)
 
 void SystemMenu::connectEntry(const QJsonObject &entry)
 {
-    m_ctx.store<BrokerStore>().setBroker(entry);
     const QJsonObject credentials{{QStringLiteral("login"), entry.value(QStringLiteral("login")).toVariant().toString().toDouble()},
                                   {QStringLiteral("password"), entry.value(QStringLiteral("password")).toString()}};
     AppContext &ctx = m_ctx;
-    spawn([](AppContext &c, QJsonObject creds) -> QCoro::Task<> { co_await c.store<AuthStore>().login(creds); }(ctx, credentials),
+    spawn(
+        [](AppContext &c, QJsonObject creds, QJsonObject target) -> QCoro::Task<> {
+            const std::optional<QJsonObject> to = target;
+            co_await c.store<AuthStore>().login(creds, to);
+        }(ctx, credentials, withoutSecrets(entry)),
           [](const std::exception &e) { qCWarning(lcMenu).noquote() << "❌ Error conectando a cuenta:" << e.what(); });
 }
 

@@ -58,6 +58,8 @@ private:
     AppContext &m_ctx;
     QTreeWidget *m_tree;
     QTreeWidgetItem *m_selected = nullptr;
+    bool m_rebuilding = false;
+    bool m_selecting = false;
     QHash<QString, QPixmap> m_logos; // by address; a null pixmap while it loads or after it failed
 };
 

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -114,6 +115,8 @@ void WsStatus::refreshDetails()
 {
     if (m_detailText)
         m_detailText->setText(detailLines().join(QLatin1Char('\n')));
+    if (m_reconnect)
+        m_reconnect->setVisible(!m_ws.isConnected() && !m_ws.currentUrl().isEmpty());
 }
 
 void WsStatus::openDetails()
@@ -128,6 +131,14 @@ void WsStatus::openDetails()
         m_detailText = new QLabel(m_details);
         m_detailText->setTextFormat(Qt::PlainText);
         col->addWidget(m_detailText);
+        m_reconnect = new QPushButton(tr("Reconnect"), m_details);
+        m_reconnect->setObjectName(QStringLiteral("WsReconnect"));
+        m_reconnect->setProperty("variant", "primary");
+        connect(m_reconnect, &QPushButton::clicked, this, [this] {
+            m_ws.reconnectNow();
+            refresh();
+        });
+        col->addWidget(m_reconnect);
     }
     refreshDetails();
     m_details->adjustSize();

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 class QLabel;
+class QPushButton;
 
 namespace qb {
 
@@ -27,6 +28,8 @@ public:
     [[nodiscard]] QColor qualityColor(const QString &quality) const;
     [[nodiscard]] QString figuresText() const;
     [[nodiscard]] QFrame *details() const { return m_details; }
+    /// The details' "Reconnect" button, shown while the connection is down.
+    [[nodiscard]] QPushButton *reconnectButton() const { return m_reconnect; }
     /// The lines of the details as they stand now.
     [[nodiscard]] QStringList detailLines() const;
     void openDetails();
@@ -42,6 +45,7 @@ private:
     WsConnection &m_ws;
     QPointer<QFrame> m_details;
     QLabel *m_detailText = nullptr;
+    QPushButton *m_reconnect = nullptr;
     Scheduler::TimerId m_detailsTimer = 0;
 };
 
