@@ -1,5 +1,6 @@
 #include "FakeTransport.h"
 #include "FakeWsSocket.h"
+#include "GatedTransport.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
 
@@ -53,7 +54,7 @@ struct QuoteWindow
     explicit QuoteWindow(LocalStorage *storage = nullptr)
         : window(storage)
     {
-        ctx().store<ApiLayer>().setTransport(transport);
+        ctx().store<ApiLayer>().setTransport(gated);
         configureRestLayer(ctx());
         transport->handler = [this](const HttpRequest &r) { return answer(r); };
         WsConnection::use(ctx()).setSocketFactory(sockets.factory());
@@ -123,6 +124,8 @@ struct QuoteWindow
 
     test::Window window;
     std::shared_ptr<test::FakeTransport> transport = std::make_shared<test::FakeTransport>();
+    /// In front of `transport`: holds the requests a test names.
+    std::shared_ptr<test::GatedTransport> gated = std::make_shared<test::GatedTransport>(transport);
     test::FakeWsFactory sockets;
     QJsonValue spreads = QJsonArray { QJsonObject { { "symbol", "eur-usd" }, { "spread_real_points", 2 },
         { "spread_real_raw", 0.0002 }, { "spread_balance", 25 }, { "group_id", 7 } } };
@@ -302,6 +305,61 @@ TEST(SpreadsStore, LoadsNormalisedEntriesAndRecordsFailures)
     EXPECT_FALSE(spreads.hasSpreads());
     EXPECT_FALSE(spreads.isLoaded());
     EXPECT_TRUE(spreads.error().isEmpty());
+}
+
+TEST(SpreadsStore, EverySessionGetsItsOwnAccountsMarkUp)
+{
+    QuoteWindow w;
+    auto &gated = w.gated;
+    // Each account's mark-up, told apart by the session token the request carries.
+    w.transport->handler = [](const HttpRequest &r) {
+        QByteArray auth;
+        for (const auto &[name, value] : r.headers)
+            if (name.compare("Authorization", Qt::CaseInsensitive) == 0)
+                auth = value;
+        const double points = auth.mid(auth.lastIndexOf('-') + 1).toDouble();
+        const QJsonArray list { QJsonObject { { "symbol", "EURUSD" }, { "spread_real_points", points }, { "spread_balance", 50 } } };
+        return HttpResponse { 200, QJsonDocument(QJsonObject { { "statusCode", 200 }, { "data", list } }).toJson(), {} };
+    };
+    auto &spreads = w.ctx().store<SpreadsStore>();
+    auto &quotes = w.ctx().store<QuoteStore>();
+    w.ctx().store<BrokerStore>().setBroker(kBroker);
+    const auto session = [&](int account) {
+        w.ctx().store<AuthStore>().patch({ { "loggedUser", QJsonObject { { "id", account } } }, { "token", QString("tok-%1").arg(account) } });
+    };
+    const auto markUp = [&] {
+        quotes.subscribeTicks({ "EURUSD" });
+        SpreadCalculator::Tick tick;
+        tick.mid = 1.1;
+        quotes.applyTick("EURUSD", tick);
+        w.advance(300);
+        return quotes.getPrice("EURUSD")->spreadPoints;
+    };
+
+    // A login loads the account's spreads; a switch loads the next account's.
+    session(2);
+    EXPECT_EQ(gated->sent.count("GET /acc/spreads"), 1);
+    EXPECT_EQ(markUp(), 2);
+    session(5);
+    EXPECT_EQ(gated->sent.count("GET /acc/spreads"), 2);
+    EXPECT_EQ(spreads.getTotalSpreadPoints("EURUSD"), 5);
+    EXPECT_EQ(markUp(), 5);
+
+    // An answer for a session that has ended comes last and is dropped.
+    gated->held = { "GET /acc/spreads" };
+    session(7);
+    EXPECT_FALSE(spreads.hasSpreads()); // never account 5's mark-up on account 7
+    gated->held.clear();
+    session(9);
+    EXPECT_EQ(spreads.getTotalSpreadPoints("EURUSD"), 9);
+    gated->release();
+    EXPECT_EQ(spreads.getTotalSpreadPoints("EURUSD"), 9);
+    EXPECT_FALSE(spreads.isLoading());
+    EXPECT_EQ(markUp(), 9);
+
+    // Logged out: no account's mark-up is left.
+    w.ctx().store<AuthStore>().patch({ { "loggedUser", QJsonValue() }, { "token", QString() } });
+    EXPECT_FALSE(spreads.hasSpreads());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -518,6 +576,48 @@ TEST(QuoteStore, OneSubscriptionPerSymbolAcrossReconnectsAndUnsubscribeEndsItFor
     EXPECT_TRUE(quotes.prices().isEmpty());
     EXPECT_TRUE(quotes.subscriptions().isEmpty());
     EXPECT_TRUE(w.manager().subscriptions().isEmpty());
+}
+
+TEST(QuoteStore, SubscriptionsAreHeldPerCaller)
+{
+    QuoteWindow w;
+    w.connect();
+    auto &quotes = w.ctx().store<QuoteStore>();
+    auto book = std::make_unique<QObject>();
+    QObject ticket;
+    const qsizetype mark = w.socket().sent.size();
+    quotes.subscribeTicks({ "EURUSD", "GBPUSD" }, book.get());
+    quotes.subscribeTicks({ "EURUSD" }, &ticket); // already on the server: no second "sub"
+    EXPECT_EQ(w.framesOf("sub", mark), (QList<QStringList> { { "tick:EURUSD" }, { "tick:GBPUSD" } }));
+    EXPECT_EQ(quotes.holderCount("EURUSD"), 2);
+
+    // One caller letting go leaves the symbol for the other; a caller that never held it
+    // releases nothing.
+    quotes.unsubscribeTicks({ "EURUSD" }, book.get());
+    quotes.unsubscribeTicks({ "EURUSD" }, book.get());
+    quotes.unsubscribeTicks({ "EURUSD" });
+    EXPECT_TRUE(w.framesOf("unsub", mark).isEmpty());
+    EXPECT_EQ(quotes.subscriptions(), (QStringList { "EURUSD", "GBPUSD" }));
+    w.tick("EURUSD", { { "bid", 1.1 }, { "ask", 1.2 } });
+    w.advance(100);
+    EXPECT_DOUBLE_EQ(quotes.getPrice("EURUSD")->bid, 1.1);
+    EXPECT_TRUE(quotes.isLive("EURUSD"));
+
+    // A destroyed holder releases what it held; the last holder out ends the subscription.
+    book.reset();
+    EXPECT_EQ(w.framesOf("unsub", mark), (QList<QStringList> { { "tick:GBPUSD" } }));
+    quotes.unsubscribeTicks({ "EURUSD" }, &ticket);
+    EXPECT_EQ(w.framesOf("unsub", mark).last(), QStringList { "tick:EURUSD" });
+    EXPECT_FALSE(quotes.isLive("EURUSD"));
+    EXPECT_TRUE(quotes.subscriptions().isEmpty());
+    EXPECT_DOUBLE_EQ(quotes.getPrice("EURUSD")->bid, 1.1); // the last quote stays readable
+
+    // Subscribed again, the held quote is not live until a tick of the new subscription.
+    quotes.subscribeTicks({ "EURUSD" }, &ticket);
+    EXPECT_FALSE(quotes.isLive("EURUSD"));
+    w.tick("EURUSD", { { "bid", 1.3 }, { "ask", 1.4 } });
+    w.advance(100);
+    EXPECT_TRUE(quotes.isLive("EURUSD"));
 }
 
 TEST(QuoteStore, WatchersGetEveryPublishUntilRemoved)

@@ -1,5 +1,6 @@
 #include "FakeTransport.h"
 #include "FakeWsSocket.h"
+#include "GatedTransport.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
 
@@ -19,6 +20,7 @@
 #include <client/trading/OrderTicket.h>
 #include <client/trading/PositionsModel.h>
 #include <client/trading/PositionsPanel.h>
+#include <client/trading/SymbolBookPanel.h>
 #include <client/trading/SymbolSelectWithPrices.h>
 #include <client/trading/TradeTerminalPanel.h>
 #include <client/trading/TradeStore.h>
@@ -31,6 +33,10 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +54,7 @@ struct TradingWindow
 {
     TradingWindow()
     {
-        ctx().store<ApiLayer>().setTransport(transport);
+        ctx().store<ApiLayer>().setTransport(gated);
         configureRestLayer(ctx());
         WsConnection::use(ctx()).setSocketFactory(sockets.factory());
         transport->handler = [this](const HttpRequest &r) {
@@ -67,6 +73,24 @@ struct TradingWindow
     }
 
     AppContext &ctx() { return *window.ctx; }
+    /// Opens the live connection (the quote store's broker binding dials the fake socket).
+    void connect()
+    {
+        ctx().store<QuoteStore>();
+        sockets.last().serverOpens();
+    }
+    /// A push of the trading server on `topic`.
+    void push(const QString &topic, const QJsonObject &data)
+    {
+        sockets.last().serverSends(QJsonObject { { "op", "push" }, { "topic", topic }, { "data", data } });
+    }
+    /// Another account's session in this window, as a completed login leaves it.
+    void switchAccount(int id)
+    {
+        ctx().bus().emit("account:switched", QJsonObject {});
+        ctx().store<AuthStore>().patch({ { "loggedUser", QJsonObject { { "id", id }, { "login", QString::number(id) } } },
+            { "token", QString("tok-%1").arg(id) } });
+    }
     void quote(const QString &symbol, double bid, double ask)
     {
         SpreadCalculator::Tick tick;
@@ -83,6 +107,7 @@ struct TradingWindow
 
     test::Window window { nullptr };
     std::shared_ptr<test::FakeTransport> transport = std::make_shared<test::FakeTransport>();
+    std::shared_ptr<test::GatedTransport> gated = std::make_shared<test::GatedTransport>(transport);
     test::FakeWsFactory sockets;
     std::map<QString, std::function<HttpResponse(const HttpRequest &)>> answers;
     std::map<QString, QJsonObject> bodies;
@@ -210,6 +235,7 @@ TEST(OrderStore, PositionRequests)
 TEST(OrderTicket, FormRules)
 {
     TradingWindow w;
+    w.connect();
     OrderTicket ticket(w.ctx());
     using F = OrderTicket::Field;
 
@@ -288,6 +314,7 @@ TEST(OrderTicket, FormRules)
 TEST(OneClickTrading, ReadinessTypesAndHold)
 {
     TradingWindow w;
+    w.connect();
     int sent = 0;
     w.answers["POST /te/trading/orders"] = [&](const HttpRequest &) {
         ++sent;
@@ -324,7 +351,7 @@ TEST(OneClickTrading, ReadinessTypesAndHold)
 
     // A double press sends one order; the bar is held 500 ms after the answer.
     QList<QStringList> trades;
-    QObject::connect(&bar, &OneClickTrading::trade, [&](const QString &type, double volume, double price, int code) {
+    QObject::connect(&bar, &OneClickTrading::trade, [&](const QString &, const QString &type, double volume, double price, int code) {
         trades << QStringList { type, QString::number(volume), QString::number(price, 'f', 5), QString::number(code) };
     });
     bar.press(OrderSide::Buy);
@@ -403,7 +430,7 @@ TEST(PositionsPanel, RowsActionsAndFooter)
     EXPECT_TRUE(LogCapture::text().contains("⚠️ Position 5 not found in table"));
 
     // The dialog: a cleared stop loss is left out of the body.
-    panel.editSlTp(0);
+    panel.editSlTp("901");
     EditSlTpDialog *dialog = panel.slTpDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->stopLossField()->text(), "1.09");
@@ -429,7 +456,7 @@ TEST(PositionsPanel, RowsActionsAndFooter)
     // Show on chart announces the position and highlights its row.
     QJsonObject shown;
     w.ctx().bus().on("position:show-on-chart", [&](const QJsonValue &p) { shown = p.toObject(); });
-    panel.showOnChart(1);
+    panel.showOnChart("902");
     EXPECT_EQ(shown.value("accountId").toInt(), 77);
     EXPECT_EQ(shown.value("position").toObject().value("type").toString(), "sell");
     EXPECT_EQ(shown.value("position").toObject().value("symbolId").toInt(), 1); // not in the catalog
@@ -531,4 +558,389 @@ TEST(TradeTerminalPanel, KeepsItsSymbolInTheTabState)
     EXPECT_TRUE(restored.oneClick()->isHidden());
     TradeTerminalPanel unknown(w.ctx(), QJsonObject { { "symbolId", 77 } }); // no longer in the catalog
     EXPECT_EQ(unknown.chooser()->selectedId(), 3);
+}
+
+namespace {
+
+const QJsonArray kCatalog {
+    QJsonObject { { "id", 3 }, { "code", "EURUSD" }, { "displayName", "EUR/USD" }, { "description", "Euro" } },
+    QJsonObject { { "id", 9 }, { "code", "USDJPY" }, { "displayName", "USD/JPY" }, { "description", "Yen" } },
+};
+
+QJsonObject openPosition(int id, const QString &symbol, const QJsonValue &sl = QJsonValue(), const QJsonValue &tp = QJsonValue())
+{
+    return { { "position_id", id }, { "symbol", symbol }, { "side", 1 }, { "qty", 1 }, { "entry_avg", 1.1 },
+        { "opened_at", 1700000000000.0 }, { "sl", sl }, { "tp", tp }, { "status", "open" } };
+}
+
+} // namespace
+
+TEST(TradingPrices, TradeButtonsOnlyOnALivePrice)
+{
+    TradingWindow w;
+    w.connect();
+    auto &quotes = w.ctx().store<QuoteStore>();
+    OrderTicket ticket(w.ctx());
+    OneClickTrading bar(w.ctx());
+    const auto show = [&](int id, const QString &code) {
+        w.ctx().bus().emit("chart:selected", QJsonObject { { "chartId", 0 }, { "symbolId", id }, { "symbolCode", code } });
+        bar.setSymbol(id, code, code);
+    };
+    // Another view held USDJPY and let it go: its last quote stays readable but is not live.
+    quotes.subscribeTicks({ "USDJPY" });
+    w.quote("USDJPY", 150, 150.02);
+    quotes.unsubscribeTicks({ "USDJPY" });
+    ASSERT_TRUE(quotes.getPrice("USDJPY"));
+
+    struct Step { const char *what; std::function<void()> act; bool live; QString note; };
+    const Step steps[] = {
+        { "subscribed, no tick yet", [&] { show(3, "EURUSD"); }, false, "⏸ Price not live: waiting for the next tick" },
+        { "first tick", [&] { w.quote("EURUSD", 1.09995, 1.10005); }, true, {} },
+        { "the connection drops", [&] { w.sockets.last().serverCloses(); }, false, "⏸ Price not live: connection lost" },
+        { "a tick computed before the drop", [&] { w.quote("EURUSD", 1.1, 1.2); }, false, "⏸ Price not live: connection lost" },
+        { "reconnected, no tick yet", [&] { w.window.scheduler->advance(3000); w.sockets.last().serverOpens(); }, false,
+            "⏸ Price not live: waiting for the next tick" },
+        { "a new tick", [&] { w.quote("EURUSD", 1.09995, 1.10005); }, true, {} },
+        { "a symbol whose held quote predates its subscription", [&] { show(9, "USDJPY"); }, false,
+            "⏸ Price not live: waiting for the next tick" },
+        { "its first tick", [&] { w.quote("USDJPY", 150.01, 150.03); }, true, {} },
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(ticket.isPriceLive(), step.live);
+        EXPECT_EQ(ticket.buyButton()->isEnabled(), step.live);
+        EXPECT_EQ(ticket.sellButton()->isEnabled(), step.live);
+        EXPECT_EQ(bar.buyButton()->isEnabled(), step.live);
+        EXPECT_EQ(bar.sellButton()->isEnabled(), step.live);
+        EXPECT_EQ(!ticket.liveNote()->isHidden(), !step.live);
+        if (!step.live) {
+            EXPECT_EQ(ticket.liveNote()->text(), step.note);
+        }
+        EXPECT_EQ(!bar.liveNote()->isHidden(), !step.live);
+    }
+
+    // Not live, nothing is sent whatever is pressed.
+    w.sockets.last().serverCloses();
+    const qsizetype before = w.gated->sent.size();
+    ticket.submit(OrderSide::Buy);
+    bar.press(OrderSide::Buy);
+    EXPECT_EQ(w.gated->sent.size(), before);
+
+    w.ctx().setWindow(&ticket);
+    ticket.resize(320, 640);
+    ASSERT_TRUE(ticket.grab().save(test::artifactPath("order-ticket-not-live.png")));
+}
+
+TEST(TradingPrices, TheTicketAndTheBarKeepTheirSymbolWhenTheListsLetItGo)
+{
+    TradingWindow w;
+    w.connect();
+    auto &quotes = w.ctx().store<QuoteStore>();
+    {
+        QObject book; // a symbol list scrolled over EURUSD
+        quotes.subscribeTicks({ "EURUSD", "GBPUSD" }, &book);
+        OrderTicket ticket(w.ctx());
+        OneClickTrading bar(w.ctx());
+        w.ctx().bus().emit("chart:selected", QJsonObject { { "chartId", 0 }, { "symbolId", 3 }, { "symbolCode", "EURUSD" } });
+        bar.setSymbol(3, "EURUSD", "Euro");
+        EXPECT_EQ(quotes.holderCount("EURUSD"), 3);
+
+        const qsizetype mark = w.sockets.last().sent.size();
+        quotes.unsubscribeTicks({ "EURUSD", "GBPUSD" }, &book); // scrolled away
+        EXPECT_EQ(w.sockets.last().topicsOf("unsub"), (QList<QStringList> { { "tick:GBPUSD" } }));
+        EXPECT_TRUE(quotes.subscriptions().contains("EURUSD"));
+        // The ticks keep coming to both, and they trade on them.
+        w.push("tick:EURUSD", QJsonObject { { "bid", 1.2 }, { "ask", 1.3 } });
+        w.window.scheduler->advance(300);
+        EXPECT_TRUE(ticket.buyButton()->isEnabled());
+        EXPECT_TRUE(bar.buyButton()->text().endsWith("1.30000"));
+        EXPECT_EQ(w.sockets.last().sent.size(), mark + 1);
+    }
+    // Gone with their views: the last holder out ends the server subscription.
+    EXPECT_EQ(quotes.holderCount("EURUSD"), 0);
+    EXPECT_FALSE(quotes.subscriptions().contains("EURUSD"));
+    EXPECT_EQ(w.sockets.last().topicsOf("unsub").last(), QStringList { "tick:EURUSD" });
+}
+
+TEST(TradeTerminalPanel, EachTabTradesTheSymbolItShows)
+{
+    TradingWindow w;
+    w.connect();
+    w.answer("GET /md/symbols", 200, ok(QJsonObject { { "data", kCatalog }, { "meta", QJsonObject {} } }));
+    TradeTerminalPanel first(w.ctx(), QJsonObject { { "symbolId", 3 } });
+    TradeTerminalPanel second(w.ctx(), QJsonObject { { "symbolId", 9 } });
+    EXPECT_NE(first.chartId(), second.chartId());
+    EXPECT_EQ(first.ticket()->symbolId(), 3);
+    EXPECT_EQ(second.ticket()->symbolId(), 9); // the second tab did not move the first one's ticket
+
+    // A symbol book row goes to the tab used last, and only there.
+    SymbolBookPanel book(w.ctx());
+    const auto clickRow = [&](int id, const QString &code) {
+        w.ctx().bus().emit("chart:symbol-changed", QJsonObject { { "chartId", book.targetChartId() }, { "symbolId", id },
+                                                       { "symbolCode", code }, { "timeframe", "1m" } });
+    };
+    first.activate();
+    EXPECT_EQ(book.targetChartId().toInt(), first.chartId());
+    clickRow(9, "USDJPY");
+    EXPECT_EQ(first.chooser()->selectedId(), 9);
+    EXPECT_EQ(first.ticket()->symbolId(), 9);
+    EXPECT_EQ(second.ticket()->symbolId(), 9);
+    second.activate();
+    clickRow(3, "EURUSD");
+    EXPECT_EQ(second.chooser()->selectedId(), 3);
+    EXPECT_EQ(second.ticket()->symbolId(), 3);
+    EXPECT_EQ(first.chooser()->selectedId(), 9);
+    EXPECT_EQ(first.ticket()->symbolId(), 9);
+    EXPECT_EQ(first.oneClick()->symbolCode(), "USDJPY");
+
+    // A closed tab frees its chart id for the next one.
+    const int freed = second.chartId();
+    {
+        TradeTerminalPanel third(w.ctx());
+        EXPECT_NE(third.chartId(), first.chartId());
+        EXPECT_NE(third.chartId(), freed);
+    }
+    TradeTerminalPanel fourth(w.ctx());
+    EXPECT_NE(fourth.chartId(), first.chartId());
+}
+
+TEST(TradeTerminalPanel, OneClickPendingOrderNamesTheSymbolCode)
+{
+    TradingWindow w;
+    w.connect();
+    w.answer("GET /md/symbols", 200, ok(QJsonObject { { "data", kCatalog }, { "meta", QJsonObject {} } }));
+    w.answer("POST /te/trading/orders", 200, ok(QJsonObject { { "order_id", 5 }, { "status", "pending" } }));
+    TradeTerminalPanel panel(w.ctx(), QJsonObject { { "symbolId", 3 } });
+    w.quote("EURUSD", 1.09995, 1.10005);
+    QList<QJsonObject> pending;
+    w.ctx().bus().on("order:pending-created", [&](const QJsonValue &p) { pending << p.toObject(); });
+    panel.oneClick()->setOrderType(OrderType::Limit);
+    panel.oneClick()->limitField()->setText("1.09");
+    panel.oneClick()->press(OrderSide::Buy);
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0], (QJsonObject { { "symbol", "EURUSD" }, { "type", "buy" }, { "orderType", 1 } }));
+}
+
+TEST(TradeStore, ARejectedOrFailedOrderIsShownWithTheServersReason)
+{
+    struct Case { const char *what; int status; QJsonObject answer; QString toast; };
+    const Case cases[] = {
+        { "the request fails", 422, { { "message", "Not enough margin" } }, "Order Failed | Not enough margin" },
+        { "the order is refused", 200, ok(QJsonObject { { "order_id", 41 }, { "status", "rejected" }, { "reason", "Market closed" } }),
+            "Order Rejected | Market closed" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TradingWindow w;
+        w.connect();
+        w.answer("POST /te/trading/orders", c.status, c.answer);
+        EXPECT_THROW(test::await(w.ctx().store<TradeStore>().openTrade(QJsonObject { { "symbol_id", 3 } })), TradeError);
+        EXPECT_EQ(w.toasts.filter(QRegularExpression("^Order ")), QStringList { c.toast });
+    }
+
+    // A rejection that comes as a push says it once, with its reason; its placement answer
+    // does not repeat it.
+    TradingWindow w;
+    w.connect();
+    TradingStream::use(w.ctx()).loadInitialPositions({});
+    w.push("order:77", { { "order_id", 42 }, { "status", "rejected" }, { "reason", "Not enough free margin" } });
+    EXPECT_EQ(w.toasts, QStringList { "Order Rejected | Not enough free margin" });
+    w.answer("POST /te/trading/orders", 200, ok(QJsonObject { { "order_id", 42 }, { "status", "rejected" }, { "reason", "Not enough free margin" } }));
+    EXPECT_THROW(test::await(w.ctx().store<TradeStore>().openTrade(QJsonObject {})), TradeError);
+    EXPECT_EQ(w.toasts.size(), 1);
+}
+
+TEST(PositionsPanel, AnswersForAnotherAccountAreDropped)
+{
+    TradingWindow w;
+    w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", QJsonArray { openPosition(901, "EURUSD") } } }));
+    w.answer("GET /te/accounts/88/positions", 200, ok(QJsonObject { { "positions", QJsonArray { openPosition(1201, "USDJPY") } } }));
+    w.gated->held = { "GET /te/accounts/77/positions" };
+    PositionsPanel panel(w.ctx());
+    // The reload of account 77 is still on its way when the window switches to 88.
+    panel.reloadPositions();
+    w.switchAccount(88);
+    ASSERT_EQ(panel.model()->rowCount(), 1);
+    EXPECT_EQ(panel.model()->index(0, PositionsModel::Ticket).data().toString(), "1201");
+    w.gated->release();
+    EXPECT_EQ(panel.model()->rowCount(), 1);
+    EXPECT_EQ(panel.model()->index(0, PositionsModel::Ticket).data().toString(), "1201");
+    EXPECT_FALSE(TradingStream::use(w.ctx()).getPositionById("901").has_value());
+    EXPECT_FALSE(w.toasts.contains("Reloaded | 1 positions loaded")); // not for 77's answer
+}
+
+TEST(PositionsPanel, RowActionsFollowThePositionNotTheRow)
+{
+    TradingWindow w;
+    w.answer("GET /te/accounts/77/positions", 200,
+        ok(QJsonObject { { "positions", QJsonArray { openPosition(901, "EURUSD", 1.05), openPosition(902, "GBPUSD", 1.25) } } }));
+    PositionsPanel panel(w.ctx());
+    auto *model = panel.model();
+    QMenu *menu = panel.contextMenuFor(model->index(model->rowOf("902"), PositionsModel::Symbol));
+    const auto action = [menu](const QString &text) {
+        for (QAction *a : menu->actions())
+            if (a->text() == text)
+                return a;
+        return static_cast<QAction *>(nullptr);
+    };
+    // While the menu is open a new position takes the first row.
+    TradingStream::use(w.ctx()).loadInitialPositions(
+        { openPosition(1000, "USDJPY"), openPosition(901, "EURUSD", 1.05), openPosition(902, "GBPUSD", 1.25) });
+    ASSERT_EQ(model->rowOf("1000"), 0);
+
+    QJsonObject shown;
+    w.ctx().bus().on("position:show-on-chart", [&](const QJsonValue &p) { shown = p.toObject(); });
+    ASSERT_TRUE(action("Mostrar en Gráfico"));
+    action("Mostrar en Gráfico")->trigger();
+    EXPECT_EQ(shown.value("position").toObject().value("ticket").toInt(), 902);
+    action("Editar SL/TP")->trigger();
+    ASSERT_TRUE(panel.slTpDialog());
+    EXPECT_EQ(panel.slTpDialog()->position().value("position_id").toInt(), 902);
+    EXPECT_EQ(panel.slTpDialog()->stopLossField()->text(), "1.25");
+    w.answer("POST /te/trading/positions/902/close", 200, ok(true));
+    action("Cerrar Posición")->trigger();
+    EXPECT_EQ(w.gated->sent.filter("/close"), QStringList { "POST /te/trading/positions/902/close" });
+    delete menu;
+}
+
+TEST(PositionsPanel, ReloadReplacesTheListWithTheServers)
+{
+    TradingWindow w;
+    w.answer("GET /te/accounts/77/positions", 200,
+        ok(QJsonObject { { "positions", QJsonArray { openPosition(901, "EURUSD"), openPosition(902, "GBPUSD") } } }));
+    PositionsPanel panel(w.ctx());
+    ASSERT_EQ(panel.model()->rowCount(), 2);
+    QList<QJsonObject> closed;
+    w.ctx().bus().on("position:closed", [&](const QJsonValue &p) { closed << p.toObject(); });
+    // 902 was closed while the connection was down: its push never came.
+    w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", QJsonArray { openPosition(901, "EURUSD") } } }));
+    panel.reloadPositions();
+    EXPECT_EQ(panel.model()->rowCount(), 1);
+    EXPECT_EQ(panel.model()->rowOf("902"), -1);
+    EXPECT_FALSE(TradingStream::use(w.ctx()).getPositionById("902").has_value());
+    EXPECT_EQ(closed, (QList<QJsonObject> { QJsonObject { { "positionId", 902 } } })); // its chart lines go too
+    EXPECT_EQ(panel.footerValue("Open Positions:"), "1");
+    EXPECT_TRUE(w.toasts.contains("Reloaded | 1 positions loaded"));
+}
+
+TEST(PositionsPanel, CloseOnceAndSlTpThatStays)
+{
+    TradingWindow w;
+    w.connect();
+    w.answer("GET /te/accounts/77/positions", 200,
+        ok(QJsonObject { { "positions", QJsonArray { openPosition(901, "EURUSD", 1.05, 1.2), openPosition(902, "GBPUSD") } } }));
+    PositionsPanel panel(w.ctx());
+    auto *model = panel.model();
+    const auto cell = [&](const QString &id, int column) { return model->index(model->rowOf(id), column).data().toString(); };
+
+    // A double click on close sends one request and shows no error.
+    w.answer("POST /te/trading/positions/902/close", 200, ok(true));
+    w.gated->held = { "POST /te/trading/positions/902/close" };
+    panel.closePosition("902");
+    panel.closePosition("902");
+    EXPECT_TRUE(panel.isClosing("902"));
+    EXPECT_EQ(model->index(model->rowOf("902"), PositionsModel::Close).data(Qt::AccessibleTextRole).toString(), "Closing…");
+    w.gated->release();
+    EXPECT_EQ(w.gated->sent.filter("/close").size(), 1);
+    EXPECT_FALSE(panel.isClosing("902"));
+    EXPECT_TRUE(w.toasts.filter("Error |").isEmpty());
+    EXPECT_TRUE(w.toasts.contains("Position Closed | Position #902 closed successfully"));
+
+    // A level changed here stays while unrelated pushes arrive, until the server's own update.
+    w.ctx().bus().emit("position:sl-tp-updated", QJsonObject { { "positionId", 901 }, { "takeProfit", "1.25" } });
+    EXPECT_EQ(cell("901", PositionsModel::TakeProfit), "1.25000");
+    w.push("position:77", { { "type", "position.opened" }, { "position", openPosition(903, "USDJPY") } });
+    ASSERT_GE(model->rowOf("903"), 0);
+    EXPECT_EQ(cell("901", PositionsModel::TakeProfit), "1.25000");
+    EXPECT_EQ(cell("901", PositionsModel::StopLoss), "1.05000");
+    w.push("position:77", { { "type", "position.updated" }, { "position", openPosition(901, "EURUSD", 1.05, 1.25) } });
+    EXPECT_EQ(cell("901", PositionsModel::TakeProfit), "1.25000");
+    // From then on the server's levels are what the row shows.
+    w.push("position:77", { { "type", "position.updated" }, { "position", openPosition(901, "EURUSD", 1.04, 1.3) } });
+    EXPECT_EQ(cell("901", PositionsModel::TakeProfit), "1.30000");
+    EXPECT_EQ(cell("901", PositionsModel::StopLoss), "1.04000");
+}
+
+TEST(EditSlTpDialog, OnlyWholePricesAreSent)
+{
+    struct Case { QString text; bool price; };
+    const Case cases[] = {
+        { "1.", false }, { ".", false }, { ".5", false }, { "1.2.3", false }, { "abc", false }, { "0", false },
+        { "0.00000", false }, { "1.123456", false }, { "-1.2", false },
+        { "1", true }, { "1.2", true }, { " 1.23456 ", true }, { "0.5", true }, { "150.25", true },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EditSlTpDialog::isPrice(c.text), c.price) << c.text.toStdString();
+
+    TradingWindow w;
+    w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", QJsonArray { openPosition(901, "EURUSD", 1.05) } } }));
+    w.answer("POST /te/accounts/77/positions/901/sltp", 200, ok(true));
+    PositionsPanel panel(w.ctx());
+    panel.editSlTp("901");
+    EditSlTpDialog *dialog = panel.slTpDialog();
+    ASSERT_TRUE(dialog);
+    dialog->takeProfitField()->setText("1.");
+    dialog->updateButton()->click();
+    EXPECT_TRUE(w.gated->sent.filter("/sltp").isEmpty());
+    EXPECT_EQ(dialog->errorText(), "Take Profit: \"1.\" is not a valid price");
+    dialog->takeProfitField()->setText("1.2");
+    dialog->updateButton()->click();
+    EXPECT_EQ(w.bodies["POST /te/accounts/77/positions/901/sltp"], (QJsonObject { { "stop_loss", "1.05" }, { "take_profit", "1.2" } }));
+}
+
+TEST(PositionsPanel, StatusLineAndFooterReadAsPeopleDo)
+{
+    TradingWindow w;
+    w.connect();
+    w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", QJsonArray { openPosition(901, "EURUSD") } } }));
+    PositionsPanel panel(w.ctx());
+    const qint64 at = QDateTime(QDate::currentDate(), QTime(17, 4, 58, 350)).toMSecsSinceEpoch();
+    w.push("positions:pnl:77", { { "type", "delta" }, { "ts", double(at) }, { "updates", QJsonObject { { "901", QJsonObject { { "pnl", 1 } } } } } });
+    w.push("account:metrics:77", { { "type", "account_metrics" },
+                                     { "metrics", QJsonObject { { "balance", 10000 }, { "equity", 10250.5 }, { "margin_level", 350 } } } });
+    EXPECT_TRUE(panel.statusLine().contains(" Last update: 17:04:58.350")) << panel.statusLine().toStdString();
+
+    // Each footer figure is read with its caption and its value.
+    QStringList names;
+    for (QLabel *label : panel.findChildren<QLabel *>())
+        if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(label))
+            names << a->text(QAccessible::Name);
+    for (const QString &expected : { QString("Balance: 10,000.00"), QString("Equity: 10,250.50"), QString("Margin Level: 350.00%"),
+             QString("Open Positions: 1") })
+        EXPECT_TRUE(names.contains(expected)) << expected.toStdString();
+}
+
+TEST(TradingAccessibility, TypeAndPresetButtonsActThroughTheirAccessibleAction)
+{
+    TradingWindow w;
+    OrderTicket ticket(w.ctx());
+    OneClickTrading bar(w.ctx());
+    const auto toggle = [](QWidget *button) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(button);
+        ASSERT_TRUE(a && a->actionInterface());
+        // What a screen reader offers for the button is what it calls.
+        const QStringList actions = a->actionInterface()->actionNames();
+        ASSERT_FALSE(actions.isEmpty());
+        a->actionInterface()->doAction(actions.first());
+    };
+    for (OrderType type : { OrderType::Limit, OrderType::StopLimit, OrderType::Stop, OrderType::Market }) {
+        SCOPED_TRACE(int(type));
+        toggle(ticket.typeButton(type));
+        EXPECT_EQ(ticket.orderType(), type);
+        EXPECT_EQ(ticket.field(OrderTicket::Field::LimitPrice)->parentWidget()->isHidden(), !needsLimitPrice(type));
+        toggle(bar.typeButton(type));
+        EXPECT_EQ(bar.orderType(), type);
+        EXPECT_EQ(bar.limitField()->isHidden(), !needsLimitPrice(type));
+    }
+    for (double preset : { 0.5, 1.0, 0.1, 0.01 }) {
+        SCOPED_TRACE(preset);
+        toggle(bar.presetButton(preset));
+        EXPECT_EQ(bar.volume(), preset);
+        EXPECT_TRUE(bar.presetButton(preset)->isChecked());
+    }
+    // Toggling the chosen preset again leaves it chosen: its volume is still the volume.
+    toggle(bar.presetButton(0.01));
+    EXPECT_EQ(bar.volume(), 0.01);
+    EXPECT_TRUE(bar.presetButton(0.01)->isChecked());
 }

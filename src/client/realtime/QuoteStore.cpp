@@ -11,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcQuotes, "qb.quotes")
 
 namespace qb {
@@ -46,35 +48,94 @@ QuoteStore::QuoteStore(AppContext &ctx)
 
 QuoteStore::~QuoteStore() = default;
 
-void QuoteStore::subscribeTicks(const QStringList &symbols)
+void QuoteStore::subscribeTicks(const QStringList &symbols, const QObject *holder)
 {
+    if (!holder)
+        return;
     bool changed = false;
     for (const QString &symbol : symbols) {
         if (symbol.isEmpty())
             continue;
-        if (m_subscribed.contains(symbol)) {
+        QSet<const QObject *> &holders = m_holders[symbol];
+        if (holders.contains(holder)) {
             qCWarning(lcQuotes).noquote() << "⚠️ Already subscribed to:" << symbol;
             continue;
         }
-        m_connection.subscribe({ kTickPrefix + symbol }, m_handler);
-        m_subscribed.append(symbol);
-        changed = true;
+        holders.insert(holder);
+        if (holder != this && !m_holderWatch.contains(holder))
+            m_holderWatch.insert(holder,
+                QObject::connect(holder, &QObject::destroyed, this, [this, holder] { releaseHolder(holder); }));
+        if (holders.size() == 1) {
+            addSymbol(symbol);
+            changed = true;
+        }
     }
     if (changed)
         Q_EMIT subscriptionsChanged();
 }
 
-void QuoteStore::unsubscribeTicks(const QStringList &symbols)
+void QuoteStore::unsubscribeTicks(const QStringList &symbols, const QObject *holder)
 {
     bool changed = false;
     for (const QString &symbol : symbols) {
-        if (!m_subscribed.removeOne(symbol))
+        auto it = m_holders.find(symbol);
+        if (it == m_holders.end() || !it->remove(holder))
             continue;
-        m_connection.unsubscribe({ kTickPrefix + symbol }, m_handler);
-        changed = true;
+        if (it->isEmpty()) {
+            m_holders.erase(it);
+            removeSymbol(symbol);
+            changed = true;
+        }
+    }
+    if (holder != this) {
+        // Forget the destruction watch once the holder holds nothing.
+        const bool holdsMore = std::any_of(
+            m_holders.cbegin(), m_holders.cend(), [holder](const QSet<const QObject *> &h) { return h.contains(holder); });
+        if (!holdsMore)
+            QObject::disconnect(m_holderWatch.take(holder));
     }
     if (changed)
         Q_EMIT subscriptionsChanged();
+}
+
+void QuoteStore::releaseHolder(const QObject *holder)
+{
+    QStringList held;
+    for (auto it = m_holders.cbegin(); it != m_holders.cend(); ++it)
+        if (it->contains(holder))
+            held << it.key();
+    unsubscribeTicks(held, holder);
+    QObject::disconnect(m_holderWatch.take(holder));
+}
+
+void QuoteStore::addSymbol(const QString &symbol)
+{
+    // A quote computed before this subscription started is not a live price.
+    m_throttle.cancel(symbol);
+    m_pending.remove(symbol);
+    setLive(symbol, false);
+    m_connection.subscribe({ kTickPrefix + symbol }, m_handler);
+    m_subscribed.append(symbol);
+}
+
+void QuoteStore::removeSymbol(const QString &symbol)
+{
+    m_subscribed.removeOne(symbol);
+    m_throttle.cancel(symbol);
+    m_pending.remove(symbol);
+    m_connection.unsubscribe({ kTickPrefix + symbol }, m_handler);
+    setLive(symbol, false);
+}
+
+void QuoteStore::setLive(const QString &symbol, bool live)
+{
+    if (live == m_live.contains(symbol))
+        return;
+    if (live)
+        m_live.insert(symbol);
+    else
+        m_live.remove(symbol);
+    Q_EMIT liveChanged(symbol);
 }
 
 std::optional<Quote> QuoteStore::getPrice(const QString &symbol) const
@@ -148,6 +209,7 @@ void QuoteStore::publish(const QString &symbol)
     m_pending.erase(pending);
     m_prices.insert(symbol, quote);
     ++m_updateCounter;
+    setLive(symbol, m_connection.isConnected() && m_holders.contains(symbol));
     if (auto it = m_watchers.find(symbol); it != m_watchers.end()) {
         // Watchers may remove themselves while they run.
         const std::map<quint64, Watcher> watchers = it->second;
@@ -170,8 +232,14 @@ void QuoteStore::cleanup()
     m_pending.clear();
     const QStringList symbols = m_subscribed;
     m_subscribed.clear();
+    m_holders.clear();
+    for (const QMetaObject::Connection &watch : std::as_const(m_holderWatch))
+        QObject::disconnect(watch);
+    m_holderWatch.clear();
     if (!symbols.isEmpty())
         m_connection.unsubscribe(tickTopics(symbols), m_handler);
+    for (const QString &symbol : symbols)
+        setLive(symbol, false);
     m_prices.clear();
     Q_EMIT subscriptionsChanged();
     Q_EMIT pricesCleared();
@@ -179,9 +247,18 @@ void QuoteStore::cleanup()
 
 void QuoteStore::onConnectionState(const QString &state)
 {
-    Q_EMIT connectionStateChanged(state);
-    if (state != QLatin1String("connected"))
+    if (state != QLatin1String("connected")) {
+        // Prices from before the drop are not live, now or after the reconnection, until a
+        // new tick comes.
+        m_throttle.cancelAll();
+        m_pending.clear();
+        const QSet<QString> live = m_live;
+        for (const QString &symbol : live)
+            setLive(symbol, false);
+        Q_EMIT connectionStateChanged(state);
         return;
+    }
+    Q_EMIT connectionStateChanged(state);
     qCInfo(lcQuotes).noquote() << "✅ WebSocket conectado, re-suscribiendo a símbolos...";
     // One "sub" per symbol on top of the manager's own full re-subscription: a symbol whose
     // topic was released elsewhere gets its topic and handler back.

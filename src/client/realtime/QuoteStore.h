@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,7 @@ class SpreadsStore;
 /// mark-up and are published per symbol after a quiet time (bounded by a maximum wait);
 /// `quotePublished` fires once per publish, never per raw tick. Creating the store creates
 /// the window's broker binding, which opens the connection once a broker and token exist.
+/// Subscriptions are held per caller: a symbol stays subscribed while any holder wants it.
 class QuoteStore final : public QObject
 {
     Q_OBJECT
@@ -37,10 +39,22 @@ public:
     explicit QuoteStore(AppContext &ctx);
     ~QuoteStore() override;
 
-    /// One subscription per symbol for the whole window; a symbol already subscribed is skipped.
-    void subscribeTicks(const QStringList &symbols);
-    /// Ends the symbols' quotes for every reader of the store; their last quotes stay readable.
-    void unsubscribeTicks(const QStringList &symbols);
+    /// `holder` wants the symbols' quotes; a symbol enters the server subscription with its
+    /// first holder. A holder that is destroyed releases what it held.
+    void subscribeTicks(const QStringList &symbols, const QObject *holder);
+    /// Releases `holder`'s hold; a symbol leaves the server subscription with its last holder
+    /// (its last quote stays readable).
+    void unsubscribeTicks(const QStringList &symbols, const QObject *holder);
+    /// A hold of the store itself, for callers without an object of their own.
+    void subscribeTicks(const QStringList &symbols) { subscribeTicks(symbols, this); }
+    void unsubscribeTicks(const QStringList &symbols) { unsubscribeTicks(symbols, this); }
+    /// Releases everything `holder` holds (done for it when it is destroyed; a view that
+    /// listens to this store calls it first, while its members still exist).
+    void releaseHolder(const QObject *holder);
+    [[nodiscard]] int holderCount(const QString &symbol) const { return int(m_holders.value(symbol).size()); }
+    /// True while connected and a tick has been published since the symbol's subscription
+    /// started (and since the connection last came up): the price can be traded on.
+    [[nodiscard]] bool isLive(const QString &symbol) const { return m_live.contains(symbol); }
 
     [[nodiscard]] std::optional<Quote> getPrice(const QString &symbol) const;
     [[nodiscard]] QList<std::pair<QString, Quote>> getAllPrices() const;
@@ -81,11 +95,16 @@ Q_SIGNALS:
     /// Every quote was dropped by `cleanup`.
     void pricesCleared();
     void connectionStateChanged(const QString &state);
+    /// `isLive` of the symbol changed.
+    void liveChanged(const QString &symbol);
 
 private:
     void onTick(const QJsonObject &message);
     void publish(const QString &symbol);
     void onConnectionState(const QString &state);
+    void addSymbol(const QString &symbol);
+    void removeSymbol(const QString &symbol);
+    void setLive(const QString &symbol, bool live);
 
     BrokerWebSocket &m_binding;
     WsConnection &m_connection;
@@ -95,6 +114,9 @@ private:
     QHash<QString, Quote> m_prices;
     QHash<QString, Quote> m_pending;
     QStringList m_subscribed;
+    QHash<QString, QSet<const QObject *>> m_holders;
+    QHash<const QObject *, QMetaObject::Connection> m_holderWatch;
+    QSet<QString> m_live;
     quint64 m_updateCounter = 0;
     std::map<QString, std::map<quint64, Watcher>> m_watchers;
     quint64 m_nextWatcherId = 1;

@@ -5,6 +5,10 @@
 #include <client/api/ApiRequest.h>
 #include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
+#include <client/app/Tasks.h>
+#include <client/session/AuthStore.h>
+
+#include "AccountTag.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +33,26 @@ SpreadsStore::SpreadsStore(AppContext &ctx)
         nullptr)
     , m_ctx(ctx)
 {
+    m_followed = currentAccountTag(ctx);
+    connect(&ctx.store<AuthStore>(), &Store::changed, this, [this](const QString &field) {
+        if (field.isEmpty() || field == QLatin1String("loggedUser") || field == QLatin1String("token"))
+            followSession();
+    });
+}
+
+void SpreadsStore::followSession()
+{
+    const QString tag = currentAccountTag(m_ctx);
+    if (tag == m_followed)
+        return;
+    m_followed = tag;
+    // The previous account's mark-up must not price the next one, not even until its own arrive.
+    if (hasSpreads() || isLoaded())
+        clearSpreads();
+    if (tag.isEmpty() || m_loadingFor == tag)
+        return;
+    // The load logs its own failure and keeps it in `error`.
+    spawn(loadSpreads(), [](const std::exception &) {});
 }
 
 QString SpreadsStore::normalizeSymbol(const QString &symbol)
@@ -39,11 +63,23 @@ QString SpreadsStore::normalizeSymbol(const QString &symbol)
 
 QCoro::Task<> SpreadsStore::loadSpreads()
 {
+    const QString tag = currentAccountTag(m_ctx);
+    m_loadingFor = tag;
+    ++m_running;
     patch({ { QStringLiteral("isLoading"), true }, { QStringLiteral("error"), QJsonValue::Null } });
     try {
-        ApiCall call { &endpoint("spreads", "getAccountSpreads"), {}, std::nullopt, {} };
+        ApiCall call;
+        call.method = &endpoint("spreads", "getAccountSpreads");
         QCoro::Task<QJsonValue> request = apiRequest(m_ctx, std::move(call));
         const QJsonValue answer = co_await std::move(request);
+        if (currentAccountTag(m_ctx) != tag) {
+            qCInfo(lcSpreads).noquote() << "[Spreads Store] Answer for a previous session dropped";
+            if (--m_running == 0) {
+                m_loadingFor.clear();
+                set(QStringLiteral("isLoading"), false);
+            }
+            co_return;
+        }
         if (!answer.isArray())
             throw RequestError(QStringLiteral("Invalid response format"));
 
@@ -72,13 +108,22 @@ QCoro::Task<> SpreadsStore::loadSpreads()
         if (skipped > 0)
             qCWarning(lcSpreads).noquote() << "⚠️ [Spreads Store] Entradas sin símbolo ignoradas:" << skipped;
         m_spreads = std::move(spreads);
-        patch({ { QStringLiteral("isLoaded"), true }, { QStringLiteral("isLoading"), false } });
+        m_loadedFor = tag;
+        const bool last = --m_running == 0;
+        if (last)
+            m_loadingFor.clear();
+        patch({ { QStringLiteral("isLoaded"), true }, { QStringLiteral("isLoading"), !last } });
         Q_EMIT spreadsChanged();
     } catch (const std::exception &e) {
         const QString message = QString::fromUtf8(e.what());
-        set(QStringLiteral("error"), message.isEmpty() ? QStringLiteral("Failed to load spreads") : message);
-        set(QStringLiteral("isLoading"), false);
-        qCWarning(lcSpreads).noquote() << "❌ [Spreads Store] Error cargando spreads:" << error();
+        const bool last = --m_running == 0;
+        if (last)
+            m_loadingFor.clear();
+        // A failure of a session that has ended says nothing about the present one.
+        if (currentAccountTag(m_ctx) == tag)
+            set(QStringLiteral("error"), message.isEmpty() ? QStringLiteral("Failed to load spreads") : message);
+        set(QStringLiteral("isLoading"), !last);
+        qCWarning(lcSpreads).noquote() << "❌ [Spreads Store] Error cargando spreads:" << (message.isEmpty() ? QStringLiteral("Failed to load spreads") : message);
         throw;
     }
 }
@@ -86,6 +131,7 @@ QCoro::Task<> SpreadsStore::loadSpreads()
 void SpreadsStore::clearSpreads()
 {
     m_spreads.clear();
+    m_loadedFor.clear();
     patch({ { QStringLiteral("isLoaded"), false }, { QStringLiteral("error"), QJsonValue::Null } });
     Q_EMIT spreadsChanged();
 }

@@ -13,8 +13,9 @@ namespace qb {
 
 class AppContext;
 
-/// Store "spreads": the logged-in account's spread mark-up per symbol, loaded once per
-/// window. Memory only.
+/// Store "spreads": the logged-in account's spread mark-up per symbol. Memory only. Loaded
+/// again whenever another session starts (a login, an account switch), so an account is
+/// never priced with another's mark-up; an answer for a session that has ended is dropped.
 class SpreadsStore final : public Store
 {
     Q_OBJECT
@@ -32,8 +33,11 @@ public:
     [[nodiscard]] int spreadsCount() const { return int(m_spreads.size()); }
     [[nodiscard]] bool hasSpreads() const { return !m_spreads.isEmpty(); }
 
-    /// GET /acc/spreads; raises the failure after recording it in `error`.
+    /// GET /acc/spreads; raises the failure after recording it in `error`. An answer that
+    /// comes after the session changed is dropped.
     QCoro::Task<> loadSpreads();
+    /// The session tag (see `currentAccountTag`) of the spreads held; empty when none are.
+    [[nodiscard]] const QString &loadedFor() const { return m_loadedFor; }
     QCoro::Task<> reloadSpreads() { return loadSpreads(); }
     void clearSpreads();
 
@@ -54,8 +58,14 @@ Q_SIGNALS:
     void spreadsChanged();
 
 private:
+    void followSession();
+
     AppContext &m_ctx;
     QHash<QString, AccountSpread> m_spreads;
+    QString m_loadedFor;
+    QString m_followed; // the session the store last saw
+    QString m_loadingFor;
+    int m_running = 0;
 };
 
 } // namespace qb

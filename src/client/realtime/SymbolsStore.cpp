@@ -49,7 +49,9 @@ QCoro::Task<QJsonValue> SymbolsStore::getTradeableSymbols(QJsonObject params)
     set(QStringLiteral("isLoading"), true);
     QJsonValue answer;
     try {
-        ApiCall call { &endpoint("symbols", "getSymbols"), std::move(params), std::nullopt, {} };
+        ApiCall call;
+        call.method = &endpoint("symbols", "getSymbols");
+        call.params = std::move(params);
         QCoro::Task<QJsonValue> request = apiRequest(m_ctx, std::move(call));
         answer = co_await std::move(request);
     } catch (const RequestError &e) {

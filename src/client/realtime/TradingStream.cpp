@@ -4,6 +4,7 @@
 #include "PositionPnl.h"
 
 #include <client/app/AppContext.h>
+#include <client/app/NotificationService.h>
 #include <client/app/SoundService.h>
 #include <client/session/AuthStore.h>
 
@@ -117,19 +118,41 @@ QStringList TradingStream::topicsFor(const QString &id) const
 
 void TradingStream::loadInitialPositions(const QJsonArray &positions)
 {
+    // The server's list is the whole truth: a position missing from it was closed while its
+    // push was lost, and must not stay listed.
+    QMap<QString, QJsonObject> next;
     QStringList symbols;
     for (const auto &value : positions) {
         const QJsonObject position = value.toObject();
         const QString key = positionKey(position);
         if (key.isEmpty())
             continue;
-        m_positions.insert(key, position);
+        next.insert(key, position);
         if (position.value(QStringLiteral("status")).toString() == QLatin1String("open")) {
             const QString symbol = position.value(QStringLiteral("symbol")).toString();
             if (!symbol.isEmpty() && !symbols.contains(symbol))
                 symbols << symbol;
         }
     }
+    QStringList gone;
+    QStringList released;
+    for (auto it = m_positions.cbegin(); it != m_positions.cend(); ++it) {
+        if (it.value().value(QStringLiteral("status")).toString() != QLatin1String("open"))
+            continue;
+        if (!next.contains(it.key()))
+            gone << it.key();
+        const QString symbol = it.value().value(QStringLiteral("symbol")).toString();
+        if (!symbol.isEmpty() && !symbols.contains(symbol) && !released.contains(symbol))
+            released << symbol;
+    }
+    m_positions = std::move(next);
+    for (const QString &key : std::as_const(gone)) {
+        if (m_tracker)
+            m_tracker->clearPnL(key);
+        m_ctx.bus().emit(QStringLiteral("position:closed"), QJsonObject{{QStringLiteral("positionId"), key.toDouble()}});
+    }
+    if (!released.isEmpty())
+        m_marketData->unsubscribeTicks(released);
     if (!symbols.isEmpty())
         m_marketData->subscribeTicks(symbols);
     m_snapshotLoaded = true;
@@ -298,7 +321,7 @@ void TradingStream::onOrder(const QJsonObject &message)
     m_orders.insert(id, order);
     const QString status = order.value(QStringLiteral("status")).toString();
     if (status == QLatin1String("rejected"))
-        m_sounds->playError();
+        reportRejection(id, order.value(QStringLiteral("reason")).toString());
     if (status == QLatin1String("filled") || status == QLatin1String("cancelled") || status == QLatin1String("rejected")) {
         m_ctx.scheduler().singleShot(kOrderLingerMs, this, [this, id] {
             if (m_orders.remove(id) > 0)
@@ -306,6 +329,21 @@ void TradingStream::onOrder(const QJsonObject &message)
         });
     }
     Q_EMIT ordersChanged();
+}
+
+bool TradingStream::reportRejection(const QString &orderId, const QString &reason)
+{
+    if (!orderId.isEmpty()) {
+        if (m_reportedRejections.contains(orderId))
+            return false;
+        m_reportedRejections.insert(orderId);
+        // Both reports of one order come within moments of each other.
+        m_ctx.scheduler().singleShot(kOrderLingerMs, this, [this, orderId] { m_reportedRejections.remove(orderId); });
+    }
+    m_sounds->playError();
+    m_ctx.notifications().toastError(reason.isEmpty() ? QStringLiteral("The server rejected the order") : reason,
+        QStringLiteral("Order Rejected"), 6000);
+    return true;
 }
 
 void TradingStream::onTrade(const QJsonObject &message)

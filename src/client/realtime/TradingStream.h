@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -34,6 +35,7 @@ public:
 
     static TradingStream &use(AppContext &ctx) ;
 
+    /// The server's list of positions replaces the held ones (positions it lacks are gone).
     void loadInitialPositions(const QJsonArray &positions);
     void subscribeToTrading();
     void unsubscribeFromTrading();
@@ -52,6 +54,10 @@ public:
     [[nodiscard]] QList<QJsonObject> getPositionsBySymbol(const QString &symbol) const;
     [[nodiscard]] QList<QJsonObject> getOrdersByStatus(const QString &status) const;
     void clearClosedPositions();
+    /// Tells the trader once per order that it was rejected: the error sound and an error
+    /// toast with the server's reason. False when the order was reported already (its
+    /// placement answer and its push both say so).
+    bool reportRejection(const QString &orderId, const QString &reason);
     /// The last account figures plus `open_positions`; zeros before the first event.
     [[nodiscard]] QJsonObject accountMetrics() const;
     [[nodiscard]] qint64 metricsLastUpdate() const { return m_metricsLastUpdate; }
@@ -92,6 +98,7 @@ private:
     std::unique_ptr<MarketData> m_marketData;
     QMap<QString, QJsonObject> m_positions;
     QMap<QString, QJsonObject> m_orders;
+    QSet<QString> m_reportedRejections;
     QJsonArray m_trades;
     std::optional<QJsonObject> m_metrics;
     qint64 m_metricsLastUpdate = 0;

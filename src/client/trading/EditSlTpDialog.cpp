@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -22,12 +23,25 @@ QString EditSlTpDialog::levelText(double value)
     return text;
 }
 
+bool EditSlTpDialog::isPrice(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral("^[0-9]+(\\.[0-9]{1,5})?$"));
+    const QString trimmed = text.trimmed();
+    return shape.match(trimmed).hasMatch() && trimmed.toDouble() > 0;
+}
+
+QString EditSlTpDialog::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
 EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
     : QDialog(parent)
     , m_position(valued.position)
     , m_stopLoss(new QLineEdit(this))
     , m_takeProfit(new QLineEdit(this))
     , m_update(new QPushButton(QStringLiteral("Update"), this))
+    , m_error(new QLabel(this))
 {
     setObjectName(QStringLiteral("EditSlTpDialog"));
     setWindowTitle(QStringLiteral("Edit Stop Loss / Take Profit"));
@@ -84,6 +98,11 @@ EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
     addLevel(QStringLiteral("Stop Loss"), m_stopLoss, QStringLiteral("Enter Stop Loss price"), "sl");
     addLevel(QStringLiteral("Take Profit"), m_takeProfit, QStringLiteral("Enter Take Profit price"), "tp");
     col->addLayout(form);
+    m_error->setObjectName(QStringLiteral("SlTpError"));
+    m_error->setProperty("role", "danger");
+    m_error->setWordWrap(true);
+    m_error->hide();
+    col->addWidget(m_error);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -95,7 +114,20 @@ EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
     col->addLayout(buttons);
 
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    for (QLineEdit *field : { m_stopLoss, m_takeProfit })
+        connect(field, &QLineEdit::textEdited, m_error, &QWidget::hide);
     connect(m_update, &QPushButton::clicked, this, [this] {
+        // Half-typed text ("1.") must never reach the server as a level.
+        for (auto [field, name] : { std::pair { m_stopLoss, "Stop Loss" }, std::pair { m_takeProfit, "Take Profit" } }) {
+            const QString text = field->text().trimmed();
+            if (!text.isEmpty() && !isPrice(text)) {
+                m_error->setText(QStringLiteral("%1: \"%2\" is not a valid price").arg(QLatin1String(name), text));
+                m_error->show();
+                field->setFocus();
+                return;
+            }
+        }
+        m_error->hide();
         const auto valueOf = [](QLineEdit *field) -> std::optional<QString> {
             const QString text = field->text().trimmed();
             return text.isEmpty() ? std::nullopt : std::optional<QString>(text);

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -27,6 +28,11 @@ public:
 
     /// A price as the fields show it: at least 2 and at most 5 decimals.
     [[nodiscard]] static QString levelText(double value);
+    /// Whether `text` is a whole price a level can be set to: digits, at most 5 decimals
+    /// after a point with at least one digit, above 0 ("1." or "." are still being typed).
+    [[nodiscard]] static bool isPrice(const QString &text);
+    /// The message under the fields when a typed level is not a price; empty when none.
+    [[nodiscard]] QString errorText() const;
 
 Q_SIGNALS:
     /// Empty fields are absent.
@@ -37,6 +43,7 @@ private:
     QLineEdit *m_stopLoss;
     QLineEdit *m_takeProfit;
     QPushButton *m_update;
+    QLabel *m_error;
 };
 
 } // namespace qb

@@ -12,6 +12,7 @@
 #include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QLoggingCategory>
@@ -102,6 +103,7 @@ OneClickTrading::OneClickTrading(AppContext &ctx, QWidget *parent)
     , m_volume(new QLineEdit(this))
     , m_limit(new QLineEdit(this))
     , m_stop(new QLineEdit(this))
+    , m_liveNote(new QLabel(this))
 {
     setObjectName(QStringLiteral("OneClickTrading"));
     setAttribute(Qt::WA_StyledBackground);
@@ -126,7 +128,11 @@ OneClickTrading::OneClickTrading(AppContext &ctx, QWidget *parent)
         types->addWidget(b, 1);
     }
     m_types->setExclusive(true);
-    connect(m_types, &QButtonGroup::idClicked, this, [this](int id) { setOrderType(OrderType(id)); });
+    // Toggled, not clicked: an accessible Toggle action changes the type as a click does.
+    connect(m_types, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked && OrderType(id) != m_type)
+            setOrderType(OrderType(id));
+    });
     col->addLayout(types);
 
     auto *trade = new QHBoxLayout;
@@ -151,6 +157,12 @@ OneClickTrading::OneClickTrading(AppContext &ctx, QWidget *parent)
     trade->addWidget(m_volume);
     trade->addWidget(m_buy, 1);
     col->addLayout(trade);
+    m_liveNote->setObjectName(QStringLiteral("OneClickLiveNote"));
+    m_liveNote->setText(QStringLiteral("⏸ Price not live"));
+    m_liveNote->setProperty("direction", "warn");
+    m_liveNote->setAlignment(Qt::AlignCenter);
+    m_liveNote->hide();
+    col->addWidget(m_liveNote);
 
     for (auto [field, placeholder, tip] :
         { std::tuple { m_limit, "Limit Price", "Enter the limit price for your order" },
@@ -175,7 +187,14 @@ OneClickTrading::OneClickTrading(AppContext &ctx, QWidget *parent)
         b->setProperty("segment", true);
         b->setCheckable(true);
         b->setToolTip(QStringLiteral("Set volume to %1 lots").arg(volumeText(preset)));
-        connect(b, &QPushButton::clicked, this, [this, preset] { setVolume(preset); });
+        // Toggled, not clicked, so the accessible Toggle action picks the preset too; a preset
+        // toggled off while its volume stays is checked again by the refresh.
+        connect(b, &QPushButton::toggled, this, [this, preset](bool checked) {
+            if (!checked)
+                refresh();
+            else if (volumeText(volume()) != volumeText(preset))
+                setVolume(preset);
+        });
         m_presets.insert(volumeText(preset), b);
         presets->addWidget(b, 1);
     }
@@ -184,12 +203,22 @@ OneClickTrading::OneClickTrading(AppContext &ctx, QWidget *parent)
     connect(m_volume, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(m_sell, &QPushButton::clicked, this, [this] { press(OrderSide::Sell); });
     connect(m_buy, &QPushButton::clicked, this, [this] { press(OrderSide::Buy); });
+    auto &quotes = ctx.store<QuoteStore>();
+    connect(&quotes, &QuoteStore::liveChanged, this, [this](const QString &symbol) {
+        if (symbol == m_symbolCode)
+            refresh();
+    });
+    connect(&quotes, &QuoteStore::connectionStateChanged, this, [this] { refresh(); });
     setVolume(0.01);
     setOrderType(OrderType::Market);
 }
 
 OneClickTrading::~OneClickTrading()
 {
+    // Let go of the quotes now: the store's signals must not reach a half-destroyed view.
+    auto &quotes = m_ctx.store<QuoteStore>();
+    QObject::disconnect(&quotes, nullptr, this, nullptr);
+    quotes.releaseHolder(this);
     if (m_unwatch)
         m_unwatch();
 }
@@ -209,12 +238,18 @@ void OneClickTrading::setSymbol(int symbolId, const QString &symbolCode, const Q
     m_symbolId = symbolId;
     m_symbolName = symbolName;
     if (symbolCode != m_symbolCode) {
+        auto &quotes = m_ctx.store<QuoteStore>();
         if (m_unwatch)
             m_unwatch();
         m_unwatch = nullptr;
+        // The bar holds the quotes of the symbol it trades, whoever else lets them go.
+        if (!m_symbolCode.isEmpty())
+            quotes.unsubscribeTicks({ m_symbolCode }, this);
         m_symbolCode = symbolCode;
-        if (!symbolCode.isEmpty())
-            m_unwatch = m_ctx.store<QuoteStore>().watchSymbol(symbolCode, [this](const Quote &) { refresh(); });
+        if (!symbolCode.isEmpty()) {
+            quotes.subscribeTicks({ symbolCode }, this);
+            m_unwatch = quotes.watchSymbol(symbolCode, [this](const Quote &) { refresh(); });
+        }
     }
     refresh();
 }
@@ -253,10 +288,15 @@ std::pair<double, double> OneClickTrading::bidAsk() const
     return quote ? std::pair { quote->bid, quote->ask } : std::pair { 0.0, 0.0 };
 }
 
+bool OneClickTrading::isPriceLive() const
+{
+    return !m_symbolCode.isEmpty() && m_ctx.store<QuoteStore>().isLive(m_symbolCode);
+}
+
 bool OneClickTrading::isReady() const
 {
     const auto [bid, ask] = bidAsk();
-    return m_symbolId > 0 && !m_symbolCode.isEmpty() && volume() > 0 && bid > 0 && ask > 0;
+    return m_symbolId > 0 && !m_symbolCode.isEmpty() && volume() > 0 && bid > 0 && ask > 0 && isPriceLive();
 }
 
 void OneClickTrading::press(OrderSide side)
@@ -297,14 +337,15 @@ void OneClickTrading::press(OrderSide side)
         });
     };
     spawn(
-        [](AppContext &c, QJsonObject body, QPointer<OneClickTrading> bar, QString way, double volumeLots, double at,
-            int code, std::function<void()> done) -> QCoro::Task<> {
+        [](AppContext &c, QJsonObject body, QPointer<OneClickTrading> bar, QString symbol, QString way, double volumeLots,
+            double at, int code, std::function<void()> done) -> QCoro::Task<> {
             QCoro::Task<QJsonValue> request = c.store<TradeStore>().openTrade(body);
             co_await std::move(request);
             done();
             if (bar)
-                Q_EMIT bar->trade(way, volumeLots, at, code);
-        }(ctx, order, self, buy ? QStringLiteral("buy") : QStringLiteral("sell"), lots, price, typeCode, release),
+                Q_EMIT bar->trade(symbol, way, volumeLots, at, code);
+        }(ctx, order, self, m_symbolCode, buy ? QStringLiteral("buy") : QStringLiteral("sell"), lots, price, typeCode,
+                                                                                                      release),
         [release](const std::exception &e) {
             qCWarning(lcOneClick).noquote() << "❌ Error ejecutando trade:" << e.what();
             release();
@@ -323,6 +364,7 @@ void OneClickTrading::refresh()
     m_buy->setAccessibleName(QStringLiteral("BUY") + suffix);
     m_sell->setToolTip(QStringLiteral("Sell ") + m_symbolCode + QStringLiteral(" at ") + bidText);
     m_buy->setToolTip(QStringLiteral("Buy ") + m_symbolCode + QStringLiteral(" at ") + askText);
+    m_liveNote->setVisible(!m_symbolCode.isEmpty() && !isPriceLive());
     const bool enabled = isReady() && !m_executing;
     m_sell->setEnabled(enabled);
     m_buy->setEnabled(enabled);

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QButtonGroup;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -27,12 +28,16 @@ public:
     ~OneClickTrading() override;
 
     void setSymbol(int symbolId, const QString &symbolCode, const QString &symbolName);
+    [[nodiscard]] const QString &symbolCode() const { return m_symbolCode; }
     void setOrderType(OrderType type);
     [[nodiscard]] OrderType orderType() const { return m_type; }
     void setVolume(double volume);
     /// The volume field as a number; 0 when empty or unreadable.
     [[nodiscard]] double volume() const;
+    /// A symbol, a volume and a live bid and ask: what a press needs.
     [[nodiscard]] bool isReady() const;
+    /// The bid and ask shown are live (see `QuoteStore::isLive`).
+    [[nodiscard]] bool isPriceLive() const;
     [[nodiscard]] bool isExecuting() const { return m_executing; }
     /// Presses SELL (Sell) or BUY (Buy).
     void press(OrderSide side);
@@ -44,10 +49,12 @@ public:
     [[nodiscard]] QLineEdit *stopField() const { return m_stop; }
     [[nodiscard]] QPushButton *typeButton(OrderType type) const;
     [[nodiscard]] QPushButton *presetButton(double volume) const;
+    [[nodiscard]] QLabel *liveNote() const { return m_liveNote; }
 
 Q_SIGNALS:
-    /// After a successful placement: "buy"/"sell", the volume, the price when pressed and the type code.
-    void trade(const QString &type, double volume, double price, int orderType);
+    /// After a successful placement: the symbol code it was for, "buy"/"sell", the volume, the
+    /// price when pressed and the type code.
+    void trade(const QString &symbolCode, const QString &type, double volume, double price, int orderType);
 
 private:
     void refresh();
@@ -67,6 +74,7 @@ private:
     QLineEdit *m_volume;
     QLineEdit *m_limit;
     QLineEdit *m_stop;
+    QLabel *m_liveNote;
     QHash<QString, QPushButton *> m_presets;
 };
 

@@ -23,7 +23,10 @@ QCoro::Task<QJsonValue> OrderStore::run(const Endpoint *method, QJsonObject para
     ++m_running;
     set(QStringLiteral("isLoading"), true);
     try {
-        ApiCall call { method, std::move(params), std::move(body), {} };
+        ApiCall call;
+        call.method = method;
+        call.params = std::move(params);
+        call.body = std::move(body);
         QCoro::Task<QJsonValue> request = apiRequest(m_ctx, std::move(call));
         const QJsonValue answer = co_await std::move(request);
         set(QStringLiteral("isLoading"), --m_running > 0);

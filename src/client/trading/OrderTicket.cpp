@@ -54,6 +54,7 @@ OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
     , m_change(new QLabel(m_priceBlock))
     , m_bid(new QLabel(m_priceBlock))
     , m_ask(new QLabel(m_priceBlock))
+    , m_liveNote(new QLabel(this))
     , m_types(new QButtonGroup(this))
     , m_limitRow(new QWidget(this))
     , m_stopRow(new QWidget(this))
@@ -100,7 +101,12 @@ OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
         prices->addWidget(name, 1, column);
         prices->addWidget(value, 1, column + 1, Qt::AlignRight);
     }
+    m_liveNote->setObjectName(QStringLiteral("TicketLiveNote"));
+    m_liveNote->setProperty("direction", "warn");
+    m_liveNote->setWordWrap(true);
+    m_liveNote->hide();
     col->addWidget(m_priceBlock);
+    col->addWidget(m_liveNote);
 
     // Order type.
     auto *typeLabel = new QLabel(QStringLiteral("Order Type:"), this);
@@ -118,7 +124,11 @@ OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
     }
     m_types->setExclusive(true);
     col->addLayout(typeRow);
-    connect(m_types, &QButtonGroup::idClicked, this, [this](int id) { setOrderType(OrderType(id)); });
+    // Toggled, not clicked: an accessible Toggle action changes the type as a click does.
+    connect(m_types, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked && OrderType(id) != m_type)
+            setOrderType(OrderType(id));
+    });
 
     // Fields with their + and − buttons.
     const auto makeField = [this](Field which, const QString &title, const QString &accessible, QWidget *host,
@@ -186,6 +196,12 @@ OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
     connect(m_buy, &QPushButton::clicked, this, [this] { submit(OrderSide::Buy); });
 
     connect(&ctx.store<TradeStore>(), &Store::changed, this, [this] { refresh(); });
+    auto &quotes = ctx.store<QuoteStore>();
+    connect(&quotes, &QuoteStore::liveChanged, this, [this](const QString &symbol) {
+        if (symbol == m_symbolCode)
+            refresh();
+    });
+    connect(&quotes, &QuoteStore::connectionStateChanged, this, [this] { refresh(); });
     EventBus &bus = ctx.bus();
     for (const char *event : { "chart:selected", "chart:symbol-changed" }) {
         const QString name = QString::fromLatin1(event);
@@ -196,7 +212,10 @@ OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
 
 OrderTicket::~OrderTicket()
 {
-    // The symbols it subscribed stay subscribed; only the watcher goes.
+    // Let go of the quotes now: the store's signals must not reach a half-destroyed view.
+    auto &quotes = m_ctx.store<QuoteStore>();
+    QObject::disconnect(&quotes, nullptr, this, nullptr);
+    quotes.releaseHolder(this);
     if (m_unwatch)
         m_unwatch();
     for (const auto &[event, handler] : std::as_const(m_busHandlers))
@@ -224,13 +243,16 @@ void OrderTicket::setOrderType(OrderType type)
 
 void OrderTicket::followChart(const QJsonObject &payload)
 {
-    m_chartId = payload.value(QStringLiteral("chartId")).toInt();
-    m_symbolId = payload.value(QStringLiteral("symbolId")).toInt();
+    const int chartId = payload.value(QStringLiteral("chartId")).toInt();
+    if (m_onlyChart && chartId != *m_onlyChart)
+        return;
+    m_chartId = chartId;
+    // A chart that only says it was selected keeps the symbol it had.
+    if (payload.contains(QStringLiteral("symbolId")))
+        m_symbolId = payload.value(QStringLiteral("symbolId")).toInt();
     const QString code = payload.value(QStringLiteral("symbolCode")).toString();
-    if (!code.isEmpty()) {
-        m_ctx.store<QuoteStore>().subscribeTicks({ code });
+    if (!code.isEmpty())
         watch(code);
-    }
     refresh();
 }
 
@@ -238,10 +260,20 @@ void OrderTicket::watch(const QString &code)
 {
     if (code == m_symbolCode && m_unwatch)
         return;
+    auto &quotes = m_ctx.store<QuoteStore>();
     if (m_unwatch)
         m_unwatch();
+    // The ticket holds the quotes of the symbol it shows for as long as it shows it.
+    if (!m_symbolCode.isEmpty())
+        quotes.unsubscribeTicks({ m_symbolCode }, this);
     m_symbolCode = code;
-    m_unwatch = m_ctx.store<QuoteStore>().watchSymbol(code, [this](const Quote &) { refresh(); });
+    quotes.subscribeTicks({ code }, this);
+    m_unwatch = quotes.watchSymbol(code, [this](const Quote &) { refresh(); });
+}
+
+bool OrderTicket::isPriceLive() const
+{
+    return !m_symbolCode.isEmpty() && m_ctx.store<QuoteStore>().isLive(m_symbolCode);
 }
 
 std::optional<Quote> OrderTicket::quote() const
@@ -308,7 +340,7 @@ QJsonObject OrderTicket::orderFor(OrderSide side) const
 
 void OrderTicket::submit(OrderSide side)
 {
-    if (!quote() || m_ctx.store<TradeStore>().isLoading())
+    if (!quote() || !isPriceLive() || m_ctx.store<TradeStore>().isLoading())
         return;
     const QJsonObject order = orderFor(side);
     const OrderType type = m_type;
@@ -341,7 +373,12 @@ void OrderTicket::refresh()
     m_volumeUnit->setText(m_symbolCode);
 
     const auto q = quote();
+    const bool live = q && isPriceLive();
     m_priceBlock->setVisible(q.has_value());
+    // A frozen price next to a trade button would mislead: say so, and trade on none.
+    m_liveNote->setVisible(!m_symbolCode.isEmpty() && !live);
+    m_liveNote->setText(m_ctx.store<QuoteStore>().isConnected() ? QStringLiteral("⏸ Price not live: waiting for the next tick")
+                                                                : QStringLiteral("⏸ Price not live: connection lost"));
     if (q) {
         m_current->setText(QString::number(q->current, 'f', 5));
         setDirection(m_current, q->change > 0 ? "up" : q->change < 0 ? "down" : "");
@@ -360,7 +397,7 @@ void OrderTicket::refresh()
     m_buy->setText(QStringLiteral("BUY") + suffix + QLatin1Char('\n') + (q ? QString::number(q->ask, 'f', 5) : QStringLiteral("---")));
     m_sell->setAccessibleName(QStringLiteral("SELL") + suffix);
     m_buy->setAccessibleName(QStringLiteral("BUY") + suffix);
-    const bool enabled = q.has_value() && !m_ctx.store<TradeStore>().isLoading();
+    const bool enabled = live && !m_ctx.store<TradeStore>().isLoading();
     m_sell->setEnabled(enabled);
     m_buy->setEnabled(enabled);
 }

@@ -33,6 +33,11 @@ public:
     [[nodiscard]] OrderType orderType() const { return m_type; }
     /// Follows a chart as "chart:selected" and "chart:symbol-changed" ask.
     void followChart(const QJsonObject &payload);
+    /// Follows that chart only (the ticket of a trade tab); by default every chart.
+    void followOnlyChart(int chartId) { m_onlyChart = chartId; }
+    /// The price shown is live: connected, and a tick came since its subscription started.
+    [[nodiscard]] bool isPriceLive() const;
+    [[nodiscard]] QLabel *liveNote() const { return m_liveNote; }
     /// + (step 1) and − (step −1) of a field.
     void step(Field field, int direction);
     /// The suggestion of a field as its placeholder shows it.
@@ -58,6 +63,7 @@ private:
     OrderType m_type = OrderType::Market;
     int m_symbolId = 0;
     std::optional<int> m_chartId;
+    std::optional<int> m_onlyChart;
     QString m_symbolCode;
     std::function<void()> m_unwatch;
 
@@ -69,6 +75,7 @@ private:
     QLabel *m_change;
     QLabel *m_bid;
     QLabel *m_ask;
+    QLabel *m_liveNote;
     QButtonGroup *m_types;
     QHash<Field, QLineEdit *> m_fields;
     QWidget *m_limitRow;

@@ -61,25 +61,55 @@ PositionsModel::PositionsModel(Valuer valuer, QObject *parent)
 {
 }
 
+QJsonObject PositionsModel::shown(const QJsonObject &source, std::optional<LocalLevels> &local)
+{
+    if (!local)
+        return source;
+    if (levelOf(source.value(QStringLiteral("sl"))) != local->baseStopLoss
+        || levelOf(source.value(QStringLiteral("tp"))) != local->baseTakeProfit) {
+        local.reset(); // the server's levels have arrived
+        return source;
+    }
+    QJsonObject out = source;
+    if (local->stopLoss)
+        out.insert(QStringLiteral("sl"), *local->stopLoss);
+    if (local->takeProfit)
+        out.insert(QStringLiteral("tp"), *local->takeProfit);
+    return out;
+}
+
 void PositionsModel::setPositions(const QList<QJsonObject> &positions)
 {
     bool sameRows = positions.size() == m_rows.size();
     for (int i = 0; sameRows && i < positions.size(); ++i)
         sameRows = keyOf(positions[i]) == m_rows[i].key;
     if (!sameRows) {
+        // Local levels follow their position wherever its row goes.
+        QHash<QString, LocalLevels> locals;
+        for (const Row &r : std::as_const(m_rows))
+            if (r.local)
+                locals.insert(r.key, *r.local);
         beginResetModel();
         m_rows.clear();
-        for (const QJsonObject &p : positions)
-            m_rows.append(Row { keyOf(p), p.value(QStringLiteral("symbol")).toString(), m_valuer(p) });
+        for (const QJsonObject &p : positions) {
+            Row row { keyOf(p), p.value(QStringLiteral("symbol")).toString(), {}, p, std::nullopt };
+            if (auto it = locals.constFind(row.key); it != locals.constEnd())
+                row.local = it.value();
+            row.valued = m_valuer(shown(p, row.local));
+            m_rows.append(std::move(row));
+        }
         endResetModel();
         return;
     }
     for (int i = 0; i < positions.size(); ++i) {
-        if (m_rows[i].valued.position == positions[i]) {
+        Row &row = m_rows[i];
+        row.source = positions[i];
+        const QJsonObject record = shown(positions[i], row.local);
+        if (row.valued.position == record) {
             revalue(i);
             continue;
         }
-        m_rows[i].valued = m_valuer(positions[i]);
+        row.valued = m_valuer(record);
         Q_EMIT dataChanged(index(i, 0), index(i, ColumnCount - 1));
     }
 }
@@ -116,7 +146,15 @@ bool PositionsModel::applySlTp(const QString &positionId, const std::optional<QJ
     const int row = rowOf(positionId);
     if (row < 0)
         return false;
-    QJsonObject &position = m_rows[row].valued.position;
+    Row &r = m_rows[row];
+    if (!r.local)
+        r.local = LocalLevels { std::nullopt, std::nullopt, levelOf(r.source.value(QStringLiteral("sl"))),
+            levelOf(r.source.value(QStringLiteral("tp"))) };
+    if (stopLoss)
+        r.local->stopLoss = stopLoss;
+    if (takeProfit)
+        r.local->takeProfit = takeProfit;
+    QJsonObject &position = r.valued.position;
     if (stopLoss)
         position.insert(QStringLiteral("sl"), *stopLoss);
     if (takeProfit)
@@ -134,6 +172,18 @@ void PositionsModel::setHighlighted(const QString &positionId)
     for (int row : { before, rowOf(positionId) })
         if (row >= 0)
             Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+void PositionsModel::setClosing(const QString &positionId, bool closing)
+{
+    if (closing == m_closing.contains(positionId))
+        return;
+    if (closing)
+        m_closing.insert(positionId);
+    else
+        m_closing.remove(positionId);
+    if (const int row = rowOf(positionId); row >= 0)
+        Q_EMIT dataChanged(index(row, Close), index(row, Close));
 }
 
 int PositionsModel::rowOf(const QString &positionId) const
@@ -184,6 +234,8 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
         return p;
     if (role == KeyRole)
         return r.key;
+    if (role == ClosingRole)
+        return m_closing.contains(r.key);
     if (role == Qt::TextAlignmentRole)
         return int((column >= Volume && column <= Profit ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     if (role == Qt::ToolTipRole && column == Close)
@@ -218,7 +270,10 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
         case Swap: main = formatMoney(p.value(QStringLiteral("financing_accrued"))); break;
         case Commission: main = formatMoney(p.value(QStringLiteral("fees_accrued"))); break;
         case Profit: main = v.profit ? formatMoney(*v.profit) : QStringLiteral("-"); break;
-        case Close: main = role == Qt::AccessibleTextRole ? QStringLiteral("Close Position") : QString(); break;
+        case Close:
+            if (role == Qt::AccessibleTextRole)
+                main = m_closing.contains(r.key) ? QStringLiteral("Closing…") : QStringLiteral("Close Position");
+            break;
         default: break;
         }
         if (role == Qt::AccessibleTextRole) {
@@ -291,14 +346,16 @@ void PositionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         const QRect button = closeButtonRect(option.rect);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const bool hover = option.state.testFlag(QStyle::State_MouseOver);
+        // While its close runs the button reads as busy and takes no hover.
+        const bool closing = index.data(PositionsModel::ClosingRole).toBool();
+        const bool hover = !closing && option.state.testFlag(QStyle::State_MouseOver);
         QColor fill = colors.error;
         fill.setAlpha(hover ? 255 : 30);
         QPainterPath path;
         path.addRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         painter->fillPath(path, fill);
         painter->setPen(hover ? QColor(Qt::white) : colors.error);
-        painter->drawText(button, Qt::AlignCenter, QStringLiteral("✕"));
+        painter->drawText(button, Qt::AlignCenter, closing ? QStringLiteral("…") : QStringLiteral("✕"));
         painter->restore();
         return;
     }

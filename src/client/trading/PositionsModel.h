@@ -3,6 +3,7 @@
 #include <client/realtime/PositionValuation.h>
 
 #include <QAbstractTableModel>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -24,6 +25,7 @@ public:
         SubToneRole,
         PositionRole,                   // the position record
         KeyRole,                        // the position's id as text
+        ClosingRole,                    // true while the position's close request runs
     };
     using Valuer = std::function<ValuedPosition(const QJsonObject &position)>;
 
@@ -35,10 +37,13 @@ public:
     void refreshSymbol(const QString &symbol);
     /// Revalues every row (the live tracker moved).
     void refreshAll();
-    /// Writes new levels into the row of `positionId`; false when no row has it.
+    /// Writes new levels into the row of `positionId`; false when no row has it. The levels
+    /// stay shown over later records of the position that still carry the levels it had
+    /// before, until a record with other levels (the server's update) arrives.
     bool applySlTp(const QString &positionId, const std::optional<QJsonValue> &stopLoss,
         const std::optional<QJsonValue> &takeProfit);
     void setHighlighted(const QString &positionId);
+    void setClosing(const QString &positionId, bool closing);
     [[nodiscard]] const QString &highlighted() const { return m_highlighted; }
     [[nodiscard]] int rowOf(const QString &positionId) const;
     [[nodiscard]] const ValuedPosition &valued(int row) const { return m_rows.at(row).valued; }
@@ -49,17 +54,27 @@ public:
     [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    struct LocalLevels
+    {
+        std::optional<QJsonValue> stopLoss, takeProfit;
+        std::optional<double> baseStopLoss, baseTakeProfit; // what the stream's record held
+    };
     struct Row
     {
         QString key;
         QString symbol;
         ValuedPosition valued;
+        QJsonObject source; // the record as the stream holds it
+        std::optional<LocalLevels> local;
     };
     void revalue(int row);
+    /// The record to show for `source`: the local levels while the source still has the old ones.
+    [[nodiscard]] static QJsonObject shown(const QJsonObject &source, std::optional<LocalLevels> &local);
 
     Valuer m_valuer;
     QList<Row> m_rows;
     QString m_highlighted;
+    QSet<QString> m_closing;
 };
 
 /// Paints the two-line cells, the side and sign colours from the theme, and the close button.

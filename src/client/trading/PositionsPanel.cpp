@@ -13,6 +13,7 @@
 #include <client/app/Spinner.h>
 #include <client/app/Tasks.h>
 #include <client/app/ThemeStore.h>
+#include <client/realtime/AccountTag.h>
 #include <client/realtime/MarketData.h>
 #include <client/realtime/PositionPnl.h>
 #include <client/realtime/QuoteStore.h>
@@ -20,6 +21,7 @@
 #include <client/realtime/TradingStream.h>
 #include <client/session/AuthStore.h>
 
+#include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -140,7 +142,7 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     // Activation is the double click, and Enter for keyboard users.
     connect(m_table, &QTableView::activated, this, [this](const QModelIndex &index) {
         if (index.column() != PositionsModel::Close)
-            showOnChart(index.row());
+            showOnChart(index.data(PositionsModel::KeyRole).toString());
     });
     connect(m_table, &QTableView::customContextMenuRequested, this, &PositionsPanel::openContextMenu);
 
@@ -152,6 +154,7 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     });
     connect(&market, &MarketData::pricePublished, m_model, &PositionsModel::refreshSymbol);
     connect(&m_stream, &TradingStream::pnlUpdated, m_model, &PositionsModel::refreshAll);
+    connect(&m_stream, &TradingStream::pnlUpdated, this, &PositionsPanel::refreshStatus);
     connect(&m_stream, &TradingStream::metricsChanged, this, &PositionsPanel::refreshFooter);
     connect(&WsConnection::use(ctx), &WsConnection::stateChanged, this, &PositionsPanel::refreshStatus);
     // Ages and health change with time alone.
@@ -223,7 +226,6 @@ QWidget *PositionsPanel::buildFooter()
         name->setProperty("role", "muted");
         auto *value = new QLabel(QStringLiteral("0.00"), pairBox);
         value->setProperty("mono", true);
-        value->setAccessibleName(label);
         pair->addWidget(name);
         pair->addWidget(value);
         pair->addStretch(1);
@@ -267,6 +269,8 @@ void PositionsPanel::refreshFooter()
     const auto show = [this](const QString &label, const QString &text, const char *direction) {
         QLabel *value = m_footer.value(label);
         value->setText(text);
+        // Read as the figure with its caption, so a screen reader says the number itself.
+        value->setAccessibleName(label + QLatin1Char(' ') + text);
         if (value->property("direction").toString() != QLatin1String(direction)) {
             value->setProperty("direction", direction);
             value->setProperty("role", QString());
@@ -356,7 +360,8 @@ void PositionsPanel::refreshStatus()
     if (connected) {
         QString line = (healthy ? QStringLiteral("● Live Updates") : QStringLiteral("● No Updates"));
         if (const qint64 last = m_stream.pnlLastUpdate(); last > 0)
-            line += QStringLiteral(" Last update: ") + QString::number(last);
+            line += QStringLiteral(" Last update: ")
+                + QDateTime::fromMSecsSinceEpoch(last).toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz"));
         if (age > 0) {
             const QString freshness = age < 200 ? QStringLiteral("● Fresh") : age < 1000 ? QStringLiteral("● Delayed")
                                                                                       : QStringLiteral("● Stale");
@@ -377,13 +382,13 @@ void PositionsPanel::loadPositions()
     m_loadedAccount = id;
     QPointer<PositionsPanel> self(this);
     AppContext &ctx = m_ctx;
-    spawn([](AppContext &c, QString account, QPointer<PositionsPanel> panel) -> QCoro::Task<> {
+    spawn([](AppContext &c, QString account, QString tag, QPointer<PositionsPanel> panel) -> QCoro::Task<> {
         QCoro::Task<QJsonValue> request = c.store<OrderStore>().loadOpenOrders(account);
         const QJsonValue answer = co_await std::move(request);
         const QJsonValue positions = answer.toObject().value(QStringLiteral("positions"));
         if (positions.isArray() && panel)
-            TradingStream::use(c).loadInitialPositions(positions.toArray());
-    }(ctx, id, self),
+            panel->acceptPositions(tag, positions.toArray());
+    }(ctx, id, currentAccountTag(ctx), self),
         [](const std::exception &e) { qCWarning(lcPositions).noquote() << "❌ Error loading positions:" << e.what(); });
 }
 
@@ -397,20 +402,25 @@ void PositionsPanel::reloadPositions()
     }
     notes.toastInfo(QStringLiteral("Fetching latest positions..."), QStringLiteral("Reloading"), 2000);
     m_loadedAccount = id;
+    QPointer<PositionsPanel> self(this);
     AppContext &ctx = m_ctx;
     spawn(
-        [](AppContext &c, QString account) -> QCoro::Task<> {
+        [](AppContext &c, QString account, QString tag, QPointer<PositionsPanel> panel) -> QCoro::Task<> {
             QCoro::Task<QJsonValue> request = c.store<OrderStore>().loadOpenOrders(account);
             const QJsonValue answer = co_await std::move(request);
+            if (!panel || currentAccountTag(c) != tag) {
+                qCInfo(lcPositions).noquote() << "Positions answer for another account dropped";
+                co_return;
+            }
             const QJsonValue positions = answer.toObject().value(QStringLiteral("positions"));
             if (!positions.isArray()) {
                 c.notifications().toastWarn(QStringLiteral("No positions found"), QStringLiteral("No Data"), 3000);
                 co_return;
             }
-            TradingStream::use(c).loadInitialPositions(positions.toArray());
+            panel->acceptPositions(tag, positions.toArray());
             c.notifications().toastSuccess(QStringLiteral("%1 positions loaded").arg(positions.toArray().size()),
                 QStringLiteral("Reloaded"), 3000);
-        }(ctx, id),
+        }(ctx, id, currentAccountTag(ctx), self),
         [&ctx](const std::exception &e) {
             ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to reload positions")), QStringLiteral("Error"), 5000);
         });
@@ -418,26 +428,40 @@ void PositionsPanel::reloadPositions()
 
 void PositionsPanel::closePosition(const QString &positionId)
 {
+    // A double click must not send a second close (whose answer would be an error).
+    if (positionId.isEmpty() || m_closing.contains(positionId))
+        return;
+    m_closing.insert(positionId);
+    m_model->setClosing(positionId, true);
     QPointer<PositionsPanel> self(this);
     AppContext &ctx = m_ctx;
+    const auto done = [self, positionId] {
+        if (!self)
+            return;
+        self->m_closing.remove(positionId);
+        self->m_model->setClosing(positionId, false);
+    };
     spawn(
-        [](AppContext &c, QString id, QPointer<PositionsPanel> panel) -> QCoro::Task<> {
+        [](AppContext &c, QString id, QPointer<PositionsPanel> panel, std::function<void()> finished) -> QCoro::Task<> {
             QCoro::Task<QJsonValue> request = c.store<OrderStore>().closeOrder(id);
             co_await std::move(request);
+            finished();
             c.bus().emit(QStringLiteral("position:closed"), QJsonObject { { QStringLiteral("positionId"), id } });
             c.notifications().toastSuccess(QStringLiteral("Position #%1 closed successfully").arg(id),
                 QStringLiteral("Position Closed"), 3000);
             if (panel && !panel->loggedAccountId().isEmpty())
                 panel->loadPositions();
-        }(ctx, positionId, self),
-        [&ctx](const std::exception &e) {
+        }(ctx, positionId, self, done),
+        [&ctx, done](const std::exception &e) {
+            done();
             ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to close position")), QStringLiteral("Error"), 5000);
         });
 }
 
-void PositionsPanel::showOnChart(int row)
+void PositionsPanel::showOnChart(const QString &positionId)
 {
-    if (row < 0 || row >= m_model->rowCount())
+    const int row = m_model->rowOf(positionId);
+    if (row < 0)
         return;
     const ValuedPosition &v = m_model->valued(row);
     const QJsonObject &p = v.position;
@@ -459,9 +483,10 @@ void PositionsPanel::showOnChart(int row)
         QStringLiteral("Position Displayed"), 2000);
 }
 
-void PositionsPanel::editSlTp(int row)
+void PositionsPanel::editSlTp(const QString &positionId)
 {
-    if (row < 0 || row >= m_model->rowCount())
+    const int row = m_model->rowOf(positionId);
+    if (row < 0)
         return;
     if (m_dialog)
         m_dialog->close();
@@ -523,21 +548,35 @@ void PositionsPanel::applySlTpUpdate(const QJsonObject &payload)
         qCInfo(lcPositions).noquote() << "⚠️ Position" << id << "not found in table";
 }
 
-void PositionsPanel::openContextMenu(const QPoint &at)
+QMenu *PositionsPanel::contextMenuFor(const QModelIndex &index)
 {
-    const QModelIndex index = m_table->indexAt(at);
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const int row = index.isValid() ? index.row() : -1;
-    if (row >= 0) {
+    if (index.isValid()) {
+        // The menu stays open while pushes reorder the rows: it acts on this position.
         const QString ticket = index.data(PositionsModel::KeyRole).toString();
-        menu->addAction(QStringLiteral("Mostrar en Gráfico"), this, [this, row] { showOnChart(row); });
-        menu->addAction(QStringLiteral("Editar SL/TP"), this, [this, row] { editSlTp(row); });
+        menu->addAction(QStringLiteral("Mostrar en Gráfico"), this, [this, ticket] { showOnChart(ticket); });
+        menu->addAction(QStringLiteral("Editar SL/TP"), this, [this, ticket] { editSlTp(ticket); });
         menu->addSeparator();
         menu->addAction(QStringLiteral("Cerrar Posición"), this, [this, ticket] { closePosition(ticket); });
         menu->addSeparator();
     }
     menu->addAction(QStringLiteral("Recargar Posiciones"), this, &PositionsPanel::reloadPositions);
-    menu->popup(m_table->viewport()->mapToGlobal(at));
+    return menu;
+}
+
+void PositionsPanel::openContextMenu(const QPoint &at)
+{
+    contextMenuFor(m_table->indexAt(at))->popup(m_table->viewport()->mapToGlobal(at));
+}
+
+bool PositionsPanel::acceptPositions(const QString &tag, const QJsonArray &positions)
+{
+    if (currentAccountTag(m_ctx) != tag) {
+        qCInfo(lcPositions).noquote() << "Positions answer for another account dropped";
+        return false;
+    }
+    m_stream.loadInitialPositions(positions);
+    return true;
 }
 } // namespace qb

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class QFrame;
 class QLabel;
+class QMenu;
 class QStackedWidget;
 class QTableView;
 class QTimer;
@@ -37,9 +39,14 @@ public:
 
     void loadPositions();
     void reloadPositions();
+    /// Closes the position; a second request for it waits until the first has answered.
     void closePosition(const QString &positionId);
-    void showOnChart(int row);
-    void editSlTp(int row);
+    [[nodiscard]] bool isClosing(const QString &positionId) const { return m_closing.contains(positionId); }
+    // Row actions name the position, never a row number: live events reorder the rows.
+    void showOnChart(const QString &positionId);
+    void editSlTp(const QString &positionId);
+    /// The context menu of a row (or of no row: only the reload), not yet shown.
+    [[nodiscard]] QMenu *contextMenuFor(const QModelIndex &index);
     /// Writes the levels of a "position:sl-tp-updated" payload into its row.
     void applySlTpUpdate(const QJsonObject &payload);
 
@@ -54,6 +61,8 @@ private:
     void openContextMenu(const QPoint &at);
     void saveSlTp(const std::optional<QString> &stopLoss, const std::optional<QString> &takeProfit);
     [[nodiscard]] QString loggedAccountId() const;
+    /// Hands a positions answer to the stream unless it is for another session than now.
+    bool acceptPositions(const QString &tag, const QJsonArray &positions);
 
     AppContext &m_ctx;
     TradingStream &m_stream;
@@ -72,6 +81,7 @@ private:
     QTimer *m_clock;
     QPointer<EditSlTpDialog> m_dialog;
     QString m_loadedAccount; // the account whose positions were loaded last
+    QSet<QString> m_closing; // positions whose close request is in flight
     QList<std::pair<QString, int>> m_busHandlers;
 };
 

@@ -117,7 +117,7 @@ SymbolBookPanel::SymbolBookPanel(AppContext &ctx, QWidget *parent)
 SymbolBookPanel::~SymbolBookPanel()
 {
     if (!m_wanted.isEmpty()) {
-        m_quotes.unsubscribeTicks(m_wanted);
+        m_quotes.unsubscribeTicks(m_wanted, this);
         qCInfo(lcSymbolBook).noquote()
             << QStringLiteral("[SymbolBook] 🧹 Cleanup: Unsubscribed from %1 symbols").arg(m_wanted.size());
     }
@@ -231,12 +231,12 @@ void SymbolBookPanel::updateSubscriptions()
     const QStringList entered = codesMissingFrom(wanted, m_wanted);
     m_wanted = wanted;
     if (!left.isEmpty()) {
-        m_quotes.unsubscribeTicks(left);
+        m_quotes.unsubscribeTicks(left, this);
         qCInfo(lcSymbolBook).noquote()
             << QStringLiteral("[SymbolBook] 📤 Unsubscribed from %1 symbols").arg(left.size());
     }
     if (!entered.isEmpty()) {
-        m_quotes.subscribeTicks(entered);
+        m_quotes.subscribeTicks(entered, this);
         qCInfo(lcSymbolBook).noquote() << QStringLiteral("[SymbolBook] 📥 Subscribed to %1 symbols").arg(entered.size());
     }
 }

@@ -87,7 +87,7 @@ SymbolSelectorPanel::SymbolSelectorPanel(AppContext &ctx, QWidget *parent)
 SymbolSelectorPanel::~SymbolSelectorPanel()
 {
     if (!m_subscribed.isEmpty())
-        m_quotes.unsubscribeTicks(m_subscribed);
+        m_quotes.unsubscribeTicks(m_subscribed, this);
     m_ctx.bus().off(kChartSelected, m_chartHandler);
 }
 
@@ -142,9 +142,9 @@ void SymbolSelectorPanel::refresh()
     const QStringList entered = codesMissingFrom(wanted, m_subscribed);
     m_subscribed = wanted;
     if (!left.isEmpty())
-        m_quotes.unsubscribeTicks(left);
+        m_quotes.unsubscribeTicks(left, this);
     if (!entered.isEmpty())
-        m_quotes.subscribeTicks(entered);
+        m_quotes.subscribeTicks(entered, this);
 }
 
 void SymbolSelectorPanel::selectSymbol(const TradeableSymbol &symbol)

@@ -3,7 +3,9 @@
 #include <client/api/ApiRequest.h>
 #include <client/app/AppContext.h>
 #include <client/app/Scheduler.h>
+#include <client/app/NotificationService.h>
 #include <client/app/SoundService.h>
+#include <client/realtime/TradingStream.h>
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -33,15 +35,31 @@ QCoro::Task<QJsonValue> TradeStore::openTrade(QJsonObject order)
     order.insert(QStringLiteral("client_order_id"), newClientOrderId(m_ctx.scheduler().now()));
     set(QStringLiteral("isLoading"), true);
     try {
-        ApiCall call { &endpoint("trade", "open"), {}, QJsonValue(order), {} };
+        ApiCall call;
+        call.method = &endpoint("trade", "open");
+        call.body = QJsonValue(order);
         QCoro::Task<QJsonValue> request = apiRequest(m_ctx, std::move(call));
         const QJsonValue answer = co_await std::move(request);
         set(QStringLiteral("isLoading"), false);
+        const QJsonObject record = answer.toObject();
+        if (record.value(QStringLiteral("status")).toString() == QLatin1String("rejected")) {
+            // Accepted as a request, refused as an order: the trader must see it did not go through.
+            const QString reason = record.value(QStringLiteral("reason")).toString();
+            const QJsonValue orderId = record.value(QStringLiteral("order_id"));
+            TradingStream::use(m_ctx).reportRejection(
+                orderId.isDouble() ? QString::number(qint64(orderId.toDouble())) : orderId.toString(), reason);
+            qCWarning(lcTrade).noquote() << "❌ Order rejected:" << reason;
+            throw TradeError(RequestError(reason.isEmpty() ? QStringLiteral("Order rejected") : reason));
+        }
         co_return answer;
+    } catch (const TradeError &) {
+        throw;
     } catch (const RequestError &e) {
         set(QStringLiteral("isLoading"), false);
         m_ctx.store<SoundService>().playError();
         qCWarning(lcTrade).noquote() << "❌ Failed to open trade (HTTP error):" << e.message();
+        m_ctx.notifications().toastError(e.message().isEmpty() ? QStringLiteral("Failed to open trade") : e.message(),
+            QStringLiteral("Order Failed"), 6000);
         throw TradeError(e);
     }
 }

@@ -3,15 +3,18 @@
 #include "OneClickTrading.h"
 #include "OrderTicket.h"
 #include "SymbolSelectWithPrices.h"
+#include "TradeTabs.h"
 
 #include <client/app/AppContext.h>
 #include <client/app/Tasks.h>
 #include <client/realtime/QuoteStore.h>
 #include <client/realtime/SymbolsStore.h>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QStyle>
 #include <QToolButton>
@@ -22,15 +25,11 @@
 Q_LOGGING_CATEGORY(lcTradePanel, "qb.tradepanel")
 
 namespace qb {
-namespace {
-
-constexpr int kChartId = 0;
-
-} // namespace
 
 TradeTerminalPanel::TradeTerminalPanel(AppContext &ctx, const QJsonObject &state, StateSink stateSink, QWidget *parent)
     : QWidget(parent)
     , m_ctx(ctx)
+    , m_chartId(ctx.store<TradeTabs>().acquire())
     , m_chooser(new SymbolSelectWithPrices(ctx, this))
     , m_oneClickToggle(new QToolButton(this))
     , m_chartArea(new QWidget(this))
@@ -74,6 +73,7 @@ TradeTerminalPanel::TradeTerminalPanel(AppContext &ctx, const QJsonObject &state
     left->addWidget(m_chartArea, 1);
     row->addLayout(left, 1);
 
+    m_ticket->followOnlyChart(m_chartId);
     m_ticket->setFixedWidth(300);
     row->addWidget(m_ticket);
 
@@ -83,19 +83,26 @@ TradeTerminalPanel::TradeTerminalPanel(AppContext &ctx, const QJsonObject &state
         placeOneClick();
         saveState();
     });
-    connect(m_oneClick, &OneClickTrading::trade, this, [this](const QString &type, double volume, double price, int orderType) {
-        qCInfo(lcTradePanel).noquote() << "⚡ One-click" << type << volume << "@" << price;
+    connect(m_oneClick, &OneClickTrading::trade, this,
+        [this](const QString &code, const QString &type, double volume, double price, int orderType) {
+        qCInfo(lcTradePanel).noquote() << "⚡ One-click" << type << code << volume << "@" << price;
         if (orderType != 0)
             m_ctx.bus().emit(QStringLiteral("order:pending-created"),
-                QJsonObject { { QStringLiteral("symbol"), m_chooser->text() }, { QStringLiteral("type"), type },
+                QJsonObject { { QStringLiteral("symbol"), code }, { QStringLiteral("type"), type },
                     { QStringLiteral("orderType"), orderType } });
     });
-    // The symbol book puts its rows on the selected chart: this panel is chart 0.
+    // The symbol book puts its rows on the selected chart; this tab is chart `m_chartId`.
     m_symbolChangedHandler = ctx.bus().on(QStringLiteral("chart:symbol-changed"), this, [this](const QJsonValue &p) {
         const QJsonObject payload = p.toObject();
-        if (payload.value(QStringLiteral("chartId")).toInt() == kChartId
+        if (payload.value(QStringLiteral("chartId")).toInt() == m_chartId
             && payload.value(QStringLiteral("symbolId")).toInt() != m_chooser->selectedId())
             selectSymbol(payload.value(QStringLiteral("symbolId")).toInt());
+    });
+
+    // A click or focus anywhere in the tab makes it the symbol lists' target.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (now && isAncestorOf(now) && !(old && isAncestorOf(old)))
+            activate();
     });
 
     m_chartCaption->setText(QStringLiteral("📈\nChoose a symbol to trade it with the ticket or the one-click bar."));
@@ -126,6 +133,32 @@ TradeTerminalPanel::TradeTerminalPanel(AppContext &ctx, const QJsonObject &state
 TradeTerminalPanel::~TradeTerminalPanel()
 {
     m_ctx.bus().off(QStringLiteral("chart:symbol-changed"), m_symbolChangedHandler);
+    m_ctx.store<TradeTabs>().release(m_chartId);
+}
+
+void TradeTerminalPanel::activate()
+{
+    const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(m_chooser->selectedId());
+    QJsonObject payload { { QStringLiteral("chartId"), m_chartId }, { QStringLiteral("timeframe"), QStringLiteral("1m") } };
+    if (symbol) {
+        payload.insert(QStringLiteral("symbolId"), symbol->id);
+        payload.insert(QStringLiteral("symbolCode"), symbol->code);
+    }
+    m_ctx.bus().emit(QStringLiteral("chart:selected"), payload);
+}
+
+void TradeTerminalPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A tab brought to the front is the most recently active one.
+    if (!event->spontaneous())
+        activate();
+}
+
+void TradeTerminalPanel::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+    activate();
 }
 
 void TradeTerminalPanel::selectSymbol(int symbolId)
@@ -135,10 +168,9 @@ void TradeTerminalPanel::selectSymbol(int symbolId)
         return;
     m_chooser->setSelectedId(symbolId);
     m_oneClick->setSymbol(symbol->id, symbol->code, symbol->name);
-    m_ctx.store<QuoteStore>().subscribeTicks({ symbol->code });
     m_chartCaption->setText(QStringLiteral("📈 ") + symbol->name + QLatin1Char('\n') + symbol->description);
     m_ctx.bus().emit(QStringLiteral("chart:selected"),
-        QJsonObject { { QStringLiteral("chartId"), kChartId }, { QStringLiteral("symbolId"), symbol->id },
+        QJsonObject { { QStringLiteral("chartId"), m_chartId }, { QStringLiteral("symbolId"), symbol->id },
             { QStringLiteral("symbolCode"), symbol->code }, { QStringLiteral("timeframe"), QStringLiteral("1m") } });
     saveState();
 }

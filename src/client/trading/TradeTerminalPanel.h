@@ -16,7 +16,8 @@ class OrderTicket;
 class SymbolSelectWithPrices;
 
 /// The trading tab: the symbol chooser with prices, the order ticket beside the chart area
-/// and the one-click bar over it. It stands in as chart 0 until charts fill that area.
+/// and the one-click bar over it. Each open tab is a chart of its own (its `chartId`), so
+/// its ticket and bar always trade the symbol this tab shows.
 class TradeTerminalPanel final : public QWidget
 {
     Q_OBJECT
@@ -33,15 +34,21 @@ public:
     [[nodiscard]] SymbolSelectWithPrices *chooser() const { return m_chooser; }
     /// Puts a symbol on the panel as a chart selection does.
     void selectSymbol(int symbolId);
+    [[nodiscard]] int chartId() const { return m_chartId; }
+    /// Makes this tab the target of the symbol lists ("chart:selected" for its chart).
+    void activate();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void placeOneClick();
     void saveState();
 
     AppContext &m_ctx;
+    int m_chartId;
     SymbolSelectWithPrices *m_chooser;
     QToolButton *m_oneClickToggle;
     QWidget *m_chartArea;
