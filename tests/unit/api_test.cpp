@@ -2,9 +2,12 @@
 #include "TestSupport.h"
 
 #include <client/api/ApiRequest.h>
+#include <client/api/HttpTransport.h>
 #include <client/api/RequestError.h>
 
 #include <QJsonArray>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,15 @@ TEST(Api, BaseAddressRules)
         {"LOCALHOST:8080/", "http://LOCALHOST:8080/app"},
         {"HTTPS://Trade.Broker.com", "HTTPS://Trade.Broker.com/app"},
         {"http://127.0.0.1:9000", "http://127.0.0.1:9000/app"},
+        // Plain http only for a loopback host on the development port, never for a look-alike.
+        {"127.0.0.1:8080", "http://127.0.0.1:8080/app"},
+        {"[::1]:8080", "http://[::1]:8080/app"},
+        {"localhost:8080.evil.example", "https://localhost:8080.evil.example/app"},
+        {"evil.example/localhost:8080", "https://evil.example/localhost:8080/app"},
+        {"evil.localhost:8080", "https://evil.localhost:8080/app"},
+        {"mylocalhost:8080", "https://mylocalhost:8080/app"},
+        {"localhost:80801", "https://localhost:80801/app"},
+        {"localhost:9000", "https://localhost:9000/app"},
         {"", ""},
         {"   ", ""},
     };
@@ -148,4 +160,40 @@ TEST_F(ApiFixture, FailsEarlyWithoutBrokerClientOrPathParameter)
 
     test::Window bare(nullptr);
     EXPECT_THROW(test::await(apiRequest(*bare.ctx, {&endpoint("auth", "me"), {}, std::nullopt, {}})), RequestError);
+}
+
+TEST(Transport, StalledAndOversizedAnswersFailWithAClearMessage)
+{
+    // A server that accepts and then says nothing, or answers with far too much.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 3145728\r\n\r\n";
+    reply += QByteArray(3 * 1024 * 1024, ' ');
+    bool answer = false;
+    QList<QTcpSocket *> clients;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *client = server.nextPendingConnection()) {
+            clients << client;
+            if (answer)
+                QObject::connect(client, &QTcpSocket::readyRead, client, [client, &reply] { client->write(reply); });
+        }
+    });
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/app/x").arg(server.serverPort()));
+    NetworkTransport transport(QSslConfiguration::defaultConfiguration(), 300, 1024 * 1024);
+
+    const HttpResponse stalled = test::await(transport.send(HttpRequest{"GET", url, {}, std::nullopt}));
+    EXPECT_EQ(stalled.status, 0);
+    EXPECT_EQ(stalled.errorText, "The server did not answer within 0.3 seconds");
+    try {
+        (void)unwrapResponse(stalled.status, stalled.body, stalled.errorText);
+        ADD_FAILURE() << "a stalled request must fail";
+    } catch (const RequestError &e) {
+        EXPECT_EQ(e.message(), stalled.errorText);
+    }
+
+    answer = true;
+    const HttpResponse huge = test::await(transport.send(HttpRequest{"GET", url, {}, std::nullopt}));
+    EXPECT_EQ(huge.status, 0);
+    EXPECT_EQ(huge.errorText, "The server's answer is larger than 1 MiB");
+    EXPECT_TRUE(huge.body.isEmpty());
 }

@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <client/app/EventBus.h>
@@ -7,13 +8,20 @@
 #include <client/app/SoundService.h>
 #include <client/app/Store.h>
 #include <client/app/SystemColorScheme.h>
+#include <client/app/TaskGuard.h>
 #include <client/app/ThemeStore.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <qcoro/qcorotimer.h>
 
 using namespace qb;
 using qb::test::Window;
@@ -108,6 +116,106 @@ TEST(LocalStorage, FileAndMemoryKindsKeepTheSameContract)
         EXPECT_TRUE(storage.remove("b"));
         EXPECT_FALSE(storage.value("b").has_value());
         EXPECT_EQ(changes, (QStringList{"b", "a", "b", "b"})) << path.toStdString();
+    }
+}
+
+TEST(LocalStorage, UnreadableIsNotAbsentAndStoresNeverWriteOverIt)
+{
+    QTemporaryDir dir;
+    LocalStorage storage(tempDb(dir));
+    storage.setValue("@trader/demo", R"({"a":5})");
+    storage.setReadsFail(true);
+    EXPECT_TRUE(storage.read("@trader/demo").failed);
+    EXPECT_FALSE(storage.read("@trader/demo").value.has_value());
+
+    // The store runs on its defaults for this run and keeps its changes in memory.
+    Store store("demo", QJsonObject{{"a", 1}}, &storage);
+    EXPECT_TRUE(store.storageUnreadable());
+    EXPECT_EQ(store.get("a").toInt(), 1);
+    store.set("a", 2);
+    EXPECT_EQ(store.get("a").toInt(), 2);
+    storage.setReadsFail(false);
+    EXPECT_EQ(storage.value("@trader/demo"), QString(R"({"a":5})"));
+    EXPECT_FALSE(storage.read("@trader/missing").failed); // absent is not a failure
+
+    // The user is told once per run.
+    const QStringList problems = storage.takeUnreportedProblems();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].startsWith("Could not read saved settings:")) << problems[0].toStdString();
+    storage.setReadsFail(true);
+    EXPECT_TRUE(storage.read("@trader/demo").failed);
+    EXPECT_TRUE(storage.takeUnreportedProblems().isEmpty());
+}
+
+TEST(LocalStorage, FailedWritesAreWarningsAndToldOncePerRun)
+{
+    QTemporaryDir dir;
+    LocalStorage storage(tempDb(dir));
+    int told = 0;
+    QObject::connect(&storage, &LocalStorage::problem, [&] { ++told; });
+    {
+        // Another program turned the table into something that cannot be written.
+        auto db = QSqlDatabase::addDatabase("QSQLITE", "saboteur");
+        db.setDatabaseName(tempDb(dir));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("DROP TABLE kv"));
+        ASSERT_TRUE(q.exec("CREATE VIEW kv AS SELECT 'k' AS key, 'v' AS value"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("saboteur");
+
+    test::LogCapture log;
+    EXPECT_FALSE(storage.setValue("a", "1"));
+    EXPECT_FALSE(storage.setValue("b", "2"));
+    EXPECT_TRUE(log.contains("Could not write a to local storage"));
+    EXPECT_TRUE(log.contains("Could not write b to local storage"));
+    EXPECT_EQ(told, 1);
+    const QStringList problems = storage.takeUnreportedProblems();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].startsWith("Could not save settings: ")) << problems[0].toStdString();
+}
+
+TEST(TaskGuard, CallerResumesOnlyWhileItsOwnerLives)
+{
+    const auto later = [](int value) -> QCoro::Task<int> {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(5);
+        co_await &timer;
+        if (value < 0)
+            throw std::runtime_error("refused");
+        co_return value;
+    };
+    struct Case
+    {
+        bool ownerLives;
+        int value;
+        bool resumed;
+        int seen;
+        bool threw;
+    };
+    for (const Case c : {Case{true, 5, true, 5, false}, Case{false, 5, false, 0, false}, Case{true, -1, true, 0, true}}) {
+        auto *owner = new QObject;
+        bool resumed = false;
+        bool threw = false;
+        int seen = 0;
+        [](QObject *o, QCoro::Task<int> inner, bool &r, int &v, bool &t) -> QCoro::Task<> {
+            try {
+                v = co_await whileAlive(o, std::move(inner));
+            } catch (const std::runtime_error &) {
+                t = true;
+            }
+            r = true;
+        }(owner, later(c.value), resumed, seen, threw);
+        if (!c.ownerLives)
+            delete owner;
+        QTest::qWait(40);
+        EXPECT_EQ(resumed, c.resumed) << c.ownerLives << c.value;
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(threw, c.threw);
+        if (c.ownerLives)
+            delete owner;
     }
 }
 

@@ -200,3 +200,34 @@ TEST_F(WsFixture, BadFramesAndFailingHandlersAreSurvived)
     EXPECT_EQ(ws->messagesPerSecond(), 4); // only frames that parsed as records count
     EXPECT_EQ(ws->lastMessageTime(), window.scheduler->now() - 1000);
 }
+
+TEST_F(WsFixture, NewAddressDuringBackOffStartsOverAndOversizedMessagesReconnect)
+{
+    openFirst();
+    sockets.failOnOpen = true;
+    sockets.last().serverCloses();
+    advance(2000);
+    advance(4000); // two failed attempts; the third waits 8 s
+    EXPECT_EQ(ws->attemptCount(), 2);
+
+    // Another server: the old wait and its count go, the new address is dialled at once.
+    sockets.failOnOpen = false;
+    const size_t before = sockets.sockets.size();
+    ws->connect("wss://other.example/app/ws?token=t2");
+    EXPECT_EQ(sockets.sockets.size(), before + 1);
+    EXPECT_EQ(sockets.last().openedUrl.toString(), "wss://other.example/app/ws?token=t2");
+    EXPECT_EQ(ws->attemptCount(), 0);
+    sockets.last().serverOpens();
+    advance(20000); // past the old 8 s wait, before the first ping
+    EXPECT_EQ(sockets.sockets.size(), before + 1); // no stale timer dials again
+
+    // A message over 1 MiB drops the connection, which comes back after the first wait.
+    ws->subscribe({"tick:EURUSD"});
+    sockets.last().serverSends(QString(int(WsConnection::kMaxMessageBytes) + 1, QLatin1Char(' ')));
+    EXPECT_TRUE(sockets.last().closedByClient);
+    EXPECT_EQ(ws->state(), "disconnected");
+    advance(2000);
+    EXPECT_EQ(sockets.sockets.size(), before + 2);
+    sockets.last().serverOpens();
+    EXPECT_TRUE(ws->isConnected());
+}
