@@ -2,6 +2,9 @@
 #include "TestSupport.h"
 
 #include <client/app/ThemeStore.h>
+#include <client/realtime/AccountTag.h>
+#include <client/realtime/QuoteStore.h>
+#include <client/realtime/SpreadsStore.h>
 #include <client/instance/ClientInstance.h>
 #include <client/realtime/SymbolsStore.h>
 #include <client/realtime/TradingStream.h>
@@ -9,17 +12,31 @@
 #include <client/trading/OrderTicket.h>
 #include <client/trading/PositionsModel.h>
 #include <client/trading/PositionsPanel.h>
+#include <client/trading/OneClickTrading.h>
+#include <client/trading/SymbolBookPanel.h>
+#include <client/trading/SymbolListView.h>
+#include <client/trading/SymbolSelectWithPrices.h>
 #include <client/trading/TradeTerminalPanel.h>
 #include <client/workspace/LayoutStore.h>
 #include <shell/Shell.h>
 #include <shell/ShellWindow.h>
 
+#include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScrollBar>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
 
 using namespace qb;
 
@@ -97,4 +114,209 @@ TEST(TradingE2E, MarketOrderThroughTheTicketBecomesALivePositionAndCloses)
     positions->closePosition(ticketId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowOf(ticketId) < 0; }, 5000)) << "the closed position stayed";
     EXPECT_EQ(positions->footerValue("Open Positions:"), QString::number(before));
+}
+
+namespace {
+
+/// The terminal logged in to the stand-in server's demo account, in one window.
+struct LiveTerminal
+{
+    test::SimProcess sim;
+    QTemporaryDir profile;
+    std::unique_ptr<Shell> shell;
+    ShellWindow *main = nullptr;
+
+    void start()
+    {
+        QString error;
+        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        ShellOptions options;
+        options.dataDir = profile.path();
+        options.secretMode = SecretStore::Mode::Memory;
+        options.config.centralUrl = sim.value("central_url");
+        options.config.publicIpUrl = sim.value("public_ip_url");
+        ASSERT_TRUE(options.config.addCaFile(sim.value("ca_file"), &error)) << error.toStdString();
+        options.autoServer = sim.value("broker_server");
+        options.autoLogin = sim.value("demo_login");
+        options.autoPassword = sim.value("demo_password");
+        shell = std::make_unique<Shell>(options);
+        ASSERT_TRUE(shell->start(&error)) << error.toStdString();
+        main = shell->window("main");
+        ASSERT_NE(main, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ctx().store<AuthStore>().isAuthed(); }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ctx().store<SymbolsStore>().findByCode("USDJPY") != nullptr; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main->findChild<PositionsPanel *>() != nullptr; }, 10000));
+        auto &stream = TradingStream::use(ctx());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stream.isSnapshotLoaded() && stream.isSubscribed(); }, 10000));
+    }
+    AppContext &ctx() { return main->client().context(); }
+    int symbolId(const char *code) { return ctx().store<SymbolsStore>().symbolIdForCode(QString::fromLatin1(code)); }
+
+    /// A call to the stand-in server's admin interface.
+    bool admin(const QString &path, const QJsonObject &body = {})
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(sim.value("central_url") + path));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromPath(sim.value("ca_file")));
+        request.setSslConfiguration(tls);
+        request.setRawHeader("X-Admin-Key", sim.value("admin_key").toUtf8());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        const bool done = QTest::qWaitFor([&] { return reply->isFinished(); }, 10000);
+        const bool ok = done && reply->error() == QNetworkReply::NoError;
+        delete reply;
+        return ok;
+    }
+    /// The open position of `symbol` with volume `qty`, from the stream; empty when none.
+    QJsonObject position(const QString &symbol, double qty)
+    {
+        for (const QJsonObject &p : TradingStream::use(ctx()).openPositions())
+            if (p.value("symbol").toString() == symbol && std::abs(p.value("qty").toDouble() - qty) < 1e-9)
+                return p;
+        return {};
+    }
+};
+
+} // namespace
+
+TEST(TradingE2E, TheTicketsPriceStaysLiveWhenTheListsLetItGoAndStopsWhileDisconnected)
+{
+    LiveTerminal t;
+    t.start();
+    if (HasFatalFailure())
+        return;
+    AppContext &ctx = t.ctx();
+    auto *trade = t.main->findChild<TradeTerminalPanel *>();
+    ASSERT_NE(trade, nullptr);
+    trade->selectSymbol(t.symbolId("EURUSD"));
+    OrderTicket *ticket = trade->ticket();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->buyButton()->isEnabled(); }, 15000)) << "no live EURUSD price";
+
+    // The symbol book lists EURUSD first, then scrolls it away and lets its quotes go.
+    t.main->resize(1600, 900);
+    ctx.bus().emit("widget:open-from-menu", QJsonObject { { "widget", QJsonObject { { "id", "symbolBook" } } }, { "fromMenu", true } });
+    SymbolBookPanel *book = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        book = t.main->findChild<SymbolBookPanel *>();
+        return book && book->subscribedCodes().contains("EURUSD");
+    }, 10000));
+    auto *scroll = book->listView()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    scroll->setValue(scroll->maximum());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !book->subscribedCodes().contains("EURUSD"); }, 5000));
+
+    // The ticket and the one-click bar still hold EURUSD: its ticks keep coming.
+    auto &quotes = ctx.store<QuoteStore>();
+    EXPECT_TRUE(quotes.subscriptions().contains("EURUSD"));
+    int published = 0;
+    const auto stop = quotes.watchSymbol("EURUSD", [&](const Quote &) { ++published; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published >= 2; }, 10000)) << "EURUSD froze after the book let it go";
+    EXPECT_TRUE(ticket->isPriceLive());
+    EXPECT_TRUE(ticket->buyButton()->isEnabled());
+    EXPECT_TRUE(trade->oneClick()->buyButton()->isEnabled());
+
+    // The connection drops: no trading on the last price until a tick of the new connection.
+    ASSERT_TRUE(t.admin("/admin/ws/drop"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ticket->buyButton()->isEnabled(); }, 5000)) << "trading stayed on";
+    EXPECT_FALSE(trade->oneClick()->buyButton()->isEnabled());
+    EXPECT_FALSE(ticket->liveNote()->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->buyButton()->isEnabled(); }, 20000)) << "never live again";
+    EXPECT_TRUE(trade->oneClick()->buyButton()->isEnabled());
+    EXPECT_TRUE(ticket->liveNote()->isHidden());
+    stop();
+}
+
+TEST(TradingE2E, TwoTradeTabsEachTradeTheirOwnSymbol)
+{
+    LiveTerminal t;
+    t.start();
+    if (HasFatalFailure())
+        return;
+    AppContext &ctx = t.ctx();
+    TradeTerminalPanel *first = t.main->findChild<TradeTerminalPanel *>();
+    ASSERT_NE(first, nullptr);
+    first->selectSymbol(t.symbolId("EURUSD"));
+
+    // A second trade tab, on another symbol.
+    ctx.bus().emit("widget:open-from-menu", QJsonObject { { "widget", QJsonObject { { "id", "trade" } } }, { "fromMenu", true } });
+    TradeTerminalPanel *second = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (auto *p : t.main->findChildren<TradeTerminalPanel *>())
+            if (p != first)
+                second = p;
+        return second != nullptr;
+    }, 10000));
+    ASSERT_NE(first->chartId(), second->chartId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->chooser()->selectedId() != 0; }, 10000));
+
+    // A symbol book row goes to the tab used last: the new one.
+    ctx.bus().emit("widget:open-from-menu", QJsonObject { { "widget", QJsonObject { { "id", "symbolBook" } } }, { "fromMenu", true } });
+    SymbolBookPanel *book = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        book = t.main->findChild<SymbolBookPanel *>();
+        return book && book->page() == "list";
+    }, 10000));
+    second->activate();
+    Q_EMIT book->listView()->symbolClicked(*ctx.store<SymbolsStore>().findByCode("USDJPY"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->ticket()->symbolId() == t.symbolId("USDJPY"); }, 5000));
+    EXPECT_EQ(second->chooser()->selectedId(), t.symbolId("USDJPY"));
+    EXPECT_EQ(first->ticket()->symbolId(), t.symbolId("EURUSD"));
+    EXPECT_EQ(first->chooser()->selectedId(), t.symbolId("EURUSD"));
+
+    // An order from each tab: each position is on the symbol its own tab shows.
+    const std::pair<TradeTerminalPanel *, double> orders[] = { { first, 0.11 }, { second, 0.12 } };
+    for (auto [tab, volume] : orders) {
+        OrderTicket *ticket = tab->ticket();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->buyButton()->isEnabled(); }, 15000)) << "no live price";
+        ticket->field(OrderTicket::Field::Volume)->setText(QString::number(volume, 'f', 2));
+        ticket->submit(OrderSide::Buy);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.position("EURUSD", 0.11).isEmpty() && !t.position("USDJPY", 0.12).isEmpty(); },
+        10000))
+        << "the orders did not become positions on their tabs' symbols";
+    EXPECT_TRUE(t.position("USDJPY", 0.11).isEmpty());
+    EXPECT_TRUE(t.position("EURUSD", 0.12).isEmpty());
+}
+
+TEST(TradingE2E, APositionsAnswerForThePreviousAccountIsNotShownAfterASwitch)
+{
+    LiveTerminal t;
+    t.start();
+    if (HasFatalFailure())
+        return;
+    AppContext &ctx = t.ctx();
+    auto *trade = t.main->findChild<TradeTerminalPanel *>();
+    auto *positions = t.main->findChild<PositionsPanel *>();
+    ASSERT_TRUE(trade && positions);
+
+    // Account A holds a position.
+    const QJsonValue accountA = ctx.store<AuthStore>().loggedUser().value("id");
+    trade->selectSymbol(t.symbolId("EURUSD"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trade->ticket()->buyButton()->isEnabled(); }, 15000));
+    trade->ticket()->field(OrderTicket::Field::Volume)->setText("0.13");
+    trade->ticket()->submit(OrderSide::Buy);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.position("EURUSD", 0.13).isEmpty(); }, 10000));
+
+    // A's reload answers late; meanwhile the window switches to account B.
+    const QString path = QStringLiteral("/app/te/accounts/%1/positions").arg(accountA.toVariant().toString());
+    ASSERT_TRUE(t.admin("/admin/faults/http", QJsonObject { { "count", 1 }, { "delay_ms", 3000 }, { "path_prefix", path } }));
+    positions->reloadPositions();
+    QTest::qWait(200);
+    ctx.bus().emit("account:switched", QJsonObject { { "login", "5001002" } });
+    test::await(ctx.store<AuthStore>().login(QJsonObject { { "login", 5001002.0 }, { "password", "Demo#2027" } }));
+    const QJsonValue accountB = ctx.store<AuthStore>().loggedUser().value("id");
+    ASSERT_NE(accountA, accountB);
+    auto &stream = TradingStream::use(ctx);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream.isSnapshotLoaded(); }, 10000));
+
+    // A's answer arrives under B and is dropped: every row is B's.
+    QTest::qWait(3500);
+    for (const QJsonObject &p : stream.openPositions())
+        EXPECT_EQ(p.value("account_id"), accountB) << p.value("position_id").toVariant().toString().toStdString();
+    PositionsModel *model = positions->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        EXPECT_EQ(model->index(r, 0).data(PositionsModel::PositionRole).toJsonObject().value("account_id"), accountB);
+    EXPECT_TRUE(t.position("EURUSD", 0.13).isEmpty());
+    EXPECT_EQ(ctx.store<SpreadsStore>().loadedFor(), currentAccountTag(ctx)); // B's mark-up, not A's
 }

@@ -628,8 +628,13 @@ TEST(TradingPrices, TradeButtonsOnlyOnALivePrice)
     EXPECT_EQ(w.gated->sent.size(), before);
 
     w.ctx().setWindow(&ticket);
+    w.ctx().store<ThemeStore>().setTheme("dark");
     ticket.resize(320, 640);
-    ASSERT_TRUE(ticket.grab().save(test::artifactPath("order-ticket-not-live.png")));
+    ASSERT_TRUE(ticket.grab().save(test::artifactPath("order-ticket-not-live-dark.png")));
+    w.ctx().setWindow(&bar);
+    w.ctx().store<ThemeStore>().setTheme("light");
+    bar.adjustSize();
+    ASSERT_TRUE(bar.grab().save(test::artifactPath("one-click-not-live-light.png")));
 }
 
 TEST(TradingPrices, TheTicketAndTheBarKeepTheirSymbolWhenTheListsLetItGo)
@@ -841,6 +846,9 @@ TEST(PositionsPanel, CloseOnceAndSlTpThatStays)
     panel.closePosition("902");
     EXPECT_TRUE(panel.isClosing("902"));
     EXPECT_EQ(model->index(model->rowOf("902"), PositionsModel::Close).data(Qt::AccessibleTextRole).toString(), "Closing…");
+    w.ctx().setWindow(&panel);
+    panel.resize(1300, 300);
+    ASSERT_TRUE(panel.grab().save(test::artifactPath("positions-closing-light.png")));
     w.gated->release();
     EXPECT_EQ(w.gated->sent.filter("/close").size(), 1);
     EXPECT_FALSE(panel.isClosing("902"));
@@ -884,6 +892,11 @@ TEST(EditSlTpDialog, OnlyWholePricesAreSent)
     dialog->updateButton()->click();
     EXPECT_TRUE(w.gated->sent.filter("/sltp").isEmpty());
     EXPECT_EQ(dialog->errorText(), "Take Profit: \"1.\" is not a valid price");
+    w.ctx().setWindow(&panel);
+    w.ctx().store<ThemeStore>().setTheme("dark");
+    dialog->show();
+    QTest::qWait(10);
+    ASSERT_TRUE(dialog->grab().save(test::artifactPath("edit-sltp-invalid-dark.png")));
     dialog->takeProfitField()->setText("1.2");
     dialog->updateButton()->click();
     EXPECT_EQ(w.bodies["POST /te/accounts/77/positions/901/sltp"], (QJsonObject { { "stop_loss", "1.05" }, { "take_profit", "1.2" } }));
