@@ -17,12 +17,17 @@
 #include <client/session/RestBinding.h>
 #include <client/workspace/LayoutManager.h>
 #include <client/workspace/LayoutStore.h>
+#include <client/workspace/PanelSplitter.h>
 #include <client/workspace/PanelCatalog.h>
 #include <client/workspace/TabPanel.h>
 #include <client/workspace/TabRow.h>
 #include <client/workspace/WidgetRegistry.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QPushButton>
+#include <QSplitterHandle>
 #include <QBuffer>
 #include <QDir>
 #include <QLabel>
@@ -237,6 +242,14 @@ TEST(StatusBar, ConnectionFigureAndAccount)
     sockets.last().serverCloses();
     EXPECT_TRUE(status.detailLines().contains("⚠️ Reconnects: 1"));
     EXPECT_TRUE(status.detailLines().contains("Session: ⚠ Unstable"));
+    // While the connection is down the details offer "Reconnect", which dials at once.
+    ASSERT_NE(status.reconnectButton(), nullptr);
+    EXPECT_FALSE(status.reconnectButton()->isHidden());
+    const size_t dialled = sockets.sockets.size();
+    status.reconnectButton()->click();
+    EXPECT_EQ(sockets.sockets.size(), dialled + 1);
+    sockets.last().serverOpens();
+    EXPECT_TRUE(status.reconnectButton()->isHidden());
     status.details()->hide();
 
     ActiveAccount account(*window.ctx);
@@ -471,4 +484,122 @@ TEST(SystemMenu, AccountActionsAndBrokerLogos)
     ASSERT_EQ(brokers.activeBrokers().size(), 1);
     EXPECT_EQ(brokers.activeBrokers()[0].toObject().value("login").toString(), "11");
     EXPECT_EQ(menu.tree()->topLevelItem(0)->text(0), "Cuentas (1)");
+}
+
+TEST(Accessibility, MenuEntriesAndTheShortcutToggleActThroughTheirActions)
+{
+    test::Window window(nullptr);
+    QWidget host;
+    host.resize(900, 700);
+    window.ctx->setWindow(&host);
+    auto *menu = new SystemMenu(*window.ctx, &host);
+    auto *keycaps = new Keycaps(*window.ctx, &host);
+    keycaps->move(0, 650);
+    host.show();
+    window.ctx->store<AuthStore>().patch({{"loggedUser", QJsonObject{{"id", 7}, {"login", "1"}}}, {"token", "t1"}});
+    QStringList opened;
+    window.ctx->bus().on("widget:open-from-menu", [&](const QJsonValue &p) {
+        opened << p.toObject().value("widget").toObject().value("id").toString();
+    });
+
+    // A screen reader's action on an entry opens it, as its click does.
+    QApplication::processEvents(); // the tree lays its rows out, as it does before anyone reads it
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(menu->tree());
+    ASSERT_NE(tree, nullptr);
+    QAccessibleInterface *entry = nullptr;
+    for (int i = 0; i < tree->childCount(); ++i)
+        if (tree->child(i)->text(QAccessible::Name) == "Trade Positions")
+            entry = tree->child(i);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->actionInterface(), nullptr);
+    const QStringList actions = entry->actionInterface()->actionNames();
+    ASSERT_FALSE(actions.isEmpty());
+    entry->actionInterface()->doAction(actions.first());
+    EXPECT_EQ(opened, QStringList{"positions"});
+
+    // The "Atajos" toggle opens and closes the shortcut help through its toggle action.
+    QAccessibleInterface *toggle = QAccessible::queryAccessibleInterface(keycaps);
+    ASSERT_NE(toggle->actionInterface(), nullptr);
+    ASSERT_TRUE(toggle->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    auto *help = host.findChild<QWidget *>("ShortcutHelp");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(help->isVisible());
+}
+
+TEST_F(DockFixture, DividersAreNamedReachableAndMoveByKeyboard)
+{
+    host.resize(1920, 1080); // room for every panel to grow or shrink
+    QApplication::processEvents();
+    const auto splitters = dock->findChildren<PanelSplitter *>();
+    ASSERT_EQ(splitters.size(), 2);
+    for (PanelSplitter *splitter : splitters) {
+        ASSERT_EQ(splitter->count(), 2);
+        QSplitterHandle *divider = splitter->handle(1);
+        QAccessibleInterface *ui = QAccessible::queryAccessibleInterface(divider);
+        EXPECT_FALSE(ui->text(QAccessible::Name).isEmpty());
+        EXPECT_TRUE(ui->state().focusable);
+        EXPECT_TRUE(divider->focusPolicy() & Qt::TabFocus);
+
+        // Arrow keys move the divider as a drag does.
+        const bool horizontal = splitter->orientation() == Qt::Horizontal;
+        const int step = horizontal ? 1 : -1;
+        const auto position = [&] { return horizontal ? divider->x() : divider->y(); };
+        const int before = position();
+        QTest::keyClick(divider, horizontal ? Qt::Key_Right : Qt::Key_Up);
+        EXPECT_EQ(position(), before + step * PanelSplitter::kKeyStep) << ui->text(QAccessible::Name).toStdString();
+        QTest::keyClick(divider, horizontal ? Qt::Key_Right : Qt::Key_Up, Qt::ShiftModifier);
+        EXPECT_EQ(position(), before + step * (PanelSplitter::kKeyStep + PanelSplitter::kLargeKeyStep));
+    }
+    // Moved by keys, the split stays where the user put it at the next resize.
+    QSplitterHandle *first = splitters.first()->handle(1);
+    const bool firstHorizontal = splitters.first()->orientation() == Qt::Horizontal;
+    const int moved = firstHorizontal ? first->x() : first->y();
+    host.resize(1920, 1081);
+    QApplication::processEvents();
+    EXPECT_NEAR(firstHorizontal ? first->x() : first->y(), moved, 1);
+}
+
+TEST(LayoutStore, UnreadableStorageNeverOverwritesTheStoredLayout)
+{
+    QTemporaryDir dir;
+    LocalStorage storage(dir.filePath("storage.sqlite"));
+    const QStringList keys{LayoutStore::kCurrentLayoutKey, LayoutStore::kTabStatesKey, LayoutStore::kSavedLayoutsKey};
+    {
+        test::Window first(&storage);
+        auto &layout = first.ctx->store<LayoutStore>();
+        layout.openTab("top-right", TabRequest("positions", "Positions"));
+        layout.saveLayout("Mine");
+    }
+    QStringList stored;
+    for (const QString &key : keys)
+        stored << storage.value(key).value_or("(absent)");
+    ASSERT_FALSE(stored.contains("(absent)"));
+
+    // A run whose reads fail shows the default layout and works, but writes nothing over it.
+    storage.setReadsFail(true);
+    {
+        test::Window window(&storage);
+        QWidget host;
+        host.resize(1280, 720);
+        window.ctx->setWindow(&host);
+        auto *dock = new DockManager(*window.ctx, &host);
+        dock->resize(host.size());
+        host.show();
+        auto &layout = window.ctx->store<LayoutStore>();
+        EXPECT_FALSE(layout.currentLayout().panels.isEmpty());
+        EXPECT_TRUE(layout.savedLayouts().isEmpty());
+        const auto tab = layout.openTab("top-right", TabRequest("orders", "Orders"));
+        ASSERT_TRUE(tab.has_value());
+        layout.moveTab("top-right", 0, 1);
+        layout.saveTabState(*tab, QJsonObject{{"x", 1}});
+        layout.closeTab(*tab);
+        layout.saveLayout("Other");
+        layout.resetToDefaultLayout();
+    }
+    storage.setReadsFail(false);
+    for (int i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(storage.value(keys[i]).value_or("(absent)"), stored[i]) << keys[i].toStdString();
 }

@@ -6,10 +6,13 @@
 #include <client/instance/ClientInstance.h>
 #include <client/instance/RootView.h>
 #include <client/instance/StartupLoader.h>
+#include <client/session/AuthStore.h>
+#include <client/workspace/LayoutStore.h>
 
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 
@@ -137,4 +140,47 @@ TEST(Frame, MainWindowLooksRightInLightAndDark)
         EXPECT_EQ(shot.pixelColor(5, shot.height() / 2), theme->colors.surface) << id;
         EXPECT_EQ(shot.pixelColor(shot.width() / 2 + 60, shot.height() / 2), theme->colors.background) << id;
     }
+}
+
+TEST(Frame, LoggingInReplacesTheViewOnlyAfterTheChangeReturns)
+{
+    InstanceWindow w(nullptr, "main", "/");
+    const QPointer<QWidget> loggedOut = w.window.findChild<QWidget *>("AuthPanel");
+    ASSERT_NE(loggedOut, nullptr);
+    // A handler inside the outgoing view may be what changed the session: the view must
+    // outlive the change.
+    bool aliveDuringChange = false;
+    QObject::connect(&w.instance->context().store<AuthStore>(), &Store::changed, loggedOut.data(),
+                     [&] { aliveDuringChange = !loggedOut.isNull(); });
+    w.instance->context().store<AuthStore>().patch({{"loggedUser", QJsonObject{{"id", 1}, {"login", "7"}}}, {"token", "t"}});
+    EXPECT_TRUE(aliveDuringChange);
+    ASSERT_FALSE(loggedOut.isNull());
+    EXPECT_TRUE(loggedOut->isHidden());
+    EXPECT_NE(w.window.findChild<QWidget *>("Workspace"), nullptr);
+    flushDeletes();
+    EXPECT_TRUE(loggedOut.isNull());
+}
+
+TEST(Frame, UnreadableSettingsAreToldOnceAndNotWrittenOver)
+{
+    QTemporaryDir dir;
+    LocalStorage storage(dir.filePath("storage.sqlite"));
+    storage.setValue("@trader/theme", R"({"currentThemeId":"dark"})");
+    storage.setReadsFail(true);
+    InstanceWindow w(&storage, "main", "/");
+    auto *host = w.instance->rootView()->notificationHost();
+    EXPECT_EQ(host->visibleCount(), 1);
+    const QStringList texts = [&] {
+        QStringList out;
+        for (QLabel *label : host->findChildren<QLabel *>())
+            out << label->text();
+        return out;
+    }();
+    EXPECT_TRUE(texts.join('|').contains("Could not read saved settings")) << texts.join('|').toStdString();
+    w.instance->context().store<ThemeStore>().setTheme("ocean");
+
+    InstanceWindow second(&storage, "window_tab-1", "/window/trade/tab-1");
+    EXPECT_EQ(second.instance->rootView()->notificationHost()->visibleCount(), 0); // once per run
+    storage.setReadsFail(false);
+    EXPECT_EQ(storage.value("@trader/theme"), QString(R"({"currentThemeId":"dark"})"));
 }

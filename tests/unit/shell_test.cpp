@@ -199,3 +199,28 @@ TEST(Router, Routes)
     EXPECT_EQ(floating->params.value("type"), "chart");
     EXPECT_EQ(floating->params.value("tabId"), "tab-42");
 }
+
+TEST(Shell, RestartCarriesAScriptedStartsPasswordInTheEnvironmentOnly)
+{
+    QTemporaryDir dir;
+    for (const bool scripted : {true, false}) {
+        ShellOptions options;
+        options.dataDir = dir.path();
+        options.secretMode = SecretStore::Mode::Memory;
+        if (scripted) {
+            // A login that never reaches a server: the start takes the password all the same.
+            options.autoServer = "127.0.0.1:1";
+            options.autoLogin = "5001";
+            options.autoPassword = "pw-restart";
+        }
+        qunsetenv("QUORBEX_PASSWORD");
+        Shell shell(options);
+        QString error;
+        ASSERT_TRUE(shell.start(&error)) << error.toStdString();
+        const QProcessEnvironment environment = shell.restartEnvironment();
+        if (scripted)
+            EXPECT_EQ(environment.value("QUORBEX_PASSWORD"), "pw-restart");
+        else
+            EXPECT_FALSE(environment.contains("QUORBEX_PASSWORD"));
+    }
+}
