@@ -356,7 +356,7 @@ void OrderTicket::submit(OrderSide side)
                         { QStringLiteral("type"), way == OrderSide::Buy ? QStringLiteral("buy") : QStringLiteral("sell") },
                         { QStringLiteral("orderType"), int(kind) } });
         }(ctx, order, type, side, code),
-        // The store has logged it and played the error sound; the form keeps its values.
+        // The store has logged it, played the error sound and shown the reason; the form keeps its values.
         [](const std::exception &) {});
 }
 
