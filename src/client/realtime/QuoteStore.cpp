@@ -63,8 +63,8 @@ void QuoteStore::subscribeTicks(const QStringList &symbols, const QObject *holde
         }
         holders.insert(holder);
         if (holder != this && !m_holderWatch.contains(holder))
-            m_holderWatch.insert(holder,
-                QObject::connect(holder, &QObject::destroyed, this, [this, holder] { releaseHolder(holder); }));
+            m_holderWatch.insert(
+                holder, QObject::connect(holder, &QObject::destroyed, this, [this, holder] { releaseHolder(holder); }));
         if (holders.size() == 1) {
             addSymbol(symbol);
             changed = true;
@@ -89,8 +89,8 @@ void QuoteStore::unsubscribeTicks(const QStringList &symbols, const QObject *hol
     }
     if (holder != this) {
         // Forget the destruction watch once the holder holds nothing.
-        const bool holdsMore = std::any_of(
-            m_holders.cbegin(), m_holders.cend(), [holder](const QSet<const QObject *> &h) { return h.contains(holder); });
+        const bool holdsMore = std::any_of(m_holders.cbegin(), m_holders.cend(),
+            [holder](const QSet<const QObject *> &h) { return h.contains(holder); });
         if (!holdsMore)
             QObject::disconnect(m_holderWatch.take(holder));
     }

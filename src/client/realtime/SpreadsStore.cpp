@@ -123,7 +123,8 @@ QCoro::Task<> SpreadsStore::loadSpreads()
         if (currentAccountTag(m_ctx) == tag)
             set(QStringLiteral("error"), message.isEmpty() ? QStringLiteral("Failed to load spreads") : message);
         set(QStringLiteral("isLoading"), !last);
-        qCWarning(lcSpreads).noquote() << "❌ [Spreads Store] Error cargando spreads:" << (message.isEmpty() ? QStringLiteral("Failed to load spreads") : message);
+        qCWarning(lcSpreads).noquote() << "❌ [Spreads Store] Error cargando spreads:"
+                                       << (message.isEmpty() ? QStringLiteral("Failed to load spreads") : message);
         throw;
     }
 }

@@ -149,7 +149,8 @@ void TradingStream::loadInitialPositions(const QJsonArray &positions)
     for (const QString &key : std::as_const(gone)) {
         if (m_tracker)
             m_tracker->clearPnL(key);
-        m_ctx.bus().emit(QStringLiteral("position:closed"), QJsonObject{{QStringLiteral("positionId"), key.toDouble()}});
+        m_ctx.bus().emit(
+            QStringLiteral("position:closed"), QJsonObject { { QStringLiteral("positionId"), key.toDouble() } });
     }
     if (!released.isEmpty())
         m_marketData->unsubscribeTicks(released);

@@ -118,7 +118,8 @@ EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
         connect(field, &QLineEdit::textEdited, m_error, &QWidget::hide);
     connect(m_update, &QPushButton::clicked, this, [this] {
         // Half-typed text ("1.") must never reach the server as a level.
-        for (auto [field, name] : { std::pair { m_stopLoss, "Stop Loss" }, std::pair { m_takeProfit, "Take Profit" } }) {
+        for (auto [field, name] :
+            { std::pair { m_stopLoss, "Stop Loss" }, std::pair { m_takeProfit, "Take Profit" } }) {
             const QString text = field->text().trimmed();
             if (!text.isEmpty() && !isPrice(text)) {
                 m_error->setText(QStringLiteral("%1: \"%2\" is not a valid price").arg(QLatin1String(name), text));

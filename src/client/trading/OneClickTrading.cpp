@@ -337,15 +337,15 @@ void OneClickTrading::press(OrderSide side)
         });
     };
     spawn(
-        [](AppContext &c, QJsonObject body, QPointer<OneClickTrading> bar, QString symbol, QString way, double volumeLots,
-            double at, int code, std::function<void()> done) -> QCoro::Task<> {
+        [](AppContext &c, QJsonObject body, QPointer<OneClickTrading> bar, QString symbol, QString way,
+            double volumeLots, double at, int code, std::function<void()> done) -> QCoro::Task<> {
             QCoro::Task<QJsonValue> request = c.store<TradeStore>().openTrade(body);
             co_await std::move(request);
             done();
             if (bar)
                 Q_EMIT bar->trade(symbol, way, volumeLots, at, code);
         }(ctx, order, self, m_symbolCode, buy ? QStringLiteral("buy") : QStringLiteral("sell"), lots, price, typeCode,
-                                                                                                      release),
+                                                                                    release),
         [release](const std::exception &e) {
             qCWarning(lcOneClick).noquote() << "❌ Error ejecutando trade:" << e.what();
             release();

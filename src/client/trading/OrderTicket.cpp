@@ -377,8 +377,9 @@ void OrderTicket::refresh()
     m_priceBlock->setVisible(q.has_value());
     // A frozen price next to a trade button would mislead: say so, and trade on none.
     m_liveNote->setVisible(!m_symbolCode.isEmpty() && !live);
-    m_liveNote->setText(m_ctx.store<QuoteStore>().isConnected() ? QStringLiteral("⏸ Price not live: waiting for the next tick")
-                                                                : QStringLiteral("⏸ Price not live: connection lost"));
+    m_liveNote->setText(m_ctx.store<QuoteStore>().isConnected()
+            ? QStringLiteral("⏸ Price not live: waiting for the next tick")
+            : QStringLiteral("⏸ Price not live: connection lost"));
     if (q) {
         m_current->setText(QString::number(q->current, 'f', 5));
         setDirection(m_current, q->change > 0 ? "up" : q->change < 0 ? "down" : "");

@@ -382,13 +382,14 @@ void PositionsPanel::loadPositions()
     m_loadedAccount = id;
     QPointer<PositionsPanel> self(this);
     AppContext &ctx = m_ctx;
-    spawn([](AppContext &c, QString account, QString tag, QPointer<PositionsPanel> panel) -> QCoro::Task<> {
-        QCoro::Task<QJsonValue> request = c.store<OrderStore>().loadOpenOrders(account);
-        const QJsonValue answer = co_await std::move(request);
-        const QJsonValue positions = answer.toObject().value(QStringLiteral("positions"));
-        if (positions.isArray() && panel)
-            panel->acceptPositions(tag, positions.toArray());
-    }(ctx, id, currentAccountTag(ctx), self),
+    spawn(
+        [](AppContext &c, QString account, QString tag, QPointer<PositionsPanel> panel) -> QCoro::Task<> {
+            QCoro::Task<QJsonValue> request = c.store<OrderStore>().loadOpenOrders(account);
+            const QJsonValue answer = co_await std::move(request);
+            const QJsonValue positions = answer.toObject().value(QStringLiteral("positions"));
+            if (positions.isArray() && panel)
+                panel->acceptPositions(tag, positions.toArray());
+        }(ctx, id, currentAccountTag(ctx), self),
         [](const std::exception &e) { qCWarning(lcPositions).noquote() << "❌ Error loading positions:" << e.what(); });
 }
 

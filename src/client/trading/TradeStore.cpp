@@ -2,8 +2,8 @@
 
 #include <client/api/ApiRequest.h>
 #include <client/app/AppContext.h>
-#include <client/app/Scheduler.h>
 #include <client/app/NotificationService.h>
+#include <client/app/Scheduler.h>
 #include <client/app/SoundService.h>
 #include <client/realtime/TradingStream.h>
 

@@ -11,7 +11,7 @@ class AppContext;
 class TradeTabs final
 {
 public:
-    explicit TradeTabs(AppContext &) {}
+    explicit TradeTabs(AppContext &) { }
 
     /// The lowest id no open tab holds; the first tab is chart 0.
     [[nodiscard]] int acquire();

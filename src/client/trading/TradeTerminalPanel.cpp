@@ -85,12 +85,12 @@ TradeTerminalPanel::TradeTerminalPanel(AppContext &ctx, const QJsonObject &state
     });
     connect(m_oneClick, &OneClickTrading::trade, this,
         [this](const QString &code, const QString &type, double volume, double price, int orderType) {
-        qCInfo(lcTradePanel).noquote() << "⚡ One-click" << type << code << volume << "@" << price;
-        if (orderType != 0)
-            m_ctx.bus().emit(QStringLiteral("order:pending-created"),
-                QJsonObject { { QStringLiteral("symbol"), code }, { QStringLiteral("type"), type },
-                    { QStringLiteral("orderType"), orderType } });
-    });
+            qCInfo(lcTradePanel).noquote() << "⚡ One-click" << type << code << volume << "@" << price;
+            if (orderType != 0)
+                m_ctx.bus().emit(QStringLiteral("order:pending-created"),
+                    QJsonObject { { QStringLiteral("symbol"), code }, { QStringLiteral("type"), type },
+                        { QStringLiteral("orderType"), orderType } });
+        });
     // The symbol book puts its rows on the selected chart; this tab is chart `m_chartId`.
     m_symbolChangedHandler = ctx.bus().on(QStringLiteral("chart:symbol-changed"), this, [this](const QJsonValue &p) {
         const QJsonObject payload = p.toObject();
@@ -139,7 +139,8 @@ TradeTerminalPanel::~TradeTerminalPanel()
 void TradeTerminalPanel::activate()
 {
     const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(m_chooser->selectedId());
-    QJsonObject payload { { QStringLiteral("chartId"), m_chartId }, { QStringLiteral("timeframe"), QStringLiteral("1m") } };
+    QJsonObject payload { { QStringLiteral("chartId"), m_chartId },
+        { QStringLiteral("timeframe"), QStringLiteral("1m") } };
     if (symbol) {
         payload.insert(QStringLiteral("symbolId"), symbol->id);
         payload.insert(QStringLiteral("symbolCode"), symbol->code);
