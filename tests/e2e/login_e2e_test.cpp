@@ -9,6 +9,8 @@
 #include <client/instance/ClientInstance.h>
 #include <client/realtime/WsConnection.h>
 #include <client/session/AuthStore.h>
+#include <client/session/BrokerStore.h>
+#include <client/workspace/LayoutStore.h>
 #include <client/session/BrokerSearch.h>
 #include <client/session/DetailBroker.h>
 #include <client/session/LoginForm.h>
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -125,4 +128,79 @@ TEST(LoginE2E, ConnectThroughTheWidgetsRestartAndLogout)
     QTest::mouseClick(logout, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !authOf(again).isAuthed(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return main->findChild<AuthPanel *>() != nullptr; }, 5000));
+}
+
+TEST(LoginE2E, TheLoginTabOfALoggedInWindowSwitchesAccountsOnlyOnSuccess)
+{
+    test::SimProcess sim;
+    QString error;
+    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    QTemporaryDir profile;
+    ShellOptions options;
+    options.dataDir = profile.path();
+    options.secretMode = SecretStore::Mode::Memory;
+    options.config.centralUrl = sim.value("central_url");
+    options.config.publicIpUrl = sim.value("public_ip_url");
+    ASSERT_TRUE(options.config.addCaFile(sim.value("ca_file"), &error)) << error.toStdString();
+    options.autoServer = sim.value("broker_server");
+    options.autoLogin = sim.value("demo_login");
+    options.autoPassword = sim.value("demo_password");
+    Shell shell(options);
+    ASSERT_TRUE(shell.start(&error)) << error.toStdString();
+    ShellWindow *main = shell.window("main");
+    AppContext &ctx = main->client().context();
+    auto &auth = ctx.store<AuthStore>();
+    auto &ws = ctx.store<WsConnection>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return auth.isAuthed() && ws.isConnected(); }, 15000));
+    const QJsonObject liveBroker = ctx.store<BrokerStore>().selectedBroker();
+    const QString liveToken = auth.token();
+    const QString liveUrl = ws.currentUrl();
+    QStringList switches;
+    ctx.bus().on("account:switched", [&](const QJsonValue &p) {
+        switches << p.toObject().value("login").toString() + (auth.token() == liveToken ? " before" : " after");
+    });
+    const auto sessionUntouched = [&] {
+        return ctx.store<BrokerStore>().selectedBroker() == liveBroker && auth.token() == liveToken && ws.currentUrl() == liveUrl;
+    };
+
+    // The login view opened as a tab of the logged-in workspace.
+    ASSERT_TRUE(ctx.store<LayoutStore>().openTab("top-right", TabRequest("auth", "Login"), false).has_value());
+    AuthPanel *panel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = main->findChild<AuthPanel *>()) != nullptr; }, 5000));
+    LoginForm *form = panel->loginForm();
+
+    // Its back arrow and picking a broker leave the live session as it is.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->loginField()->isVisible(); }, 5000));
+    for (QToolButton *b : form->findChildren<QToolButton *>())
+        if (b->accessibleName() == "Back to broker search")
+            b->click();
+    QTest::keyClicks(form->brokerSearch()->searchField(), sim.value("broker_name").left(5));
+    DetailBroker *card = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (card = form->brokerSearch()->findChild<DetailBroker *>()) != nullptr; }, 15000));
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->loginField()->isVisible(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_TRUE(sessionUntouched());
+    EXPECT_TRUE(ws.isConnected());
+
+    // A wrong password changes nothing live.
+    QTest::keyClicks(form->loginField(), "5001002");
+    QTest::keyClicks(form->passwordField(), "Wrong#2027");
+    form->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !auth.loading(); }, 15000));
+    QTest::qWait(300);
+    EXPECT_TRUE(sessionUntouched());
+    EXPECT_TRUE(ws.isConnected());
+    EXPECT_TRUE(switches.isEmpty());
+
+    // The right one switches: announced while the old session is current, then the
+    // connection follows the new account.
+    form->passwordField()->clear();
+    QTest::keyClicks(form->passwordField(), "Demo#2027");
+    form->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return auth.loggedUser().value("login").toVariant().toString() == "5001002"; }, 15000));
+    EXPECT_EQ(switches, QStringList{"5001002 before"});
+    EXPECT_NE(auth.token(), liveToken);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ws.isConnected() && ws.currentUrl() != liveUrl; }, 15000));
+    EXPECT_TRUE(ws.currentUrl().endsWith(auth.token()));
 }
