@@ -8,6 +8,7 @@
 #include <client/session/BrokerSearch.h>
 #include <client/session/BrokerStore.h>
 #include <client/session/DetailBroker.h>
+#include <client/session/DeviceInfoService.h>
 #include <client/session/LoginForm.h>
 #include <client/session/RestBinding.h>
 #include <client/session/SessionSecrets.h>
@@ -380,4 +381,24 @@ TEST(LoginForm, ValidationSubmitStateAndConnectedEvent)
     form.submit();
     EXPECT_EQ(shown.last(), "Credenciales inválidas. Verifica tu usuario y contraseña");
     EXPECT_EQ(loggedIn, 1);
+}
+
+TEST(DeviceInfo, ALoginWaitsForThePublicAddressTwoSecondsAtMost)
+{
+    test::Window window(nullptr);
+    auto directory = std::make_shared<HeldDirectory>(); // holds the address lookup too
+    window.ctx->store<ApiLayer>().setTransport(directory);
+    DeviceInfoService device(*window.ctx);
+    std::optional<std::optional<QString>> got;
+    [](DeviceInfoService &d, std::optional<std::optional<QString>> &out) -> QCoro::Task<> {
+        auto ip = co_await d.getPublicIPWithin();
+        out = ip;
+    }(device, got);
+    window.scheduler->advance(DeviceInfoService::kLoginIpWaitMs - 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(got.has_value());
+    window.scheduler->advance(1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_FALSE(got->has_value()); // sent without it
 }
