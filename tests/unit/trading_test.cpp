@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -539,7 +540,8 @@ TEST(TradeTerminalPanel, KeepsItsSymbolInTheTabState)
     };
     w.answer("GET /md/symbols", 200, ok(QJsonObject { { "data", catalog }, { "meta", QJsonObject {} } }));
     QList<QJsonObject> followed;
-    w.ctx().bus().on("chart:selected", [&](const QJsonValue &p) { followed << p.toObject(); });
+    // A tab out of view announces its symbol without taking the symbol lists' target.
+    w.ctx().bus().on("chart:symbol-changed", [&](const QJsonValue &p) { followed << p.toObject(); });
 
     // A new tab starts on the first symbol; a kept one comes back, and so does the bar's switch.
     QJsonObject saved;
@@ -698,6 +700,21 @@ TEST(TradeTerminalPanel, EachTabTradesTheSymbolItShows)
     EXPECT_EQ(first.chooser()->selectedId(), 9);
     EXPECT_EQ(first.ticket()->symbolId(), 9);
     EXPECT_EQ(first.oneClick()->symbolCode(), "USDJPY");
+
+    // Shown in a tab stack, the tab in front is the target; one built behind it never takes it.
+    {
+        QStackedWidget stack;
+        auto *front = new TradeTerminalPanel(w.ctx(), QJsonObject { { "symbolId", 3 } });
+        stack.addWidget(front);
+        stack.show();
+        EXPECT_EQ(book.targetChartId().toInt(), front->chartId());
+        auto *behind = new TradeTerminalPanel(w.ctx(), QJsonObject { { "symbolId", 9 } });
+        stack.addWidget(behind);
+        EXPECT_EQ(book.targetChartId().toInt(), front->chartId());
+        EXPECT_EQ(behind->ticket()->symbolId(), 9);
+        stack.setCurrentWidget(behind);
+        EXPECT_EQ(book.targetChartId().toInt(), behind->chartId());
+    }
 
     // A closed tab frees its chart id for the next one.
     const int freed = second.chartId();
