@@ -62,7 +62,7 @@ void AppShell::render()
 
 void AppShell::loadSessionData()
 {
-    // Once a session exists: the account's spread mark-ups (not reloaded on account switches).
+    // Once a session exists: the account's spread mark-ups (the store reloads them for every later session).
     auto &spreads = m_ctx.store<SpreadsStore>();
     if (!spreads.isLoaded() && !spreads.isLoading())
         spawn(spreads.loadSpreads(), [](const std::exception &e) {
