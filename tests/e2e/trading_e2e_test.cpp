@@ -277,6 +277,11 @@ TEST(TradingE2E, TwoTradeTabsEachTradeTheirOwnSymbol)
         << "the orders did not become positions on their tabs' symbols";
     EXPECT_TRUE(t.position("USDJPY", 0.11).isEmpty());
     EXPECT_TRUE(t.position("EURUSD", 0.12).isEmpty());
+
+    t.main->resize(1600, 900);
+    ctx.store<ThemeStore>().setTheme("dark");
+    QTest::qWait(100);
+    ASSERT_TRUE(t.main->grab().save(test::artifactPath("two-trade-tabs-dark.png")));
 }
 
 TEST(TradingE2E, APositionsAnswerForThePreviousAccountIsNotShownAfterASwitch)
@@ -303,7 +308,7 @@ TEST(TradingE2E, APositionsAnswerForThePreviousAccountIsNotShownAfterASwitch)
     ASSERT_TRUE(t.admin("/admin/faults/http", QJsonObject { { "count", 1 }, { "delay_ms", 3000 }, { "path_prefix", path } }));
     positions->reloadPositions();
     QTest::qWait(200);
-    ctx.bus().emit("account:switched", QJsonObject { { "login", "5001002" } });
+    // A login to another account in this window is an account switch.
     test::await(ctx.store<AuthStore>().login(QJsonObject { { "login", 5001002.0 }, { "password", "Demo#2027" } }));
     const QJsonValue accountB = ctx.store<AuthStore>().loggedUser().value("id");
     ASSERT_NE(accountA, accountB);
