@@ -245,6 +245,8 @@ TEST(StatusBar, ConnectionFigureAndAccount)
     // While the connection is down the details offer "Reconnect", which dials at once.
     ASSERT_NE(status.reconnectButton(), nullptr);
     EXPECT_FALSE(status.reconnectButton()->isHidden());
+    status.details()->adjustSize();
+    ASSERT_TRUE(status.details()->grab().save(test::artifactPath("connection-details-down.png")));
     const size_t dialled = sockets.sockets.size();
     status.reconnectButton()->click();
     EXPECT_EQ(sockets.sockets.size(), dialled + 1);
@@ -553,6 +555,8 @@ TEST_F(DockFixture, DividersAreNamedReachableAndMoveByKeyboard)
         QTest::keyClick(divider, horizontal ? Qt::Key_Right : Qt::Key_Up, Qt::ShiftModifier);
         EXPECT_EQ(position(), before + step * (PanelSplitter::kKeyStep + PanelSplitter::kLargeKeyStep));
     }
+    splitters.first()->handle(1)->setFocus();
+    ASSERT_TRUE(host.grab().save(test::artifactPath("dock-divider-focused.png")));
     // Moved by keys, the split stays where the user put it at the next resize.
     QSplitterHandle *first = splitters.first()->handle(1);
     const bool firstHorizontal = splitters.first()->orientation() == Qt::Horizontal;

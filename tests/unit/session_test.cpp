@@ -166,6 +166,8 @@ TEST(BrokerSearch, TypingNeverLosesKeysAndTheNewestQueryWins)
     ASSERT_TRUE(directory->gates.contains("Moc"));
     QTest::keyClicks(search.searchField(), "k Broker");
     EXPECT_EQ(search.searchField()->text(), "Mock Broker");
+    search.resize(520, 360);
+    ASSERT_TRUE(search.grab().save(test::artifactPath("broker-search-typing.png")));
     window.scheduler->advance(400);
     ASSERT_TRUE(directory->gates.contains("Mock Broker"));
 
