@@ -62,4 +62,18 @@ void SimProcess::stop()
     }
 }
 
+bool SimProcess::terminalOptions(const QString &dataDir, bool scripted, ShellOptions *options, QString *error) const
+{
+    options->dataDir = dataDir;
+    options->secretMode = SecretStore::Mode::Memory;
+    options->config.centralUrl = value("central_url");
+    options->config.publicIpUrl = value("public_ip_url");
+    if (scripted) {
+        options->autoServer = value("broker_server");
+        options->autoLogin = value("demo_login");
+        options->autoPassword = value("demo_password");
+    }
+    return options->config.addCaFile(value("ca_file"), error);
+}
+
 } // namespace qb::test

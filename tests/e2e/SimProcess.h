@@ -1,5 +1,7 @@
 #pragma once
 
+#include <shell/Shell.h>
+
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,6 +24,10 @@ public:
     [[nodiscard]] const QJsonObject &ready() const { return m_ready; }
     [[nodiscard]] QString value(const char *key) const { return m_ready.value(QLatin1String(key)).toVariant().toString(); }
     [[nodiscard]] QString dataDir() const { return m_dir.path(); }
+
+    /// A terminal profile in `dataDir` that trusts these services and, when `scripted`, logs
+    /// in to the demo account at start; secrets stay in memory. False (with the reason) on failure.
+    bool terminalOptions(const QString &dataDir, bool scripted, ShellOptions *options, QString *error) const;
 
 private:
     QTemporaryDir m_dir;
