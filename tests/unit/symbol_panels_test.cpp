@@ -417,6 +417,20 @@ TEST_F(SymbolPanels, SelectorFiltersAtEveryKeyKeepsFiftySubscribedAndOpensTheTra
     EXPECT_EQ(events[2].payload, choice);
     EXPECT_EQ(events[2].at - clickedAt, SymbolSelectorPanel::kSymbolChangeDelayMs);
 
+    // Opening the trade panel brings a tab forward, which announces its chart: the choice goes to it.
+    const EventBus::HandlerId opener = ctx().bus().on("widget:open-from-menu", [this](const QJsonValue &) {
+        ctx().bus().emit("chart:selected", QJsonObject { { "chartId", 4 }, { "symbolId", 1 }, { "symbolCode", "EURUSD" } });
+    });
+    events.clear();
+    clickRow(selector->listView(), 2);
+    ASSERT_EQ(eventNames().count("chart:selected"), 2);
+    EXPECT_EQ(events.last().name, "chart:selected");
+    EXPECT_EQ(events.last().payload.value("chartId"), 4);
+    EXPECT_EQ(events.last().payload.value("symbolCode"), "USDJPY");
+    window.scheduler->advance(SymbolSelectorPanel::kSymbolChangeDelayMs);
+    EXPECT_EQ(events.last().payload.value("chartId"), 4);
+    ctx().bus().off("widget:open-from-menu", opener);
+
     QTest::keyClicks(selector->searchField(), "zzz");
     EXPECT_EQ(selector->page(), "empty");
     EXPECT_TRUE(quotes().subscriptions().isEmpty());

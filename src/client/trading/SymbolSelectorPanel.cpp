@@ -149,15 +149,20 @@ void SymbolSelectorPanel::refresh()
 
 void SymbolSelectorPanel::selectSymbol(const TradeableSymbol &symbol)
 {
-    const QJsonObject choice { { QStringLiteral("chartId"), m_chartId }, { QStringLiteral("symbolId"), symbol.id },
-        { QStringLiteral("symbolCode"), symbol.code }, { QStringLiteral("timeframe"), QStringLiteral("1m") } };
     // Everything below uses locals: opening the trading panel may rearrange the views.
     AppContext *ctx = &m_ctx;
+    QPointer<SymbolSelectorPanel> self(this);
+    const int symbolId = symbol.id;
+    const QString code = symbol.code;
     ctx->bus().emit(QStringLiteral("widget:open-from-menu"),
         QJsonObject { { QStringLiteral("widget"),
                           QJsonObject { { QStringLiteral("id"), QStringLiteral("trade") },
                               { QStringLiteral("title"), QStringLiteral("Trade Terminal") } } },
             { QStringLiteral("fromMenu"), true } });
+    // The trade tab that opening brought forward has announced its chart: the choice goes there.
+    const QJsonObject choice { { QStringLiteral("chartId"), self ? self->m_chartId : QJsonValue(0) },
+        { QStringLiteral("symbolId"), symbolId }, { QStringLiteral("symbolCode"), code },
+        { QStringLiteral("timeframe"), QStringLiteral("1m") } };
     ctx->bus().emit(kChartSelected, choice);
     // Tied to the window, not to this view: the chart should follow even if the selector closes.
     ctx->scheduler().singleShot(
