@@ -716,13 +716,18 @@ TEST(TradeTerminalPanel, EachTabTradesTheSymbolItShows)
         EXPECT_EQ(book.targetChartId().toInt(), behind->chartId());
     }
 
-    // A closed tab frees its chart id for the next one.
+    // A closed tab frees its chart id for the next one; when it was the one in use, the
+    // tab used before it is the target again.
+    first.activate();
     const int freed = second.chartId();
     {
         TradeTerminalPanel third(w.ctx());
         EXPECT_NE(third.chartId(), first.chartId());
         EXPECT_NE(third.chartId(), freed);
+        third.activate();
+        EXPECT_EQ(book.targetChartId().toInt(), third.chartId());
     }
+    EXPECT_EQ(book.targetChartId().toInt(), first.chartId());
     TradeTerminalPanel fourth(w.ctx());
     EXPECT_NE(fourth.chartId(), first.chartId());
 }

@@ -29,7 +29,7 @@ namespace qb {
 TradeTerminalPanel::TradeTerminalPanel(AppContext &ctx, const QJsonObject &state, StateSink stateSink, QWidget *parent)
     : QWidget(parent)
     , m_ctx(ctx)
-    , m_chartId(ctx.store<TradeTabs>().acquire())
+    , m_chartId(ctx.store<TradeTabs>().acquire([this] { activate(); }))
     , m_chooser(new SymbolSelectWithPrices(ctx, this))
     , m_oneClickToggle(new QToolButton(this))
     , m_chartArea(new QWidget(this))
@@ -138,6 +138,7 @@ TradeTerminalPanel::~TradeTerminalPanel()
 
 void TradeTerminalPanel::activate()
 {
+    m_ctx.store<TradeTabs>().activated(m_chartId);
     const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(m_chooser->selectedId());
     QJsonObject payload { { QStringLiteral("chartId"), m_chartId },
         { QStringLiteral("timeframe"), QStringLiteral("1m") } };
