@@ -173,6 +173,8 @@ void TradeTerminalPanel::selectSymbol(int symbolId)
     m_chartCaption->setText(QStringLiteral("📈 ") + symbol->name + QLatin1Char('\n') + symbol->description);
     // A tab in view is selected with its symbol; a tab behind another only announces its
     // symbol, so it never takes the symbol lists' target from the tab the user works in.
+    if (isVisible())
+        m_ctx.store<TradeTabs>().activated(m_chartId);
     m_ctx.bus().emit(isVisible() ? QStringLiteral("chart:selected") : QStringLiteral("chart:symbol-changed"),
         QJsonObject { { QStringLiteral("chartId"), m_chartId }, { QStringLiteral("symbolId"), symbol->id },
             { QStringLiteral("symbolCode"), symbol->code }, { QStringLiteral("timeframe"), QStringLiteral("1m") } });
