@@ -131,14 +131,7 @@ struct LiveTerminal
         QString error;
         ASSERT_TRUE(sim.start(&error)) << error.toStdString();
         ShellOptions options;
-        options.dataDir = profile.path();
-        options.secretMode = SecretStore::Mode::Memory;
-        options.config.centralUrl = sim.value("central_url");
-        options.config.publicIpUrl = sim.value("public_ip_url");
-        ASSERT_TRUE(options.config.addCaFile(sim.value("ca_file"), &error)) << error.toStdString();
-        options.autoServer = sim.value("broker_server");
-        options.autoLogin = sim.value("demo_login");
-        options.autoPassword = sim.value("demo_password");
+        ASSERT_TRUE(sim.terminalOptions(profile.path(), true, &options, &error)) << error.toStdString();
         shell = std::make_unique<Shell>(options);
         ASSERT_TRUE(shell->start(&error)) << error.toStdString();
         main = shell->window("main");
