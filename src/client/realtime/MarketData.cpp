@@ -44,10 +44,15 @@ MarketData::MarketData(AppContext &ctx, MarketDataOptions options)
 {
     // Handlers are shared with the manager, which may call them after this instance is gone.
     QPointer<MarketData> self(this);
-    m_handler = makeWsHandler([self](const QJsonObject &message) {
-        if (self)
-            self->onTick(message);
-    });
+    m_handler = makeWsHandler(WsFrameHandler{[self](const QJsonObject &message) {
+                                                 if (self)
+                                                     self->onTick(message);
+                                             },
+                                             [self](const QString &symbol, const SpreadCalculator::Tick &tick) {
+                                                 if (self)
+                                                     self->applyTick(symbol, tick);
+                                             },
+                                             {}});
 }
 
 MarketData::~MarketData()

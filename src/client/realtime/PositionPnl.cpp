@@ -10,6 +10,27 @@ Q_LOGGING_CATEGORY(lcPnl, "qb.pnl")
 namespace qb {
 namespace {
 
+/// The id as a number when it is written as one in its plain decimal form ("12", not "012").
+template<class Text>
+std::optional<qint64> numericId(const Text &text)
+{
+    if (text.empty() || text.size() > 18 || (text.size() > 1 && text[0] == '0'))
+        return std::nullopt;
+    qint64 value = 0;
+    for (const auto c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::optional<qint64> numericId(const QString &id)
+{
+    const QByteArray latin = id.toLatin1();
+    return numericId(std::string_view(latin.constData(), size_t(latin.size())));
+}
+
 /// Keeps the window's one tracker.
 class PnlHolder final
 {
@@ -24,7 +45,8 @@ PositionPnl::PositionPnl(AppContext &ctx, QString accountId)
     : m_ctx(ctx)
     , m_accountId(std::move(accountId))
 {
-    m_handler = makeWsHandler([this](const QJsonObject &message) { handleMessage(message); });
+    m_handler = makeWsHandler(WsFrameHandler{[this](const QJsonObject &message) { handleMessage(message); }, {},
+                                             [this](const PnlFrame &frame) { handleFrame(frame); }});
 }
 
 PositionPnl::~PositionPnl()
@@ -59,15 +81,28 @@ void PositionPnl::unsubscribe()
     m_subscribed = false;
 }
 
-std::optional<QJsonObject> PositionPnl::getPnL(const QString &positionId) const
+std::optional<PnlFigures> PositionPnl::getPnL(const QString &positionId) const
 {
-    auto it = m_pnl.find(positionId);
-    return it == m_pnl.end() ? std::nullopt : std::optional<QJsonObject>(it.value());
+    if (const auto number = numericId(positionId)) {
+        const auto it = m_byNumber.constFind(*number);
+        return it == m_byNumber.cend() ? std::nullopt : std::optional<PnlFigures>(*it);
+    }
+    const auto it = m_byText.constFind(positionId);
+    return it == m_byText.cend() ? std::nullopt : std::optional<PnlFigures>(*it);
+}
+
+void PositionPnl::clearPnL(const QString &positionId)
+{
+    if (const auto number = numericId(positionId))
+        m_byNumber.remove(*number);
+    else
+        m_byText.remove(positionId);
 }
 
 void PositionPnl::clearAllPnL()
 {
-    m_pnl.clear();
+    m_byNumber.clear();
+    m_byText.clear();
     m_lastUpdateTime = m_lastPingTime = 0;
     m_updateCount = m_pingCount = 0;
 }
@@ -90,7 +125,7 @@ qint64 PositionPnl::dataLatency() const
 
 QJsonObject PositionPnl::getStats() const
 {
-    return QJsonObject{{QStringLiteral("positionsTracked"), m_pnl.size()},
+    return QJsonObject{{QStringLiteral("positionsTracked"), m_byNumber.size() + m_byText.size()},
                        {QStringLiteral("updatesReceived"), m_updateCount},
                        {QStringLiteral("pingsReceived"), m_pingCount},
                        {QStringLiteral("lastUpdate"), double(m_lastUpdateTime)},
@@ -101,24 +136,24 @@ QJsonObject PositionPnl::getStats() const
 
 void PositionPnl::handleMessage(const QJsonObject &message)
 {
-    const QJsonValue dataValue = message.value(QStringLiteral("data"));
-    const QJsonObject data = dataValue.toObject();
-    if (!dataValue.isObject() || !data.value(QStringLiteral("type")).isString()) {
-        qCWarning(lcPnl).noquote() << "⚠️ Invalid PnL message format:" << message.value(QStringLiteral("topic")).toString();
-        return;
-    }
-    const QString type = data.value(QStringLiteral("type")).toString();
-    const qint64 ts = qint64(data.value(QStringLiteral("ts")).toDouble());
-    if (type == QLatin1String("delta")) {
-        const QJsonObject updates = data.value(QStringLiteral("updates")).toObject();
-        for (auto it = updates.begin(); it != updates.end(); ++it)
-            if (it.value().isObject())
-                m_pnl.insert(it.key(), it.value().toObject());
-        m_lastUpdateTime = ts;
+    // Well-formed pushes arrive as frames; what comes here did not read as one.
+    qCWarning(lcPnl).noquote() << "⚠️ Invalid PnL message format:" << message.value(QStringLiteral("topic")).toString();
+}
+
+void PositionPnl::handleFrame(const PnlFrame &frame)
+{
+    if (frame.type == PnlFrame::Type::Delta) {
+        for (const auto &[id, figures] : frame.updates) {
+            if (const auto number = numericId(id))
+                m_byNumber.insert(*number, figures);
+            else
+                m_byText.insert(QString::fromUtf8(id.data(), qsizetype(id.size())), figures);
+        }
+        m_lastUpdateTime = frame.timestamp;
         ++m_updateCount;
         Q_EMIT updated();
-    } else if (type == QLatin1String("ping")) {
-        m_lastPingTime = ts;
+    } else if (frame.type == PnlFrame::Type::Ping) {
+        m_lastPingTime = frame.timestamp;
         ++m_pingCount;
     }
 }

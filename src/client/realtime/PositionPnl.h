@@ -34,17 +34,19 @@ public:
     void unsubscribe();
     [[nodiscard]] bool isSubscribed() const { return m_subscribed; }
 
-    [[nodiscard]] std::optional<QJsonObject> getPnL(const QString &positionId) const;
-    [[nodiscard]] bool hasPnL(const QString &positionId) const { return m_pnl.contains(positionId); }
-    void clearPnL(const QString &positionId) { m_pnl.remove(positionId); }
+    [[nodiscard]] std::optional<PnlFigures> getPnL(const QString &positionId) const;
+    [[nodiscard]] bool hasPnL(const QString &positionId) const { return getPnL(positionId).has_value(); }
+    void clearPnL(const QString &positionId);
     void clearAllPnL();
     [[nodiscard]] QJsonObject getStats() const;
     [[nodiscard]] bool isHealthy() const;
     [[nodiscard]] qint64 dataLatency() const;
     [[nodiscard]] qint64 lastUpdateTime() const { return m_lastUpdateTime; }
 
-    /// One message of the topic (the whole push).
+    /// One message of the topic that did not read as a P&L push (the whole message, logged).
     void handleMessage(const QJsonObject &message);
+    /// One push of the topic, read without JSON values.
+    void handleFrame(const PnlFrame &frame);
 
 Q_SIGNALS:
     void updated();
@@ -53,7 +55,10 @@ private:
     AppContext &m_ctx;
     QString m_accountId;
     WsHandler m_handler;
-    QHash<QString, QJsonObject> m_pnl;
+    // Ids are numbers on the wire: kept by number, so a push stores its figures without
+    // building a text key; any other id is kept by its text.
+    QHash<qint64, PnlFigures> m_byNumber;
+    QHash<QString, PnlFigures> m_byText;
     qint64 m_lastUpdateTime = 0;
     qint64 m_lastPingTime = 0;
     int m_updateCount = 0;

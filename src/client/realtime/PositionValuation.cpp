@@ -17,7 +17,7 @@ bool isBuyPosition(const QJsonObject &position)
     return jsonNumber(position.value(QStringLiteral("side"))) == 1.0;
 }
 
-ValuedPosition valuePosition(const QJsonObject &position, const std::optional<QJsonObject> &trackerEntry,
+ValuedPosition valuePosition(const QJsonObject &position, const std::optional<PnlFigures> &trackerEntry,
     qint64 trackerUpdatedAt, const std::optional<FeedPrice> &lastPrice)
 {
     ValuedPosition v { position, {}, {}, {}, {}, {}, {}, {}, 0 };
@@ -32,15 +32,14 @@ ValuedPosition valuePosition(const QJsonObject &position, const std::optional<QJ
         return v;
     }
     if (trackerEntry) {
-        const QJsonObject &t = *trackerEntry;
-        const auto field = [&t](const char *key) { return jsonNumber(t.value(QLatin1String(key))); };
-        v.mark = field("mark");
-        v.spread = field("spread");
-        v.change = field("change");
-        v.changePct = field("change_pct");
-        v.profit = field("pnl");
-        v.profitPct = field("pnl_pct");
-        v.exposure = field("exposure");
+        const PnlFigures &t = *trackerEntry;
+        v.mark = t.mark;
+        v.spread = t.spread;
+        v.change = t.change;
+        v.changePct = t.changePct;
+        v.profit = t.pnl;
+        v.profitPct = t.pnlPct;
+        v.exposure = t.exposure;
         v.updatedAt = trackerUpdatedAt;
         return v;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FeedPrice.h"
+#include "PnlFrame.h"
 
 #include <QJsonObject>
 
@@ -25,7 +26,7 @@ struct ValuedPosition
 
 /// Values a position from, in order of preference: the server's own figures, the live
 /// P&L tracker's entry, or the symbol's last price with the client-side formula.
-[[nodiscard]] ValuedPosition valuePosition(const QJsonObject &position, const std::optional<QJsonObject> &trackerEntry,
+[[nodiscard]] ValuedPosition valuePosition(const QJsonObject &position, const std::optional<PnlFigures> &trackerEntry,
     qint64 trackerUpdatedAt, const std::optional<FeedPrice> &lastPrice);
 
 /// True for a buy (long): `side` 1. Any other value is a sell.

@@ -39,10 +39,15 @@ QuoteStore::QuoteStore(AppContext &ctx)
 {
     // The manager may hold the handler longer than this store lives.
     QPointer<QuoteStore> self(this);
-    m_handler = makeWsHandler([self](const QJsonObject &message) {
-        if (self)
-            self->onTick(message);
-    });
+    m_handler = makeWsHandler(WsFrameHandler{[self](const QJsonObject &message) {
+                                                 if (self)
+                                                     self->onTick(message);
+                                             },
+                                             [self](const QString &symbol, const SpreadCalculator::Tick &tick) {
+                                                 if (self)
+                                                     self->applyTick(symbol, tick);
+                                             },
+                                             {}});
     QObject::connect(&m_connection, &WsConnection::stateChanged, this, &QuoteStore::onConnectionState);
 }
 

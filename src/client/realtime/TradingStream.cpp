@@ -72,7 +72,7 @@ QList<ValuedPosition> TradingStream::positionsWithPnL() const
     QList<ValuedPosition> out;
     for (const QJsonObject &position : openPositions()) {
         const QString key = positionKey(position);
-        const std::optional<QJsonObject> tracked = m_tracker ? m_tracker->getPnL(key) : std::nullopt;
+        const std::optional<PnlFigures> tracked = m_tracker ? m_tracker->getPnL(key) : std::nullopt;
         out << valuePosition(position, tracked, m_tracker ? m_tracker->lastUpdateTime() : 0,
             m_marketData->getPrice(position.value(QStringLiteral("symbol")).toString()));
     }
@@ -293,7 +293,7 @@ void TradingStream::onPosition(const QJsonObject &message)
         double pnl = 0;
         if (m_tracker) {
             if (const auto figures = m_tracker->getPnL(key))
-                pnl = figures->value(QStringLiteral("pnl")).toDouble();
+                pnl = figures->pnl.value_or(0);
             m_tracker->clearPnL(key);
         }
         if (pnl >= 0)

@@ -8,8 +8,13 @@
 #include <QLoggingCategory>
 #include <QNetworkInformation>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QWebSocket>
 
+#include <simdjson.h>
+
+#include <cctype>
+#include <charconv>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcWs, "qb.ws")
@@ -57,6 +62,190 @@ QString json(const QJsonObject &object)
 
 } // namespace
 
+/// The frame path: UTF-8 into one reused, padded buffer, simdjson's DOM parser (which checks
+/// the whole text, as Qt's parser does) reused frame after frame, and the frequent topics read
+/// into plain structs. Nothing is allocated per frame once the buffers have grown.
+class WsConnection::FrameReader
+{
+public:
+    explicit FrameReader(WsConnection &ws)
+        : m_ws(ws)
+        , m_encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless)
+    {
+    }
+
+    void handle(const QString &text)
+    {
+        const qsizetype room = m_encoder.requiredSpace(text.size());
+        if (m_buffer.size() < size_t(room) + simdjson::SIMDJSON_PADDING)
+            m_buffer.resize(size_t(room) + simdjson::SIMDJSON_PADDING);
+        char *end = m_encoder.appendToBuffer(m_buffer.data(), QStringView(text));
+        const size_t length = size_t(end - m_buffer.data());
+
+        simdjson::dom::element document;
+        simdjson::dom::object message;
+        if (m_parser.parse(m_buffer.data(), length, false).get(document) || document.get_object().get(message)) {
+            qCWarning(lcWs).noquote() << "❌ Failed to parse WebSocket message:" << text.left(200);
+            return;
+        }
+        ++m_ws.m_messageCount;
+        m_ws.m_lastMessageTime = m_ws.m_scheduler.now();
+        std::string_view op;
+        if (message["op"].get_string().get(op))
+            op = {};
+        if (op == "ack")
+            return;
+        if (op == "pong") {
+            m_ws.onPong();
+            return;
+        }
+        if (op == "push") {
+            std::string_view topic;
+            if (message["topic"].get_string().get(topic))
+                return;
+            dispatch(text, topic, message["data"]);
+            return;
+        }
+        qCWarning(lcWs).noquote() << "⚠️ Unknown message op:" << QString::fromUtf8(op.data(), qsizetype(op.size()));
+    }
+
+private:
+    void dispatch(const QString &text, std::string_view topic, simdjson::simdjson_result<simdjson::dom::element> data)
+    {
+        auto it = m_ws.m_handlers.find(topic);
+        if (it == m_ws.m_handlers.end())
+            return;
+        const QString symbol = it->second.symbol; // shared, no copy of the text
+        const std::shared_ptr<const std::vector<WsHandler>> handlers = it->second.list; // may change while they run
+        m_ws.m_messageBuilt = false;
+        enum class Read { NotYet, Done, Unfit } tick = Read::NotYet, pnl = Read::NotYet;
+        for (const WsHandler &handler : *handlers) {
+            try {
+                if (handler->tick && !symbol.isEmpty()) {
+                    if (tick == Read::NotYet)
+                        tick = readTick(data) ? Read::Done : Read::Unfit;
+                    if (tick == Read::Done) {
+                        handler->tick(symbol, m_tick);
+                        continue;
+                    }
+                }
+                if (handler->pnl && topic.substr(0, 14) == "positions:pnl:") {
+                    if (pnl == Read::NotYet)
+                        pnl = readPnl(data) ? Read::Done : Read::Unfit;
+                    if (pnl == Read::Done) {
+                        handler->pnl(m_pnl);
+                        continue;
+                    }
+                }
+                if (handler->json)
+                    handler->json(m_ws.messageOf(text));
+            } catch (const std::exception &e) {
+                qCWarning(lcWs).noquote() << "❌ Error in message handler:" << e.what();
+            } catch (...) {
+                qCWarning(lcWs).noquote() << "❌ Error in message handler: unknown error";
+            }
+        }
+    }
+
+    /// A JSON number as Qt reads it (any number is a double); nothing for anything else.
+    static std::optional<double> number(simdjson::simdjson_result<simdjson::dom::element> value)
+    {
+        double d = 0;
+        if (value.get_double().get(d) == simdjson::SUCCESS)
+            return d;
+        int64_t i = 0;
+        if (value.get_int64().get(i) == simdjson::SUCCESS)
+            return double(i);
+        uint64_t u = 0;
+        if (value.get_uint64().get(u) == simdjson::SUCCESS)
+            return double(u);
+        return std::nullopt;
+    }
+
+    /// A number, or a number sent as text, as the P&L figures are read.
+    static std::optional<double> figure(simdjson::simdjson_result<simdjson::dom::element> value)
+    {
+        if (auto n = number(value))
+            return n;
+        std::string_view text;
+        if (value.get_string().get(text))
+            return std::nullopt;
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+            text.remove_prefix(1);
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+            text.remove_suffix(1);
+        if (!text.empty() && text.front() == '+')
+            text.remove_prefix(1); // from_chars takes no plus sign; Qt's reader does
+        double d = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), d);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size())
+            return std::nullopt;
+        return d;
+    }
+
+    bool readTick(simdjson::simdjson_result<simdjson::dom::element> data)
+    {
+        simdjson::dom::object fields;
+        if (data.get_object().get(fields))
+            return false;
+        SpreadCalculator::Tick &t = m_tick;
+        t.bid = number(fields["bid"]).value_or(0);
+        t.ask = number(fields["ask"]).value_or(0);
+        t.price = number(fields["p"]).value_or(0);
+        const double mid = number(fields["mid"]).value_or(0);
+        t.mid = mid != 0 ? mid : t.price;
+        t.spread = number(fields["spread"]).value_or(0);
+        t.spreadBalance = number(fields["spreadBalance"]).value_or(0.5);
+        t.volume = number(fields["v"]).value_or(0);
+        t.timestamp = number(fields["ts"]).value_or(0);
+        return true;
+    }
+
+    bool readPnl(simdjson::simdjson_result<simdjson::dom::element> data)
+    {
+        simdjson::dom::object fields;
+        std::string_view type;
+        if (data.get_object().get(fields) || fields["type"].get_string().get(type))
+            return false;
+        m_pnl.updates.clear(); // keeps its capacity
+        m_pnl.timestamp = qint64(number(fields["ts"]).value_or(0));
+        if (type == "ping") {
+            m_pnl.type = PnlFrame::Type::Ping;
+            return true;
+        }
+        if (type != "delta") {
+            m_pnl.type = PnlFrame::Type::Other;
+            return true;
+        }
+        m_pnl.type = PnlFrame::Type::Delta;
+        simdjson::dom::object updates;
+        if (fields["updates"].get_object().get(updates))
+            return true; // no figures, still an update
+        for (auto [id, value] : updates) {
+            simdjson::dom::object f;
+            if (value.get_object().get(f))
+                continue;
+            PnlFigures figures;
+            figures.mark = figure(f["mark"]);
+            figures.spread = figure(f["spread"]);
+            figures.change = figure(f["change"]);
+            figures.changePct = figure(f["change_pct"]);
+            figures.pnl = figure(f["pnl"]);
+            figures.pnlPct = figure(f["pnl_pct"]);
+            figures.exposure = figure(f["exposure"]);
+            m_pnl.updates.emplace_back(id, figures);
+        }
+        return true;
+    }
+
+    WsConnection &m_ws;
+    QStringEncoder m_encoder;
+    std::string m_buffer;
+    simdjson::dom::parser m_parser;
+    SpreadCalculator::Tick m_tick;
+    PnlFrame m_pnl;
+};
+
 WsConnection::WsConnection(AppContext &ctx)
     : m_ctx(ctx)
     , m_scheduler(ctx.scheduler())
@@ -64,6 +253,7 @@ WsConnection::WsConnection(AppContext &ctx)
 {
     const QSslConfiguration ssl = ctx.config().sslConfiguration();
     m_factory = [ssl] { return std::make_unique<QtWsSocket>(ssl); };
+    m_reader = std::make_unique<FrameReader>(*this);
 }
 
 void WsConnection::watchNetwork()
@@ -346,14 +536,12 @@ void WsConnection::unsubscribe(const QStringList &topics, const WsHandler &handl
 {
     QStringList released;
     for (const QString &topic : topics) {
-        auto it = m_handlers.find(topic);
+        auto it = m_handlers.find(std::string_view(topic.toStdString()));
         if (handler) {
             if (it != m_handlers.end()) {
-                auto &list = it->second;
-                list.erase(std::remove(list.begin(), list.end(), handler), list.end());
-                if (!list.empty())
+                removeHandler(topic, handler);
+                if (handlerCount(topic) > 0)
                     continue;
-                m_handlers.erase(it);
             } else if (!m_subscriptions.contains(topic)) {
                 continue;
             }
@@ -379,26 +567,61 @@ void WsConnection::addHandler(const QString &topic, const WsHandler &handler)
 {
     if (!handler)
         return;
-    auto &list = m_handlers[topic];
-    if (std::find(list.begin(), list.end(), handler) == list.end())
-        list.push_back(handler);
+    const std::string key = topic.toStdString();
+    auto it = m_handlers.find(std::string_view(key));
+    if (it == m_handlers.end()) {
+        TopicHandlers entry{topic, {}, std::make_shared<const std::vector<WsHandler>>()};
+        if (topic.startsWith(QLatin1String("tick:")))
+            entry.symbol = topic.mid(5);
+        it = m_handlers.emplace(key, std::move(entry)).first;
+    }
+    const std::vector<WsHandler> &list = *it->second.list;
+    if (std::find(list.begin(), list.end(), handler) != list.end())
+        return;
+    auto grown = std::make_shared<std::vector<WsHandler>>(list);
+    grown->push_back(handler);
+    it->second.list = std::move(grown);
 }
 
 void WsConnection::removeHandler(const QString &topic, const WsHandler &handler)
 {
-    auto it = m_handlers.find(topic);
+    auto it = m_handlers.find(std::string_view(topic.toStdString()));
     if (it == m_handlers.end())
         return;
-    auto &list = it->second;
-    list.erase(std::remove(list.begin(), list.end(), handler), list.end());
-    if (list.empty())
+    auto kept = std::make_shared<std::vector<WsHandler>>(*it->second.list);
+    kept->erase(std::remove(kept->begin(), kept->end(), handler), kept->end());
+    if (kept->empty())
         m_handlers.erase(it);
+    else
+        it->second.list = std::move(kept);
 }
 
 int WsConnection::handlerCount(const QString &topic) const
 {
-    auto it = m_handlers.find(topic);
-    return it == m_handlers.end() ? 0 : int(it->second.size());
+    auto it = m_handlers.find(std::string_view(topic.toStdString()));
+    return it == m_handlers.end() ? 0 : int(it->second.list->size());
+}
+
+const QJsonObject &WsConnection::messageOf(const QString &text)
+{
+    if (!m_messageBuilt) {
+        m_message = QJsonDocument::fromJson(text.toUtf8()).object();
+        m_messageBuilt = true;
+    }
+    return m_message;
+}
+
+void WsConnection::onPong()
+{
+    if (m_lastPingTime > 0) {
+        m_latency = int(m_scheduler.now() - m_lastPingTime);
+        m_samples.append(m_latency);
+        while (m_samples.size() > kLatencySamples)
+            m_samples.removeFirst();
+        Q_EMIT statsChanged();
+    }
+    m_scheduler.cancel(m_pongTimer);
+    m_pongTimer = 0;
 }
 
 void WsConnection::handleText(const QString &text)
@@ -414,50 +637,7 @@ void WsConnection::handleText(const QString &text)
         }
         return;
     }
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        qCWarning(lcWs).noquote() << "❌ Failed to parse WebSocket message:" << text.left(200);
-        return;
-    }
-    ++m_messageCount;
-    m_lastMessageTime = m_scheduler.now();
-    const QJsonObject message = doc.object();
-    const QString op = message.value(QStringLiteral("op")).toString();
-    if (op == QLatin1String("ack"))
-        return;
-    if (op == QLatin1String("pong")) {
-        if (m_lastPingTime > 0) {
-            m_latency = int(m_scheduler.now() - m_lastPingTime);
-            m_samples.append(m_latency);
-            while (m_samples.size() > kLatencySamples)
-                m_samples.removeFirst();
-            Q_EMIT statsChanged();
-        }
-        m_scheduler.cancel(m_pongTimer);
-        m_pongTimer = 0;
-        return;
-    }
-    if (op == QLatin1String("push")) {
-        const QJsonValue topic = message.value(QStringLiteral("topic"));
-        if (!topic.isString())
-            return;
-        auto it = m_handlers.find(topic.toString());
-        if (it == m_handlers.end())
-            return;
-        const std::vector<WsHandler> handlers = it->second; // handlers may unsubscribe while running
-        for (const WsHandler &handler : handlers) {
-            try {
-                (*handler)(message);
-            } catch (const std::exception &e) {
-                qCWarning(lcWs).noquote() << "❌ Error in message handler:" << e.what();
-            } catch (...) {
-                qCWarning(lcWs).noquote() << "❌ Error in message handler: unknown error";
-            }
-        }
-        return;
-    }
-    qCWarning(lcWs).noquote() << "⚠️ Unknown message op:" << op;
+    m_reader->handle(text);
 }
 
 } // namespace qb

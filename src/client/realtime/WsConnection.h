@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PnlFrame.h"
+#include "SpreadCalculator.h"
 #include "WsSocket.h"
 
 #include <client/app/Scheduler.h>
@@ -11,20 +13,45 @@
 #include <QStringList>
 
 #include <functional>
-#include <map>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qb {
 
 class AppContext;
 
+/// What a topic handler does with a pushed message. `json` receives the whole message
+/// (`op`, `topic`, `data`) as Qt's JSON types; the frequent topics are also read straight into
+/// plain structs, and a handler that takes those is called with them instead, without any
+/// JSON value built for the frame. A frame whose `data` does not fit the struct goes to `json`.
+struct WsFrameHandler
+{
+    std::function<void(const QJsonObject &message)> json;
+    /// "tick:<symbol>"; `symbol` is the subscription's own text, shared, never copied per frame.
+    std::function<void(const QString &symbol, const SpreadCalculator::Tick &tick)> tick;
+    /// "positions:pnl:<account>".
+    std::function<void(const PnlFrame &frame)> pnl;
+
+    /// The general form: the whole message.
+    void operator()(const QJsonObject &message) const
+    {
+        if (json)
+            json(message);
+    }
+};
+
 /// A topic handler. Identity is the pointer: subscribing the same handler twice keeps one.
-/// It receives the whole pushed message (`op`, `topic`, `data`).
-using WsHandler = std::shared_ptr<const std::function<void(const QJsonObject &message)>>;
+using WsHandler = std::shared_ptr<const WsFrameHandler>;
 [[nodiscard]] inline WsHandler makeWsHandler(std::function<void(const QJsonObject &)> fn)
 {
-    return std::make_shared<const std::function<void(const QJsonObject &)>>(std::move(fn));
+    return std::make_shared<const WsFrameHandler>(WsFrameHandler{std::move(fn), {}, {}});
+}
+[[nodiscard]] inline WsHandler makeWsHandler(WsFrameHandler handler)
+{
+    return std::make_shared<const WsFrameHandler>(std::move(handler));
 }
 
 struct WsOptions
@@ -109,7 +136,27 @@ private:
     void watchNetwork();
     void stopTimers();
     void sendPing();
+    void onPong();
     void detachSocket();
+    /// The message as Qt's JSON types, for handlers that take them; built once per frame.
+    const QJsonObject &messageOf(const QString &text);
+
+    struct TopicHandlers
+    {
+        QString topic;
+        QString symbol; // of a "tick:" topic
+        // Replaced, never changed in place: a dispatch holds the list it started with while
+        // handlers subscribe and unsubscribe.
+        std::shared_ptr<const std::vector<WsHandler>> list;
+    };
+    struct TopicHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view topic) const noexcept { return std::hash<std::string_view>{}(topic); }
+    };
+    /// Reads frames with simdjson and dispatches them (kept out of this header: it is large).
+    class FrameReader;
+    friend class FrameReader;
 
     AppContext &m_ctx;
     Scheduler &m_scheduler;
@@ -119,7 +166,10 @@ private:
     QString m_state = QStringLiteral("disconnected");
     int m_attempts = 0;
     QStringList m_subscriptions;
-    std::map<QString, std::vector<WsHandler>> m_handlers;
+    std::unordered_map<std::string, TopicHandlers, TopicHash, std::equal_to<>> m_handlers;
+    std::unique_ptr<FrameReader> m_reader;
+    QJsonObject m_message; // the frame's message as Qt JSON, when a handler asked for it
+    bool m_messageBuilt = false;
     int m_latency = 0;
     QList<int> m_samples;
     quint64 m_messageCount = 0;
