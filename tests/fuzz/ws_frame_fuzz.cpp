@@ -1,5 +1,6 @@
 // Feeds arbitrary text to the WebSocket frame handler with every real-time consumer
-// attached: quotes, market data, the trading stream and the live P&L tracker.
+// attached: quotes, market data, the trading stream and the live P&L tracker. Tick and P&L
+// frames take the struct reading path; everything else, and what does not fit, the JSON one.
 #include "HeadlessDoubles.h"
 
 #include <client/app/AppContext.h>
@@ -9,6 +10,7 @@
 #include <client/app/ShellBridge.h>
 #include <client/app/SoundCache.h>
 #include <client/realtime/MarketData.h>
+#include <client/realtime/PositionPnl.h>
 #include <client/realtime/QuoteStore.h>
 #include <client/realtime/TradingStream.h>
 #include <client/realtime/WsConnection.h>
@@ -62,6 +64,8 @@ struct Harness
         ctx->store<qb::QuoteStore>().subscribeTicks({QStringLiteral("EURUSD"), QStringLiteral("USDJPY")});
         marketData = std::make_unique<qb::MarketData>(*ctx);
         marketData->subscribeTicks({QStringLiteral("EURUSD"), QStringLiteral("XAUUSD")});
+        if (qb::PositionPnl *pnl = qb::PositionPnl::use(*ctx, QStringLiteral("7")))
+            pnl->subscribe();
         qb::TradingStream::use(*ctx).loadInitialPositions(
             QJsonArray{QJsonObject{{QStringLiteral("position_id"), 1}, {QStringLiteral("symbol"), QStringLiteral("EURUSD")},
                                    {QStringLiteral("status"), QStringLiteral("open")}}});

@@ -3,6 +3,8 @@
 
 #include <client/realtime/WsConnection.h>
 
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
 
 using namespace qb;
@@ -230,4 +232,78 @@ TEST_F(WsFixture, NewAddressDuringBackOffStartsOverAndOversizedMessagesReconnect
     EXPECT_EQ(sockets.sockets.size(), before + 2);
     sockets.last().serverOpens();
     EXPECT_TRUE(ws->isConnected());
+}
+
+TEST_F(WsFixture, FrequentTopicsReadAsStructsMatchTheJsonReading)
+{
+    openFirst();
+    // A handler that takes structs gets exactly what Qt's reading of the same frame gives.
+    QList<std::pair<QString, SpreadCalculator::Tick>> ticks;
+    QList<QJsonObject> general;
+    ws->subscribe({"tick:USDJPY"}, makeWsHandler(WsFrameHandler{[&](const QJsonObject &m) { general << m; },
+                                                                [&](const QString &symbol, const SpreadCalculator::Tick &t) {
+                                                                    ticks.append({symbol, t});
+                                                                },
+                                                                {}}));
+    const char *frames[] = {
+        R"({"op":"push","topic":"tick:USDJPY","data":{"bid":151.204,"ask":151.216,"mid":151.21,"p":151.21,"spread":1.2,"spreadBalance":0.5,"v":7,"ts":1765800000013}})",
+        R"({"data":{"ts":1765800000014,"bid":151,"ask":"151.3","p":151.2},"topic":"tick:USDJPY","op":"push","extra":[1,{"a":null}]})",
+        R"({"op":"push","topic":"tick:USDJPY","data":{"mid":0,"p":-1.5e2,"spread":null,"spreadBalance":true,"v":18446744073709551615}})",
+        R"({"op":"push","topic":"tick:USDJPY","data":{}})",
+    };
+    for (const char *frame : frames) {
+        sockets.last().serverSends(QString::fromUtf8(frame));
+        ASSERT_FALSE(ticks.isEmpty()) << frame;
+        const auto [symbol, fast] = ticks.takeLast();
+        const SpreadCalculator::Tick qt = SpreadCalculator::readTick(
+            QJsonDocument::fromJson(frame).object().value("data").toObject());
+        EXPECT_EQ(symbol, "USDJPY");
+        const double got[] = {fast.bid, fast.ask, fast.mid, fast.price, fast.spread, fast.spreadBalance, fast.volume, fast.timestamp};
+        const double want[] = {qt.bid, qt.ask, qt.mid, qt.price, qt.spread, qt.spreadBalance, qt.volume, qt.timestamp};
+        for (size_t i = 0; i < std::size(got); ++i)
+            EXPECT_DOUBLE_EQ(got[i], want[i]) << frame << " field " << i;
+    }
+    EXPECT_TRUE(general.isEmpty()); // no JSON handed out for frames that read as ticks
+
+    // A frame whose data is not a tick record goes to the general form, whole.
+    sockets.last().serverSends(QString::fromUtf8(R"({"op":"push","topic":"tick:USDJPY","data":[1,2]})"));
+    ASSERT_EQ(general.size(), 1);
+    EXPECT_EQ(general[0].value("data").toArray().size(), 2);
+    EXPECT_TRUE(ticks.isEmpty());
+
+    // Live P&L: figures as numbers or numeric text, entries that are not records skipped.
+    QList<PnlFrame> pnl;
+    QList<QMap<QString, PnlFigures>> figures;
+    ws->addHandler("positions:pnl:7", makeWsHandler(WsFrameHandler{{}, {}, [&](const PnlFrame &f) {
+        pnl << f;
+        QMap<QString, PnlFigures> byId;
+        for (const auto &[id, values] : f.updates)
+            byId.insert(QString::fromUtf8(id.data(), qsizetype(id.size())), values);
+        figures << byId;
+    }}));
+    const char *delta =
+        R"({"op":"push","topic":"positions:pnl:7","data":{"type":"delta","ts":1765800000100,"updates":{"91":{"mark":1.0831,"pnl":"-12.5","pnl_pct":" 0.25 ","exposure":"n/a","spread":1.4},"92":7,"93":{"change":-0.0002,"change_pct":"+1e-2"}}}})";
+    sockets.last().serverSends(QString::fromUtf8(delta));
+    ASSERT_EQ(pnl.size(), 1);
+    EXPECT_EQ(pnl[0].type, PnlFrame::Type::Delta);
+    EXPECT_EQ(pnl[0].timestamp, 1765800000100);
+    ASSERT_EQ(figures[0].keys(), (QList<QString>{"91", "93"}));
+    const QJsonObject updates = QJsonDocument::fromJson(delta).object().value("data").toObject().value("updates").toObject();
+    for (const QString &id : {QString("91"), QString("93")}) {
+        const PnlFigures want(updates.value(id).toObject());
+        const PnlFigures &got = figures[0][id];
+        EXPECT_EQ(got.mark, want.mark) << id.toStdString();
+        EXPECT_EQ(got.spread, want.spread);
+        EXPECT_EQ(got.change, want.change);
+        EXPECT_EQ(got.changePct, want.changePct);
+        EXPECT_EQ(got.pnl, want.pnl);
+        EXPECT_EQ(got.pnlPct, want.pnlPct);
+        EXPECT_EQ(got.exposure, want.exposure);
+    }
+    EXPECT_EQ(figures[0]["91"].pnl, -12.5);
+    EXPECT_FALSE(figures[0]["91"].exposure.has_value());
+    sockets.last().serverSends(QString::fromUtf8(R"({"op":"push","topic":"positions:pnl:7","data":{"type":"ping","ts":5}})"));
+    ASSERT_EQ(pnl.size(), 2);
+    EXPECT_EQ(pnl[1].type, PnlFrame::Type::Ping);
+    EXPECT_EQ(pnl[1].timestamp, 5);
 }
