@@ -1,0 +1,264 @@
+#include "ChartModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace qb::chart {
+
+ChartModel::ChartModel(QObject *parent)
+    : QObject(parent)
+    , m_panes(1)
+{
+}
+
+SeriesId ChartModel::addSeries(SeriesKind kind, int pane, SeriesOptions options)
+{
+    const int placed = std::clamp(pane, 0, paneCount());
+    if (placed == paneCount()) {
+        PriceScale scale;
+        scale.setMargins({0.1, 0.1});
+        m_panes.push_back(scale);
+    }
+    const SeriesId id = m_nextSeries++;
+    m_series.emplace(id, SeriesData{kind, placed, std::move(options), {}, {}, {}});
+    Q_EMIT invalidated(Invalidation::Full);
+    return id;
+}
+
+void ChartModel::removeSeries(SeriesId id)
+{
+    auto it = m_series.find(id);
+    if (it == m_series.end())
+        return;
+    const int pane = it->second.pane;
+    m_series.erase(it);
+    std::erase_if(m_lines, [id](const auto &line) { return line.second.series == id; });
+    const bool used = std::any_of(m_series.begin(), m_series.end(), [pane](const auto &s) { return s.second.pane == pane; });
+    if (!used && pane > 0) {
+        // The panes below move up one.
+        m_panes.erase(m_panes.begin() + pane);
+        for (auto &[sid, s] : m_series)
+            if (s.pane > pane)
+                --s.pane;
+    }
+    syncBarCount();
+    Q_EMIT invalidated(Invalidation::Full);
+}
+
+const ChartModel::SeriesData *ChartModel::series(SeriesId id) const
+{
+    const auto it = m_series.find(id);
+    return it == m_series.end() ? nullptr : &it->second;
+}
+
+SeriesId ChartModel::mainSeries() const
+{
+    for (const auto &[id, s] : m_series)
+        if (s.kind == SeriesKind::Candlestick)
+            return id;
+    return m_series.empty() ? 0 : m_series.begin()->first;
+}
+
+qint64 ChartModel::timeAt(int index) const
+{
+    const SeriesData *main = series(mainSeries());
+    if (!main || index < 0)
+        return 0;
+    if (main->kind == SeriesKind::Candlestick)
+        return index < int(main->bars.size()) ? main->bars[size_t(index)].time : 0;
+    return index < int(main->points.size()) ? main->points[size_t(index)].time : 0;
+}
+
+int ChartModel::indexOfTime(qint64 time) const
+{
+    const SeriesData *main = series(mainSeries());
+    if (!main)
+        return -1;
+    if (main->kind == SeriesKind::Candlestick) {
+        const auto it = std::lower_bound(main->bars.begin(), main->bars.end(), time,
+                                         [](const OhlcBar &b, qint64 t) { return b.time < t; });
+        return it != main->bars.end() && it->time == time ? int(it - main->bars.begin()) : -1;
+    }
+    const auto it = std::lower_bound(main->points.begin(), main->points.end(), time,
+                                     [](const ValuePoint &p, qint64 t) { return p.time < t; });
+    return it != main->points.end() && it->time == time ? int(it - main->points.begin()) : -1;
+}
+
+void ChartModel::reindex(SeriesData &s)
+{
+    s.pointIndex.resize(s.points.size());
+    for (size_t i = 0; i < s.points.size(); ++i)
+        s.pointIndex[i] = indexOfTime(s.points[i].time);
+}
+
+void ChartModel::syncBarCount(int prepended)
+{
+    const SeriesData *main = series(mainSeries());
+    const int count = !main ? 0 : int(main->kind == SeriesKind::Candlestick ? main->bars.size() : main->points.size());
+    m_time.setBarCount(count, prepended);
+}
+
+void ChartModel::setBars(SeriesId id, std::vector<OhlcBar> bars)
+{
+    auto it = m_series.find(id);
+    if (it == m_series.end())
+        return;
+    // Older history put in front keeps the bars on screen where they were.
+    const auto &old = it->second.bars;
+    int prepended = 0;
+    if (!old.empty() && !bars.empty() && bars.front().time < old.front().time) {
+        const auto first = std::lower_bound(bars.begin(), bars.end(), old.front().time,
+                                            [](const OhlcBar &b, qint64 t) { return b.time < t; });
+        prepended = int(first - bars.begin());
+    }
+    it->second.bars = std::move(bars);
+    if (id == mainSeries()) {
+        syncBarCount(prepended);
+        for (auto &[sid, s] : m_series)
+            if (s.kind != SeriesKind::Candlestick)
+                reindex(s);
+    }
+    Q_EMIT dataChanged(id);
+    viewChanged();
+}
+
+void ChartModel::updateBar(SeriesId id, const OhlcBar &bar)
+{
+    auto it = m_series.find(id);
+    if (it == m_series.end())
+        return;
+    auto &bars = it->second.bars;
+    if (!bars.empty() && bars.back().time == bar.time) {
+        bars.back() = bar;
+    } else if (bars.empty() || bars.back().time < bar.time) {
+        bars.push_back(bar);
+        if (id == mainSeries())
+            syncBarCount();
+    } else {
+        return; // older than the last bar: not an update
+    }
+    Q_EMIT dataChanged(id);
+    viewChanged();
+}
+
+void ChartModel::setPoints(SeriesId id, std::vector<ValuePoint> points)
+{
+    auto it = m_series.find(id);
+    if (it == m_series.end())
+        return;
+    it->second.points = std::move(points);
+    reindex(it->second);
+    if (id == mainSeries())
+        syncBarCount();
+    Q_EMIT dataChanged(id);
+    viewChanged();
+}
+
+void ChartModel::updatePoint(SeriesId id, const ValuePoint &point)
+{
+    auto it = m_series.find(id);
+    if (it == m_series.end())
+        return;
+    auto &s = it->second;
+    if (!s.points.empty() && s.points.back().time == point.time) {
+        s.points.back() = point;
+    } else if (s.points.empty() || s.points.back().time < point.time) {
+        s.points.push_back(point);
+        s.pointIndex.push_back(indexOfTime(point.time));
+    } else {
+        return;
+    }
+    Q_EMIT dataChanged(id);
+    viewChanged();
+}
+
+PriceLineId ChartModel::createPriceLine(SeriesId series, PriceLineOptions options)
+{
+    const PriceLineId id = m_nextLine++;
+    m_lines.emplace(id, PriceLine{series, std::move(options)});
+    Q_EMIT invalidated(Invalidation::Light);
+    return id;
+}
+
+void ChartModel::applyPriceLine(PriceLineId id, PriceLineOptions options)
+{
+    auto it = m_lines.find(id);
+    if (it == m_lines.end())
+        return;
+    it->second.options = std::move(options);
+    Q_EMIT invalidated(Invalidation::Light);
+}
+
+void ChartModel::removePriceLine(PriceLineId id)
+{
+    if (m_lines.erase(id) > 0)
+        Q_EMIT invalidated(Invalidation::Light);
+}
+
+std::optional<Coordinate> ChartModel::priceToY(SeriesId id, Price price) const
+{
+    const SeriesData *s = series(id);
+    if (!s)
+        return std::nullopt;
+    return priceScale(s->pane).priceToY(price);
+}
+
+std::optional<Price> ChartModel::yToPrice(SeriesId id, Coordinate y) const
+{
+    const SeriesData *s = series(id);
+    if (!s)
+        return std::nullopt;
+    return priceScale(s->pane).yToPrice(y);
+}
+
+void ChartModel::autoScale()
+{
+    int first = 0;
+    int last = 0;
+    if (!m_time.visibleBars(&first, &last))
+        return;
+    std::vector<double> low(m_panes.size(), std::numeric_limits<double>::infinity());
+    std::vector<double> high(m_panes.size(), -std::numeric_limits<double>::infinity());
+    for (const auto &[id, s] : m_series) {
+        double &lo = low[size_t(s.pane)];
+        double &hi = high[size_t(s.pane)];
+        if (s.kind == SeriesKind::Candlestick) {
+            const int end = std::min(last, int(s.bars.size()) - 1);
+            for (int i = first; i <= end; ++i) {
+                lo = std::min(lo, s.bars[size_t(i)].low);
+                hi = std::max(hi, s.bars[size_t(i)].high);
+            }
+            continue;
+        }
+        for (size_t i = 0; i < s.points.size(); ++i) {
+            const int at = s.pointIndex[i];
+            if (at < first || at > last || !std::isfinite(s.points[i].value))
+                continue;
+            lo = std::min(lo, s.points[i].value);
+            hi = std::max(hi, s.points[i].value);
+        }
+        if (s.kind == SeriesKind::Histogram) // bars grow from zero
+            lo = std::min(lo, 0.0);
+    }
+    for (size_t p = 0; p < m_panes.size(); ++p)
+        if (m_panes[p].autoScale() && low[p] <= high[p])
+            m_panes[p].setRange(low[p], high[p]);
+}
+
+void ChartModel::setCrosshair(std::optional<QPointF> position)
+{
+    if (position == m_crosshair)
+        return;
+    m_crosshair = position;
+    Q_EMIT invalidated(Invalidation::Cursor);
+}
+
+void ChartModel::viewChanged()
+{
+    autoScale();
+    Q_EMIT visibleLogicalRangeChanged(m_time.visibleLogicalRange());
+    Q_EMIT invalidated(Invalidation::Full);
+}
+
+} // namespace qb::chart

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "PriceScale.h"
+#include "Series.h"
+#include "TimeScale.h"
+
+#include <QObject>
+#include <QPointF>
+
+#include <map>
+#include <optional>
+
+namespace qb::chart {
+
+/// What needs repainting, from least to most.
+enum class Invalidation { None = 0, Cursor = 1, Light = 2, Full = 3 };
+
+/// Panes by number, their series and price lines, the shared time scale and the crosshair.
+/// Knows nothing of widgets: it only reports what needs repainting.
+class ChartModel final : public QObject
+{
+    Q_OBJECT
+public:
+    struct PriceLine
+    {
+        SeriesId series = 0;
+        PriceLineOptions options;
+    };
+    struct SeriesData
+    {
+        SeriesKind kind = SeriesKind::Candlestick;
+        int pane = 0;
+        SeriesOptions options;
+        std::vector<OhlcBar> bars; // candlesticks
+        std::vector<ValuePoint> points; // lines and histograms
+        std::vector<int> pointIndex; // each point's bar position on the time scale
+    };
+
+    explicit ChartModel(QObject *parent = nullptr);
+
+    [[nodiscard]] TimeScale &timeScale() { return m_time; }
+    [[nodiscard]] const TimeScale &timeScale() const { return m_time; }
+
+    /// A series in pane `pane`; a number past the last pane opens a new pane after it.
+    SeriesId addSeries(SeriesKind kind, int pane, SeriesOptions options = {});
+    /// Removes the series and its price lines; a pane left empty (other than the first) closes.
+    void removeSeries(SeriesId id);
+    [[nodiscard]] const SeriesData *series(SeriesId id) const;
+    [[nodiscard]] const std::map<SeriesId, SeriesData> &allSeries() const { return m_series; }
+    [[nodiscard]] int paneCount() const { return int(m_panes.size()); }
+    [[nodiscard]] PriceScale &priceScale(int pane) { return m_panes.at(size_t(pane)); }
+    [[nodiscard]] const PriceScale &priceScale(int pane) const { return m_panes.at(size_t(pane)); }
+    /// The first candlestick series (or the first series) sets the time scale's bars.
+    [[nodiscard]] SeriesId mainSeries() const;
+
+    void setBars(SeriesId id, std::vector<OhlcBar> bars);
+    /// Replaces the last bar when it has the same time, appends it when newer.
+    void updateBar(SeriesId id, const OhlcBar &bar);
+    void setPoints(SeriesId id, std::vector<ValuePoint> points);
+    void updatePoint(SeriesId id, const ValuePoint &point);
+    [[nodiscard]] qint64 timeAt(int index) const;
+
+    PriceLineId createPriceLine(SeriesId series, PriceLineOptions options);
+    void applyPriceLine(PriceLineId id, PriceLineOptions options);
+    void removePriceLine(PriceLineId id);
+    [[nodiscard]] const std::map<PriceLineId, PriceLine> &priceLines() const { return m_lines; }
+
+    /// Price ⇄ y of a series' pane.
+    [[nodiscard]] std::optional<Coordinate> priceToY(SeriesId id, Price price) const;
+    [[nodiscard]] std::optional<Price> yToPrice(SeriesId id, Coordinate y) const;
+
+    /// Fits every automatically scaled pane to the data in view.
+    void autoScale();
+    void setCrosshair(std::optional<QPointF> position);
+    [[nodiscard]] const std::optional<QPointF> &crosshair() const { return m_crosshair; }
+
+    /// After any change of the time scale's view.
+    void viewChanged();
+
+Q_SIGNALS:
+    void invalidated(qb::chart::Invalidation level);
+    void visibleLogicalRangeChanged(qb::chart::LogicalRange range);
+    void dataChanged(qb::chart::SeriesId id);
+
+private:
+    void reindex(SeriesData &s);
+    void syncBarCount(int prepended = 0);
+    [[nodiscard]] int indexOfTime(qint64 time) const;
+
+    TimeScale m_time;
+    std::vector<PriceScale> m_panes;
+    std::map<SeriesId, SeriesData> m_series;
+    std::map<PriceLineId, PriceLine> m_lines;
+    std::optional<QPointF> m_crosshair;
+    SeriesId m_nextSeries = 1;
+    PriceLineId m_nextLine = 1;
+};
+
+} // namespace qb::chart
+
+Q_DECLARE_METATYPE(qb::chart::Invalidation)

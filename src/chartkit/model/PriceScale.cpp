@@ -1,0 +1,61 @@
+#include "PriceScale.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qb::chart {
+
+void PriceScale::setHeight(double height)
+{
+    m_height = std::max(0.0, height);
+}
+
+void PriceScale::setMargins(Margins margins)
+{
+    margins.top = std::clamp(margins.top, 0.0, 0.9);
+    margins.bottom = std::clamp(margins.bottom, 0.0, 0.9 - margins.top);
+    m_margins = margins;
+}
+
+void PriceScale::setRange(double minimum, double maximum)
+{
+    if (!std::isfinite(minimum) || !std::isfinite(maximum))
+        return;
+    if (minimum > maximum)
+        std::swap(minimum, maximum);
+    if (maximum - minimum < 1e-12) {
+        // One price (a flat market): show it in the middle of a band of its own size.
+        const double band = std::max(std::abs(maximum) * 0.01, 1e-9);
+        minimum -= band;
+        maximum += band;
+    }
+    m_min = minimum;
+    m_max = maximum;
+}
+
+void PriceScale::scaleBy(double factor)
+{
+    if (factor <= 0 || !std::isfinite(factor))
+        return;
+    m_autoScale = false;
+    const double middle = (m_min + m_max) / 2;
+    const double half = (m_max - m_min) / 2 * factor;
+    setRange(middle - half, middle + half);
+}
+
+double PriceScale::innerHeight() const
+{
+    return std::max(1.0, m_height * (1 - m_margins.top - m_margins.bottom));
+}
+
+Coordinate PriceScale::priceToY(Price price) const
+{
+    return {innerTop() + (m_max - price.value) / (m_max - m_min) * innerHeight()};
+}
+
+Price PriceScale::yToPrice(Coordinate y) const
+{
+    return {m_max - (y.value - innerTop()) / innerHeight() * (m_max - m_min)};
+}
+
+} // namespace qb::chart

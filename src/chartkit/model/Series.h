@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <vector>
+
+namespace qb::chart {
+
+/// One bar of a candlestick series. Times are seconds since 1970, UTC.
+struct OhlcBar
+{
+    qint64 time = 0;
+    double open = 0;
+    double high = 0;
+    double low = 0;
+    double close = 0;
+};
+
+/// One point of a line or histogram series; an invalid colour uses the series' own.
+struct ValuePoint
+{
+    qint64 time = 0;
+    double value = 0;
+    QColor color;
+};
+
+enum class SeriesKind { Candlestick, Line, Histogram };
+enum class LineStyle { Solid, Dashed, Dotted };
+
+struct SeriesOptions
+{
+    QColor upColor{0x22, 0xc5, 0x5e};
+    QColor downColor{0xef, 0x44, 0x44};
+    QColor color{0x3b, 0x82, 0xf6}; // lines and histograms
+    double lineWidth = 2;
+    QString title;
+};
+
+struct PriceLineOptions
+{
+    double price = 0;
+    QColor color{0x3b, 0x82, 0xf6};
+    int width = 1;
+    LineStyle style = LineStyle::Dashed;
+    bool axisLabel = true;
+    QString title;
+};
+
+using SeriesId = int;
+using PriceLineId = int;
+
+} // namespace qb::chart

@@ -1,0 +1,141 @@
+#include "CandleRenderer.h"
+
+#include <chartkit/model/PriceScale.h>
+#include <chartkit/model/TimeScale.h>
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace qb::chart {
+namespace {
+
+/// The nearest device-pixel edge, in logical pixels.
+double snap(double v, double dpr)
+{
+    return std::round(v * dpr) / dpr;
+}
+
+} // namespace
+
+void paintCandles(QPainter &painter, const QRectF &pane, const TimeScale &time, const PriceScale &price,
+                  const std::vector<OhlcBar> &bars, const SeriesOptions &options, double dpr)
+{
+    int first = 0;
+    int last = 0;
+    if (!time.visibleBars(&first, &last))
+        return;
+    last = std::min(last, int(bars.size()) - 1);
+    const double onePixel = 1 / dpr;
+    const double top = pane.top();
+    const double left = pane.left();
+    const auto y = [&](double p) { return top + price.priceToY({p}).value; };
+    painter.setRenderHint(QPainter::Antialiasing, false);
+
+    if (time.barSpacing() * dpr < 1) {
+        // Denser than pixels: one line per device column, with the column's extremes.
+        int column = std::numeric_limits<int>::min();
+        double high = 0, low = 0, open = 0, close = 0;
+        const auto flush = [&] {
+            if (column == std::numeric_limits<int>::min())
+                return;
+            const double x = left + column / dpr;
+            const double y1 = snap(y(high), dpr);
+            const double y2 = std::max(snap(y(low), dpr), y1 + onePixel);
+            painter.fillRect(QRectF(x, y1, onePixel, y2 - y1), close >= open ? options.upColor : options.downColor);
+        };
+        for (int i = first; i <= last; ++i) {
+            const OhlcBar &b = bars[size_t(i)];
+            const int c = int(std::floor(time.indexToX({double(i)}).value * dpr));
+            if (c != column) {
+                flush();
+                column = c;
+                high = b.high;
+                low = b.low;
+                open = b.open;
+            } else {
+                high = std::max(high, b.high);
+                low = std::min(low, b.low);
+            }
+            close = b.close;
+        }
+        flush();
+        return;
+    }
+
+    // Body width: about 70 % of the spacing, whole device pixels, odd so the wick is centred.
+    int bodyDevice = std::max(1, int(std::floor(time.barSpacing() * dpr * 0.7)));
+    if (bodyDevice > 2 && bodyDevice % 2 == 0)
+        --bodyDevice;
+    const double body = bodyDevice / dpr;
+    for (int i = first; i <= last; ++i) {
+        const OhlcBar &b = bars[size_t(i)];
+        const QColor &color = b.close >= b.open ? options.upColor : options.downColor;
+        const double centre = left + snap(time.indexToX({double(i)}).value - body / 2, dpr) + body / 2;
+        const double wickX = snap(centre - onePixel / 2, dpr);
+        const double yHigh = snap(y(b.high), dpr);
+        const double yLow = std::max(snap(y(b.low), dpr), yHigh + onePixel);
+        painter.fillRect(QRectF(wickX, yHigh, onePixel, yLow - yHigh), color);
+        if (bodyDevice < 3)
+            continue; // too narrow for a body: the wick is the bar
+        const double yOpen = snap(y(b.open), dpr);
+        const double yClose = snap(y(b.close), dpr);
+        const double bodyTop = std::min(yOpen, yClose);
+        const double bodyHeight = std::max(std::abs(yClose - yOpen), onePixel);
+        painter.fillRect(QRectF(centre - body / 2, bodyTop, body, bodyHeight), color);
+    }
+}
+
+void paintValues(QPainter &painter, const QRectF &pane, const TimeScale &time, const PriceScale &price,
+                 const std::vector<ValuePoint> &points, const std::vector<int> &positions, SeriesKind kind,
+                 const SeriesOptions &options, double dpr)
+{
+    int first = 0;
+    int last = 0;
+    if (!time.visibleBars(&first, &last) || points.empty())
+        return;
+    const auto begin = std::lower_bound(positions.begin(), positions.end(), first);
+    const auto end = std::upper_bound(positions.begin(), positions.end(), last);
+    // One point either side so lines run to the pane's edges.
+    const size_t from = size_t(std::max<std::ptrdiff_t>(0, (begin - positions.begin()) - 1));
+    const size_t to = std::min(points.size(), size_t(end - positions.begin()) + 1);
+    const auto x = [&](size_t i) { return pane.left() + time.indexToX({double(positions[i])}).value; };
+    const auto y = [&](double v) { return pane.top() + price.priceToY({v}).value; };
+
+    if (kind == SeriesKind::Histogram) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        const double width = std::max(1 / dpr, snap(time.barSpacing() * 0.6, dpr));
+        const double zero = snap(y(0), dpr);
+        for (size_t i = from; i < to; ++i) {
+            if (positions[i] < 0 || !std::isfinite(points[i].value))
+                continue;
+            const double top = snap(y(points[i].value), dpr);
+            painter.fillRect(QRectF(snap(x(i) - width / 2, dpr), std::min(top, zero), width,
+                                    std::max(std::abs(zero - top), 1 / dpr)),
+                             points[i].color.isValid() ? points[i].color : options.color);
+        }
+        return;
+    }
+    QPainterPath path;
+    bool open = false;
+    for (size_t i = from; i < to; ++i) {
+        if (positions[i] < 0 || !std::isfinite(points[i].value)) {
+            open = false; // a gap
+            continue;
+        }
+        const QPointF p(x(i), y(points[i].value));
+        if (open)
+            path.lineTo(p);
+        else
+            path.moveTo(p);
+        open = true;
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(options.color, options.lineWidth));
+    painter.drawPath(path);
+}
+
+} // namespace qb::chart

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chartkit/model/Series.h>
+
+#include <vector>
+
+class QPainter;
+class QRectF;
+
+namespace qb::chart {
+
+class PriceScale;
+class TimeScale;
+
+/// Draws the visible candles of a series inside `pane` (its own coordinates start at the
+/// pane's top left), pixel-aligned for `dpr`. Bars denser than device pixels are merged into
+/// one line per pixel column that keeps the column's true high and low.
+void paintCandles(QPainter &painter, const QRectF &pane, const TimeScale &time, const PriceScale &price,
+                  const std::vector<OhlcBar> &bars, const SeriesOptions &options, double dpr);
+
+/// Draws a line or histogram series from its points and their bar positions.
+void paintValues(QPainter &painter, const QRectF &pane, const TimeScale &time, const PriceScale &price,
+                 const std::vector<ValuePoint> &points, const std::vector<int> &positions, SeriesKind kind,
+                 const SeriesOptions &options, double dpr);
+
+} // namespace qb::chart

@@ -1,0 +1,341 @@
+#include "ChartWidget.h"
+
+#include "CandleRenderer.h"
+
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimeZone>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace qb::chart {
+namespace {
+
+/// A round step (1, 2 or 5 times a power of ten) near `raw`.
+double niceStep(double raw)
+{
+    if (raw <= 0 || !std::isfinite(raw))
+        return 1;
+    const double power = std::pow(10, std::floor(std::log10(raw)));
+    const double unit = raw / power;
+    return (unit <= 1 ? 1 : unit <= 2 ? 2 : unit <= 5 ? 5 : 10) * power;
+}
+
+int decimalsFor(double step)
+{
+    return std::clamp(int(std::ceil(-std::log10(step))), 0, 8);
+}
+
+} // namespace
+
+ChartWidget::ChartWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&m_model, &ChartModel::invalidated, this, [this](Invalidation level) {
+        if (level >= Invalidation::Light)
+            m_layerValid = false;
+        update(); // Qt merges these into one paint per frame
+    });
+}
+
+void ChartWidget::applyOptions(const ChartOptions &options)
+{
+    m_options = options;
+    m_layerValid = false;
+    update();
+}
+
+QRectF ChartWidget::paneRect(int pane) const
+{
+    // The first pane takes three shares of the height, every other pane one.
+    const int panes = m_model.paneCount();
+    const double plotHeight = std::max(0, height() - kTimeAxisHeight);
+    const double share = plotHeight / (3 + (panes - 1));
+    const double top = pane == 0 ? 0 : share * (3 + (pane - 1));
+    const double h = pane == 0 ? share * 3 : share;
+    return {0, top, double(std::max(0, width() - kPriceAxisWidth)), h};
+}
+
+int ChartWidget::paneAt(double y) const
+{
+    for (int p = 0; p < m_model.paneCount(); ++p)
+        if (y < paneRect(p).bottom())
+            return p;
+    return m_model.paneCount() - 1;
+}
+
+void ChartWidget::layoutScales()
+{
+    const double plotWidth = std::max(0, width() - kPriceAxisWidth);
+    bool changed = plotWidth != m_model.timeScale().width();
+    m_model.timeScale().setWidth(plotWidth);
+    for (int p = 0; p < m_model.paneCount(); ++p) {
+        changed = changed || paneRect(p).height() != m_model.priceScale(p).height();
+        m_model.priceScale(p).setHeight(paneRect(p).height());
+    }
+    // A size known only now (a hidden widget gets no resize event) changes what is in view.
+    if (changed)
+        m_model.autoScale();
+}
+
+void ChartWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutScales();
+    m_model.viewChanged();
+}
+
+void ChartWidget::render(QPainter &painter)
+{
+    layoutScales();
+    paintLayer(painter);
+    paintCrosshair(painter);
+}
+
+void ChartWidget::paintEvent(QPaintEvent *)
+{
+    const double dpr = devicePixelRatioF();
+    if (!m_layerValid || m_layer.size() != size() * dpr) {
+        layoutScales();
+        m_layer = QPixmap(size() * dpr);
+        m_layer.setDevicePixelRatio(dpr);
+        QPainter layer(&m_layer);
+        paintLayer(layer);
+        m_layerValid = true;
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_layer);
+    paintCrosshair(painter);
+}
+
+void ChartWidget::paintLayer(QPainter &painter)
+{
+    painter.fillRect(QRectF(0, 0, width(), height()), m_options.background);
+    paintTimeAxis(painter); // its grid lines go under the series
+    for (int p = 0; p < m_model.paneCount(); ++p)
+        paintPane(painter, p);
+}
+
+void ChartWidget::paintPane(QPainter &painter, int pane)
+{
+    const QRectF area = paneRect(pane);
+    const PriceScale &scale = m_model.priceScale(pane);
+    const double dpr = painter.device()->devicePixelRatioF();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+
+    // Grid and price labels at round prices about 40 px apart.
+    const double step = niceStep((scale.maximum() - scale.minimum()) / std::max(1.0, area.height() / 40));
+    const int decimals = decimalsFor(step);
+    const double lowest = scale.yToPrice({area.height()}).value;
+    const double highest = scale.yToPrice({0}).value;
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    painter.setFont(font);
+    for (double price = std::ceil(lowest / step) * step; price <= highest; price += step) {
+        const double y = area.top() + std::round(scale.priceToY({price}).value * dpr) / dpr;
+        if (y < area.top() + 6 || y > area.bottom() - 6)
+            continue;
+        painter.fillRect(QRectF(area.left(), y, area.width(), 1 / dpr), m_options.grid);
+        painter.setPen(m_options.text);
+        painter.drawText(QRectF(area.right() + 6, y - 8, kPriceAxisWidth - 8, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::number(price, 'f', decimals));
+    }
+
+    painter.save();
+    painter.setClipRect(area);
+    for (const auto &[id, series] : m_model.allSeries()) {
+        if (series.pane != pane)
+            continue;
+        if (series.kind == SeriesKind::Candlestick)
+            paintCandles(painter, area, m_model.timeScale(), scale, series.bars, series.options, dpr);
+        else
+            paintValues(painter, area, m_model.timeScale(), scale, series.points, series.pointIndex, series.kind,
+                        series.options, dpr);
+    }
+    painter.restore();
+
+    // Price lines with their labels on the axis.
+    for (const auto &[id, line] : m_model.priceLines()) {
+        const auto *series = m_model.series(line.series);
+        if (!series || series->pane != pane)
+            continue;
+        const double y = area.top() + std::round(scale.priceToY({line.options.price}).value * dpr) / dpr;
+        if (y < area.top() || y > area.bottom())
+            continue;
+        QPen pen(line.options.color, line.options.width);
+        pen.setCosmetic(true);
+        pen.setStyle(line.options.style == LineStyle::Solid ? Qt::SolidLine
+                     : line.options.style == LineStyle::Dashed ? Qt::DashLine
+                                                               : Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+        if (!line.options.title.isEmpty()) {
+            painter.setPen(line.options.color);
+            painter.drawText(QRectF(area.left() + 6, y - 16, area.width() - 12, 14), Qt::AlignLeft | Qt::AlignBottom,
+                             line.options.title);
+        }
+        if (line.options.axisLabel) {
+            const QRectF label(area.right() + 1, y - 9, kPriceAxisWidth - 2, 18);
+            painter.fillRect(label, line.options.color);
+            painter.setPen(Qt::white);
+            painter.drawText(label.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             QString::number(line.options.price, 'f', std::max(decimals, 2)));
+        }
+    }
+
+    // Borders: the price axis on the right, a divider under every pane but the last.
+    painter.fillRect(QRectF(area.right(), area.top(), 1 / dpr, area.height()), m_options.border);
+    if (pane + 1 < m_model.paneCount())
+        painter.fillRect(QRectF(0, area.bottom(), width(), 1 / dpr), m_options.border);
+}
+
+void ChartWidget::paintTimeAxis(QPainter &painter)
+{
+    const TimeScale &time = m_model.timeScale();
+    const double dpr = painter.device()->devicePixelRatioF();
+    const double top = height() - kTimeAxisHeight;
+    painter.fillRect(QRectF(0, top, width(), 1 / dpr), m_options.border);
+    int first = 0;
+    int last = 0;
+    if (!time.visibleBars(&first, &last))
+        return;
+    // A label about every 90 px, on bars whose index is a multiple of the step, so labels
+    // stay on their bars while panning.
+    const int every = std::max(1, int(std::ceil(90 / time.barSpacing())));
+    painter.setPen(m_options.text);
+    for (int i = (first / every) * every; i <= last; i += every) {
+        const double x = time.indexToX({double(i)}).value;
+        if (x < 20 || x > time.width() - 20)
+            continue;
+        painter.fillRect(QRectF(std::round(x * dpr) / dpr, 0, 1 / dpr, top), m_options.grid);
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(m_model.timeAt(i), QTimeZone::utc());
+        painter.drawText(QRectF(x - 40, top + 2, 80, kTimeAxisHeight - 4), Qt::AlignCenter, at.toString(QStringLiteral("HH:mm")));
+    }
+}
+
+void ChartWidget::paintCrosshair(QPainter &painter)
+{
+    const auto &at = m_model.crosshair();
+    if (!at)
+        return;
+    const double plotWidth = m_model.timeScale().width();
+    const double plotBottom = height() - kTimeAxisHeight;
+    if (at->x() < 0 || at->x() > plotWidth || at->y() < 0 || at->y() > plotBottom)
+        return;
+    QPen pen(m_options.crosshair, 1, Qt::DashLine);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.drawLine(QPointF(at->x(), 0), QPointF(at->x(), plotBottom));
+    painter.drawLine(QPointF(0, at->y()), QPointF(plotWidth, at->y()));
+
+    const int pane = paneAt(at->y());
+    const QRectF area = paneRect(pane);
+    const PriceScale &scale = m_model.priceScale(pane);
+    const double step = niceStep((scale.maximum() - scale.minimum()) / std::max(1.0, area.height() / 40));
+    const double price = scale.yToPrice({at->y() - area.top()}).value;
+    const QRectF priceLabel(plotWidth + 1, at->y() - 9, kPriceAxisWidth - 2, 18);
+    painter.fillRect(priceLabel, m_options.text);
+    painter.setPen(m_options.background);
+    painter.drawText(priceLabel.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::number(price, 'f', decimalsFor(step) + 1));
+
+    const int index = int(std::lround(m_model.timeScale().xToIndex({at->x()}).value));
+    if (index >= 0 && index < m_model.timeScale().barCount()) {
+        const QDateTime time = QDateTime::fromSecsSinceEpoch(m_model.timeAt(index), QTimeZone::utc());
+        const QRectF timeLabel(at->x() - 55, plotBottom + 2, 110, kTimeAxisHeight - 4);
+        painter.fillRect(timeLabel, m_options.text);
+        painter.drawText(timeLabel, Qt::AlignCenter, time.toString(QStringLiteral("dd MMM HH:mm")));
+    }
+}
+
+void ChartWidget::wheelEvent(QWheelEvent *event)
+{
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0)
+        return;
+    m_model.timeScale().zoom({event->position().x()}, std::pow(1.15, steps));
+    m_model.viewChanged();
+    event->accept();
+}
+
+void ChartWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_dragFrom = event->position();
+    const bool onAxis = event->position().x() > m_model.timeScale().width();
+    m_drag = onAxis ? Drag::PriceAxis : Drag::Pan;
+    m_dragPane = paneAt(event->position().y());
+    if (m_drag == Drag::Pan)
+        setCursor(Qt::ClosedHandCursor);
+}
+
+void ChartWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPointF at = event->position();
+    if (m_drag == Drag::Pan) {
+        m_model.timeScale().pan(at.x() - m_dragFrom.x());
+        m_dragFrom = at;
+        m_model.viewChanged();
+    } else if (m_drag == Drag::PriceAxis) {
+        // Dragging down spreads the prices out, up squeezes them.
+        m_model.priceScale(m_dragPane).scaleBy(std::exp((m_dragFrom.y() - at.y()) * 0.005));
+        m_dragFrom = at;
+        Q_EMIT m_model.invalidated(Invalidation::Full);
+    }
+    m_model.setCrosshair(at.x() <= m_model.timeScale().width() ? std::optional<QPointF>(at) : std::nullopt);
+}
+
+void ChartWidget::mouseReleaseEvent(QMouseEvent *)
+{
+    m_drag = Drag::None;
+    unsetCursor();
+}
+
+void ChartWidget::leaveEvent(QEvent *)
+{
+    m_model.setCrosshair(std::nullopt);
+}
+
+void ChartWidget::keyPressEvent(QKeyEvent *event)
+{
+    TimeScale &time = m_model.timeScale();
+    const bool wide = event->modifiers().testFlag(Qt::ShiftModifier);
+    switch (event->key()) {
+    case Qt::Key_Left:
+        time.pan(wide ? time.width() : time.barSpacing());
+        break;
+    case Qt::Key_Right:
+        time.pan(wide ? -time.width() : -time.barSpacing());
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        time.zoom({time.width()}, 1.25);
+        break;
+    case Qt::Key_Minus:
+        time.zoom({time.width()}, 0.8);
+        break;
+    case Qt::Key_Home: {
+        const LogicalRange range = time.visibleLogicalRange();
+        time.setVisibleLogicalRange({-0.5, range.to - range.from - 0.5});
+        break;
+    }
+    case Qt::Key_End:
+        time.scrollToNewest();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_model.viewChanged();
+    event->accept();
+}
+
+} // namespace qb::chart

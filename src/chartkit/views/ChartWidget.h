@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chartkit/model/ChartModel.h>
+
+#include <QColor>
+#include <QPixmap>
+#include <QWidget>
+
+namespace qb::chart {
+
+/// How the chart looks; everything else keeps the kit's defaults.
+struct ChartOptions
+{
+    QColor background{0xF8, 0xFA, 0xFC};
+    QColor text{0x64, 0x74, 0x8b};
+    QColor grid{0xe2, 0xe8, 0xf0};
+    QColor border{0xe2, 0xe8, 0xf0};
+    QColor crosshair{0x94, 0xa3, 0xb8};
+};
+
+/// The chart: panes stacked over a shared time axis, a price axis on the right, a crosshair.
+/// Series are drawn into a cached layer; pointer feedback is drawn over it, so moving the
+/// mouse never repaints the candles. Wheel zooms, drag pans, a drag on the price axis
+/// scales it; by keyboard Left/Right pan a bar (Shift: a screen), + and − zoom, Home shows
+/// the oldest bar and End the newest.
+class ChartWidget final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kPriceAxisWidth = 68;
+    static constexpr int kTimeAxisHeight = 24;
+
+    explicit ChartWidget(QWidget *parent = nullptr);
+
+    [[nodiscard]] ChartModel &model() { return m_model; }
+    [[nodiscard]] const ChartOptions &options() const { return m_options; }
+    void applyOptions(const ChartOptions &options);
+    /// The rectangle of a pane, in widget coordinates.
+    [[nodiscard]] QRectF paneRect(int pane) const;
+    /// Renders the chart into an image (also what the benchmarks time).
+    void render(QPainter &painter);
+
+    [[nodiscard]] QSize sizeHint() const override { return {800, 480}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void layoutScales();
+    void paintLayer(QPainter &painter);
+    void paintPane(QPainter &painter, int pane);
+    void paintTimeAxis(QPainter &painter);
+    void paintCrosshair(QPainter &painter);
+    [[nodiscard]] int paneAt(double y) const;
+
+    ChartModel m_model;
+    ChartOptions m_options;
+    QPixmap m_layer;
+    bool m_layerValid = false;
+    enum class Drag { None, Pan, PriceAxis } m_drag = Drag::None;
+    QPointF m_dragFrom;
+    int m_dragPane = 0;
+};
+
+} // namespace qb::chart

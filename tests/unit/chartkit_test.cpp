@@ -1,0 +1,269 @@
+#include "TestSupport.h"
+
+#include <chartkit/model/ChartModel.h>
+#include <chartkit/views/ChartWidget.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace qb::chart;
+
+namespace {
+
+std::vector<OhlcBar> walk(int count, qint64 start = 1765800000, double first = 1.08)
+{
+    std::vector<OhlcBar> bars;
+    double price = first;
+    for (int i = 0; i < count; ++i) {
+        const double open = price;
+        price += ((i * 7919) % 13 - 6) * 0.0001;
+        bars.push_back({start + i * 60, open, std::max(open, price) + 0.0003, std::min(open, price) - 0.0002, price});
+    }
+    return bars;
+}
+
+TimeScale scale(double width, int bars, double spacing)
+{
+    TimeScale t;
+    t.setWidth(width);
+    t.setBarCount(bars);
+    t.setBarSpacing(spacing);
+    return t;
+}
+
+} // namespace
+
+TEST(TimeScale, PositionsRangesAndBarsOutside)
+{
+    TimeScale t = scale(1000, 500, 10);
+    // The newest bar sits half a spacing left of the right edge.
+    EXPECT_DOUBLE_EQ(t.indexToX({499}).value, 995);
+    EXPECT_DOUBLE_EQ(t.indexToX({400}).value, 5);
+    for (const double i : {0.0, 123.25, 499.0, 620.5})
+        EXPECT_NEAR(t.xToIndex(t.indexToX({i})).value, i, 1e-9) << i;
+    const LogicalRange range = t.visibleLogicalRange();
+    EXPECT_DOUBLE_EQ(range.from, 399.5);
+    EXPECT_DOUBLE_EQ(range.to, 499.5);
+    EXPECT_EQ(t.barsBefore(range), 400);
+    EXPECT_EQ(t.barsAfter(range), 0);
+    int first = 0, last = 0;
+    ASSERT_TRUE(t.visibleBars(&first, &last));
+    EXPECT_EQ(first, 399);
+    EXPECT_EQ(last, 499);
+
+    // A pan of three bars' width towards older bars, then the range set back exactly.
+    t.pan(30);
+    EXPECT_DOUBLE_EQ(t.visibleLogicalRange().from, 396.5);
+    EXPECT_EQ(t.barsAfter(t.visibleLogicalRange()), 3);
+    t.setVisibleLogicalRange({99.5, 299.5});
+    EXPECT_DOUBLE_EQ(t.barSpacing(), 5);
+    EXPECT_NEAR(t.visibleLogicalRange().from, 99.5, 1e-9);
+    EXPECT_NEAR(t.visibleLogicalRange().to, 299.5, 1e-9);
+    EXPECT_EQ(t.barsBefore(t.visibleLogicalRange()), 100);
+    EXPECT_EQ(t.barsAfter(t.visibleLogicalRange()), 200);
+}
+
+TEST(TimeScale, FitZoomScrollAndNewBars)
+{
+    TimeScale t = scale(800, 20000, 6);
+    t.fitContent();
+    int first = 0, last = 0;
+    ASSERT_TRUE(t.visibleBars(&first, &last));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 19999);
+    EXPECT_NEAR(t.barSpacing(), 0.04, 1e-12);
+
+    // Zooming keeps the bar under the pointer where it is.
+    t = scale(800, 1000, 6);
+    const double under = t.xToIndex({300}).value;
+    t.zoom({300}, 2.5);
+    EXPECT_DOUBLE_EQ(t.barSpacing(), 15);
+    EXPECT_NEAR(t.xToIndex({300}).value, under, 1e-9);
+    t.zoom({300}, 1000);
+    EXPECT_DOUBLE_EQ(t.barSpacing(), TimeScale::kMaxBarSpacing);
+
+    // Scrolled back, a new live bar leaves the history on screen; at the newest edge it follows.
+    t = scale(800, 1000, 8);
+    t.pan(400);
+    const double x = t.indexToX({900}).value;
+    t.setBarCount(1001);
+    EXPECT_DOUBLE_EQ(t.indexToX({900}).value, x);
+    t.scrollToNewest();
+    t.setBarCount(1002);
+    EXPECT_DOUBLE_EQ(t.indexToX({1001}).value, 796);
+    // Older bars put in front move nothing on screen either.
+    t.pan(200);
+    const double before = t.indexToX({1001}).value;
+    t.setBarCount(1502, 500);
+    EXPECT_DOUBLE_EQ(t.indexToX({1501}).value, before);
+}
+
+TEST(PriceScale, PricesAndPixelsWithMargins)
+{
+    PriceScale p;
+    p.setHeight(500);
+    p.setMargins({0.2, 0.1});
+    p.setRange(1.0, 2.0);
+    EXPECT_DOUBLE_EQ(p.priceToY({2.0}).value, 100);
+    EXPECT_DOUBLE_EQ(p.priceToY({1.0}).value, 450);
+    for (const double price : {0.5, 1.0, 1.234567, 2.0, 3.0})
+        EXPECT_NEAR(p.yToPrice(p.priceToY({price})).value, price, 1e-12) << price;
+
+    // One price alone still has a scale, around it; a drag on the axis ends automatic scaling.
+    p.setRange(150.0, 150.0);
+    EXPECT_LT(p.minimum(), 150.0);
+    EXPECT_GT(p.maximum(), 150.0);
+    EXPECT_TRUE(std::isfinite(p.priceToY({150.0}).value));
+    p.setRange(1.0, 2.0);
+    p.scaleBy(2);
+    EXPECT_FALSE(p.autoScale());
+    EXPECT_DOUBLE_EQ(p.minimum(), 0.5);
+    EXPECT_DOUBLE_EQ(p.maximum(), 2.5);
+}
+
+TEST(ChartModel, PanesSeriesUpdatesAndScaling)
+{
+    ChartModel model;
+    model.timeScale().setWidth(600);
+    model.priceScale(0).setHeight(400);
+    const SeriesId candles = model.addSeries(SeriesKind::Candlestick, 0);
+    const SeriesId volume = model.addSeries(SeriesKind::Histogram, 7); // past the last pane: the next one
+    const SeriesId rsi = model.addSeries(SeriesKind::Line, 2);
+    EXPECT_EQ(model.paneCount(), 3);
+    EXPECT_EQ(model.series(volume)->pane, 1);
+    EXPECT_EQ(model.series(rsi)->pane, 2);
+
+    QSignalSpy changed(&model, &ChartModel::dataChanged);
+    model.setBars(candles, walk(300));
+    EXPECT_EQ(model.timeScale().barCount(), 300);
+    // Same time replaces the last bar, a newer one appends, an older one is no update.
+    OhlcBar last = model.series(candles)->bars.back();
+    last.close += 0.01;
+    last.high = last.close;
+    model.updateBar(candles, last);
+    EXPECT_EQ(model.series(candles)->bars.size(), 300u);
+    EXPECT_DOUBLE_EQ(model.series(candles)->bars.back().close, last.close);
+    model.updateBar(candles, {last.time + 60, 1, 1, 1, 1});
+    EXPECT_EQ(model.timeScale().barCount(), 301);
+    model.updateBar(candles, {last.time - 600, 9, 9, 9, 9});
+    EXPECT_EQ(model.series(candles)->bars.size(), 301u);
+    EXPECT_EQ(changed.size(), 3);
+
+    // Points sit on the bars of their time; a time with no bar has no position.
+    model.setPoints(rsi, {{model.timeAt(10), 40, {}}, {model.timeAt(11), 60, {}}, {123, 50, {}}});
+    EXPECT_EQ(model.series(rsi)->pointIndex, (std::vector<int>{10, 11, -1}));
+
+    // Automatic scaling takes the visible bars only.
+    model.timeScale().setVisibleLogicalRange({49.5, 99.5});
+    model.viewChanged();
+    double low = 1e9, high = -1e9;
+    for (int i = 50; i <= 99; ++i) {
+        low = std::min(low, model.series(candles)->bars[size_t(i)].low);
+        high = std::max(high, model.series(candles)->bars[size_t(i)].high);
+    }
+    EXPECT_DOUBLE_EQ(model.priceScale(0).minimum(), low);
+    EXPECT_DOUBLE_EQ(model.priceScale(0).maximum(), high);
+
+    // Price lines, and price ⇄ pixel through a series' own pane.
+    const PriceLineId line = model.createPriceLine(candles, {high, Qt::red, 1, LineStyle::Dashed, true, "TP"});
+    EXPECT_EQ(model.priceLines().at(line).options.title, "TP");
+    const auto y = model.priceToY(candles, {high});
+    ASSERT_TRUE(y.has_value());
+    EXPECT_NEAR(model.yToPrice(candles, *y)->value, high, 1e-12);
+    model.removePriceLine(line);
+    EXPECT_TRUE(model.priceLines().empty());
+
+    // Removing the middle pane's series closes it; the pane below moves up.
+    model.removeSeries(volume);
+    EXPECT_EQ(model.paneCount(), 2);
+    EXPECT_EQ(model.series(rsi)->pane, 1);
+}
+
+TEST(ChartWidget, CandlesArePixelExactAtEveryDensity)
+{
+    ChartWidget chart;
+    chart.resize(640, 400);
+    ChartModel &model = chart.model();
+    const SeriesId id = model.addSeries(SeriesKind::Candlestick, 0);
+    model.setBars(id, walk(20000));
+    for (const double dpr : {1.0, 2.0}) {
+        QImage image(QSize(640, 400) * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+
+        // Wide bars: every wick is one device pixel wide, in the bar's colour, from high to low.
+        model.timeScale().setBarSpacing(12);
+        model.timeScale().scrollToNewest();
+        model.viewChanged();
+        {
+            QPainter painter(&image);
+            chart.render(painter);
+        }
+        const OhlcBar &bar = model.series(id)->bars[19990];
+        const QColor color = bar.close >= bar.open ? SeriesOptions().upColor : SeriesOptions().downColor;
+        const double x = model.timeScale().indexToX({19990}).value;
+        const double yHigh = model.priceScale(0).priceToY({bar.high}).value;
+        const int row = int((yHigh + 1) * dpr); // just below the high: the wick, above any body
+        int coloured = 0;
+        for (int c = int((x - 6) * dpr); c <= int((x + 6) * dpr); ++c)
+            coloured += QColor(image.pixel(c, row)) == color;
+        EXPECT_EQ(coloured, 1) << "dpr " << dpr;
+        ASSERT_TRUE(image.save(qb::test::artifactPath(QString("chart-wide-dpr%1.png").arg(dpr))));
+
+        // All 20,000 bars in view: one line per device column, reaching the column's true high.
+        model.timeScale().fitContent();
+        model.viewChanged();
+        {
+            QPainter painter(&image);
+            chart.render(painter);
+        }
+        double high = -1e9;
+        for (const OhlcBar &b : model.series(id)->bars)
+            high = std::max(high, b.high);
+        const int top = int(std::round(model.priceScale(0).priceToY({high}).value * dpr));
+        bool reached = false;
+        for (int c = 0; c < int(model.timeScale().width() * dpr) && !reached; ++c)
+            reached = QColor(image.pixel(c, top)) != chart.options().background;
+        EXPECT_TRUE(reached) << "dpr " << dpr;
+        ASSERT_TRUE(image.save(qb::test::artifactPath(QString("chart-fit-20k-dpr%1.png").arg(dpr))));
+    }
+}
+
+TEST(ChartWidget, KeyboardAndPointerMoveTheView)
+{
+    ChartWidget chart;
+    chart.resize(800, 400);
+    ChartModel &model = chart.model();
+    model.setBars(model.addSeries(SeriesKind::Candlestick, 0), walk(2000));
+    chart.show();
+    model.timeScale().setBarSpacing(8);
+    model.viewChanged();
+    QSignalSpy ranges(&model, &ChartModel::visibleLogicalRangeChanged);
+    const LogicalRange start = model.timeScale().visibleLogicalRange();
+
+    QTest::keyClick(&chart, Qt::Key_Left);
+    EXPECT_NEAR(model.timeScale().visibleLogicalRange().to, start.to - 1, 1e-9);
+    QTest::keyClick(&chart, Qt::Key_Home);
+    EXPECT_NEAR(model.timeScale().visibleLogicalRange().from, -0.5, 1e-9);
+    QTest::keyClick(&chart, Qt::Key_End);
+    EXPECT_NEAR(model.timeScale().visibleLogicalRange().to, start.to, 1e-9);
+    QTest::keyClick(&chart, Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(model.timeScale().barSpacing(), 10);
+    EXPECT_GE(ranges.size(), 4);
+
+    // A drag to the right shows older bars; the crosshair follows the pointer.
+    const double to = model.timeScale().visibleLogicalRange().to;
+    QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(300, 200));
+    QMouseEvent move(QEvent::MouseMove, QPointF(400, 200), chart.mapToGlobal(QPointF(400, 200)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&chart, &move);
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(400, 200));
+    EXPECT_NEAR(model.timeScale().visibleLogicalRange().to, to - 10, 1e-9);
+    ASSERT_TRUE(model.crosshair().has_value());
+    EXPECT_EQ(*model.crosshair(), QPointF(400, 200));
+}
