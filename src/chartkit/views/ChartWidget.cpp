@@ -70,6 +70,30 @@ int ChartWidget::paneAt(double y) const
     return m_model.paneCount() - 1;
 }
 
+void ChartWidget::drawLabel(QPainter &painter, const QRectF &box, Qt::Alignment align, const QString &text)
+{
+    if (m_labels.size() > 2048)
+        m_labels.clear();
+    auto it = m_labels.find(text);
+    if (it == m_labels.end()) {
+        it = m_labels.insert(text, QStaticText(text));
+        it->setPerformanceHint(QStaticText::AggressiveCaching);
+        it->prepare(painter.transform(), painter.font());
+    }
+    const QSizeF size = it->size();
+    double x = box.left();
+    if (align & Qt::AlignHCenter)
+        x = box.center().x() - size.width() / 2;
+    else if (align & Qt::AlignRight)
+        x = box.right() - size.width();
+    double y = box.top();
+    if (align & Qt::AlignVCenter)
+        y = box.center().y() - size.height() / 2;
+    else if (align & Qt::AlignBottom)
+        y = box.bottom() - size.height();
+    painter.drawStaticText(QPointF(x, y), *it);
+}
+
 void ChartWidget::layoutScales()
 {
     const double plotWidth = std::max(0, width() - kPriceAxisWidth);
@@ -111,12 +135,18 @@ void ChartWidget::paintEvent(QPaintEvent *)
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_layer);
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    painter.setFont(font);
     paintCrosshair(painter);
 }
 
 void ChartWidget::paintLayer(QPainter &painter)
 {
     painter.fillRect(QRectF(0, 0, width(), height()), m_options.background);
+    QFont font = painter.font();
+    font.setPixelSize(11); // the axis texts' layouts are kept for this font
+    painter.setFont(font);
     paintTimeAxis(painter); // its grid lines go under the series
     for (int p = 0; p < m_model.paneCount(); ++p)
         paintPane(painter, p);
@@ -134,17 +164,14 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
     const int decimals = decimalsFor(step);
     const double lowest = scale.yToPrice({area.height()}).value;
     const double highest = scale.yToPrice({0}).value;
-    QFont font = painter.font();
-    font.setPixelSize(11);
-    painter.setFont(font);
     for (double price = std::ceil(lowest / step) * step; price <= highest; price += step) {
         const double y = area.top() + std::round(scale.priceToY({price}).value * dpr) / dpr;
         if (y < area.top() + 6 || y > area.bottom() - 6)
             continue;
         painter.fillRect(QRectF(area.left(), y, area.width(), 1 / dpr), m_options.grid);
         painter.setPen(m_options.text);
-        painter.drawText(QRectF(area.right() + 6, y - 8, kPriceAxisWidth - 8, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString::number(price, 'f', decimals));
+        drawLabel(painter, QRectF(area.right() + 6, y - 8, kPriceAxisWidth - 8, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                  QString::number(price, 'f', decimals));
     }
 
     painter.save();
@@ -215,7 +242,7 @@ void ChartWidget::paintTimeAxis(QPainter &painter)
             continue;
         painter.fillRect(QRectF(std::round(x * dpr) / dpr, 0, 1 / dpr, top), m_options.grid);
         const QDateTime at = QDateTime::fromSecsSinceEpoch(m_model.timeAt(i), QTimeZone::utc());
-        painter.drawText(QRectF(x - 40, top + 2, 80, kTimeAxisHeight - 4), Qt::AlignCenter, at.toString(QStringLiteral("HH:mm")));
+        drawLabel(painter, QRectF(x - 40, top + 2, 80, kTimeAxisHeight - 4), Qt::AlignCenter, at.toString(QStringLiteral("HH:mm")));
     }
 }
 

@@ -3,7 +3,9 @@
 #include <chartkit/model/ChartModel.h>
 
 #include <QColor>
+#include <QHash>
 #include <QPixmap>
+#include <QStaticText>
 #include <QWidget>
 
 namespace qb::chart {
@@ -59,6 +61,8 @@ private:
     void paintTimeAxis(QPainter &painter);
     void paintCrosshair(QPainter &painter);
     [[nodiscard]] int paneAt(double y) const;
+    /// Axis texts repeat from frame to frame: their layout is kept.
+    void drawLabel(QPainter &painter, const QRectF &box, Qt::Alignment align, const QString &text);
 
     ChartModel m_model;
     ChartOptions m_options;
@@ -67,6 +71,7 @@ private:
     enum class Drag { None, Pan, PriceAxis } m_drag = Drag::None;
     QPointF m_dragFrom;
     int m_dragPane = 0;
+    QHash<QString, QStaticText> m_labels;
 };
 
 } // namespace qb::chart
