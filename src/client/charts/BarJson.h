@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Bar.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QJsonArray;
+class QJsonObject;
+class QJsonValue;
+
+namespace qb {
+
+/// A snapshot bar's `Timestamp` as epoch ms: a number as is, ISO-8601 text parsed (UTC when
+/// it names no offset); nothing when it is neither.
+[[nodiscard]] std::optional<qint64> parseBarTimestamp(const QJsonValue &value);
+/// Epoch ms as ISO-8601 UTC text with milliseconds and a "Z" suffix.
+[[nodiscard]] QString isoTimestamp(qint64 ms);
+
+/// A snapshot bar (`Timestamp`, `Open`, `High`, `Low`, `Close`, `Volume`) as a closed bar
+/// (`ver` 1); an unreadable time becomes `now`. Nothing when a price is missing.
+[[nodiscard]] std::optional<Bar> barFromSnapshot(const QJsonObject &object, qint64 now);
+/// The snapshot bars of a list, in the server's order; unusable elements are counted in `skipped`.
+[[nodiscard]] QList<Bar> barsFromSnapshot(const QJsonArray &array, qint64 now, int *skipped = nullptr);
+/// A pushed bar (`ts`, `o`, `h`, `l`, `c`, `v`, `ver`); nothing without a time and prices.
+[[nodiscard]] std::optional<Bar> barFromPush(const QJsonObject &object);
+
+} // namespace qb
