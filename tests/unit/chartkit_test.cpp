@@ -267,3 +267,66 @@ TEST(ChartWidget, KeyboardAndPointerMoveTheView)
     ASSERT_TRUE(model.crosshair().has_value());
     EXPECT_EQ(*model.crosshair(), QPointF(400, 200));
 }
+
+TEST(ChartModel, VisibleTimeRangeByBarTimes)
+{
+    ChartModel model;
+    model.timeScale().setWidth(500);
+    const SeriesId id = model.addSeries(SeriesKind::Candlestick, 0);
+    model.setBars(id, walk(1000));
+    const auto t = [&](int i) { return model.timeAt(i); };
+    model.setVisibleTimeRange(t(100), t(199));
+    ASSERT_TRUE(model.visibleTimeRange().has_value());
+    EXPECT_EQ(*model.visibleTimeRange(), std::make_pair(t(100), t(199)));
+    // Times between bars take the bars inside them.
+    model.setVisibleTimeRange(t(100) + 30, t(199) + 30);
+    EXPECT_EQ(*model.visibleTimeRange(), std::make_pair(t(101), t(199)));
+    EXPECT_DOUBLE_EQ(model.timeScale().barSpacing(), 500.0 / 99);
+}
+
+TEST(ChartWidget, BadgeLastValueAndWicks)
+{
+    ChartWidget chart;
+    chart.resize(640, 400);
+    ChartModel &model = chart.model();
+    SeriesOptions look;
+    look.upColor = QColor("#26A69A");
+    look.downColor = QColor("#EF5350");
+    look.wickUpColor = look.wickDownColor = QColor("#B0BEC5");
+    look.precision = 5;
+    const SeriesId id = model.addSeries(SeriesKind::Candlestick, 0, look);
+    model.setBars(id, walk(200));
+    model.timeScale().setBarSpacing(12);
+    model.viewChanged();
+
+    chart.show();
+    auto *badge = chart.findChild<QWidget *>("quorbex-attr-logo");
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->toolTip(), "Powered by Quorbex Charts");
+    EXPECT_EQ(badge->size(), QSize(46, 24));
+    EXPECT_EQ(badge->x(), 10);
+    EXPECT_EQ(badge->geometry().bottom() + 1, 400 - ChartWidget::kTimeAxisHeight - 10);
+    ChartOptions off;
+    off.attribution = false;
+    chart.applyOptions(off);
+    EXPECT_TRUE(badge->isHidden());
+
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        chart.render(painter);
+    }
+    // The last close's label on the axis, in the last bar's colour.
+    const OhlcBar &last = model.series(id)->bars.back();
+    const QColor barColor = last.close >= last.open ? look.upColor : look.downColor;
+    const int y = int(model.priceScale(0).priceToY({last.close}).value);
+    EXPECT_EQ(QColor(image.pixel(int(model.timeScale().width()) + 3, y)), barColor);
+    // Wicks in their own colour: just below the high of the newest bar.
+    const int x = int(model.timeScale().indexToX({199}).value);
+    const int wickRow = int(model.priceScale(0).priceToY({last.high}).value) + 1;
+    bool wick = false;
+    for (int c = x - 2; c <= x + 2; ++c)
+        wick = wick || QColor(image.pixel(c, wickRow)) == look.wickUpColor;
+    EXPECT_TRUE(wick);
+    ASSERT_TRUE(image.save(qb::test::artifactPath("chart-look-light.png")));
+}

@@ -70,6 +70,49 @@ qint64 ChartModel::timeAt(int index) const
     return index < int(main->points.size()) ? main->points[size_t(index)].time : 0;
 }
 
+std::optional<std::pair<qint64, qint64>> ChartModel::visibleTimeRange() const
+{
+    // Bars whose centres are in view, not the half-shown ones at the edges.
+    const LogicalRange range = m_time.visibleLogicalRange();
+    const int first = std::max(0, int(std::ceil(range.from)));
+    const int last = std::min(m_time.barCount() - 1, int(std::floor(range.to)));
+    if (m_time.barCount() == 0 || first > last)
+        return std::nullopt;
+    return std::make_pair(timeAt(first), timeAt(last));
+}
+
+void ChartModel::setVisibleTimeRange(qint64 from, qint64 to)
+{
+    const int count = m_time.barCount();
+    if (count == 0 || from > to)
+        return;
+    // The first bar at or after `from`, the last at or before `to` (bar times ascend).
+    int lo = 0, hi = count;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        timeAt(mid) < from ? lo = mid + 1 : hi = mid;
+    }
+    const int first = std::min(lo, count - 1);
+    lo = 0;
+    hi = count;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        timeAt(mid) <= to ? lo = mid + 1 : hi = mid;
+    }
+    const int last = std::max(first, lo - 1);
+    m_time.setVisibleLogicalRange({first - 0.5, last + 0.5});
+    viewChanged();
+}
+
+void ChartModel::applySeriesOptions(SeriesId id, SeriesOptions options)
+{
+    auto it = m_series.find(id);
+    if (it == m_series.end())
+        return;
+    it->second.options = std::move(options);
+    Q_EMIT invalidated(Invalidation::Full);
+}
+
 int ChartModel::indexOfTime(qint64 time) const
 {
     const SeriesData *main = series(mainSeries());

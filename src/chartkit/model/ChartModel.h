@@ -59,6 +59,11 @@ public:
     void setPoints(SeriesId id, std::vector<ValuePoint> points);
     void updatePoint(SeriesId id, const ValuePoint &point);
     [[nodiscard]] qint64 timeAt(int index) const;
+    /// The times of the first and last bar in view; nothing without bars in view.
+    [[nodiscard]] std::optional<std::pair<qint64, qint64>> visibleTimeRange() const;
+    /// Shows the bars from `from` to `to` (times of bars, or between bars).
+    void setVisibleTimeRange(qint64 from, qint64 to);
+    void applySeriesOptions(SeriesId id, SeriesOptions options);
 
     PriceLineId createPriceLine(SeriesId series, PriceLineOptions options);
     void applyPriceLine(PriceLineId id, PriceLineOptions options);

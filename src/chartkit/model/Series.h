@@ -32,9 +32,15 @@ struct SeriesOptions
 {
     QColor upColor{0x22, 0xc5, 0x5e};
     QColor downColor{0xef, 0x44, 0x44};
+    QColor wickUpColor; // invalid: the body's colour
+    QColor wickDownColor;
     QColor color{0x3b, 0x82, 0xf6}; // lines and histograms
     double lineWidth = 2;
     QString title;
+    /// Decimals of the prices shown for this series (axis, labels, price lines).
+    int precision = 2;
+    /// The last value's label on the price axis, in the last bar's colour.
+    bool lastValueLabel = true;
 };
 
 struct PriceLineOptions

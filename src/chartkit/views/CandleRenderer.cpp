@@ -73,12 +73,15 @@ void paintCandles(QPainter &painter, const QRectF &pane, const TimeScale &time, 
     const double body = bodyDevice / dpr;
     for (int i = first; i <= last; ++i) {
         const OhlcBar &b = bars[size_t(i)];
-        const QColor &color = b.close >= b.open ? options.upColor : options.downColor;
+        const bool rising = b.close >= b.open;
+        const QColor &color = rising ? options.upColor : options.downColor;
+        const QColor &wickColor = rising ? (options.wickUpColor.isValid() ? options.wickUpColor : color)
+                                         : (options.wickDownColor.isValid() ? options.wickDownColor : color);
         const double centre = left + snap(time.indexToX({double(i)}).value - body / 2, dpr) + body / 2;
         const double wickX = snap(centre - onePixel / 2, dpr);
         const double yHigh = snap(y(b.high), dpr);
         const double yLow = std::max(snap(y(b.low), dpr), yHigh + onePixel);
-        painter.fillRect(QRectF(wickX, yHigh, onePixel, yLow - yHigh), color);
+        painter.fillRect(QRectF(wickX, yHigh, onePixel, yLow - yHigh), bodyDevice < 3 ? color : wickColor);
         if (bodyDevice < 3)
             continue; // too narrow for a body: the wick is the bar
         const double yOpen = snap(y(b.open), dpr);

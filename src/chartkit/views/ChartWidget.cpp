@@ -1,5 +1,6 @@
 #include "ChartWidget.h"
 
+#include "AttributionBadge.h"
 #include "CandleRenderer.h"
 
 #include <QDateTime>
@@ -37,6 +38,7 @@ ChartWidget::ChartWidget(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_badge = new AttributionBadge(this);
     connect(&m_model, &ChartModel::invalidated, this, [this](Invalidation level) {
         if (level >= Invalidation::Light)
             m_layerValid = false;
@@ -44,9 +46,18 @@ ChartWidget::ChartWidget(QWidget *parent)
     });
 }
 
+void ChartWidget::placeBadge()
+{
+    m_badge->setVisible(m_options.attribution);
+    m_badge->setUrl(m_options.attributionUrl);
+    m_badge->move(10, height() - kTimeAxisHeight - 10 - AttributionBadge::kSize.height());
+    m_badge->raise();
+}
+
 void ChartWidget::applyOptions(const ChartOptions &options)
 {
     m_options = options;
+    placeBadge();
     m_layerValid = false;
     update();
 }
@@ -111,6 +122,7 @@ void ChartWidget::layoutScales()
 void ChartWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeBadge();
     layoutScales();
     m_model.viewChanged();
 }
@@ -161,7 +173,14 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
 
     // Grid and price labels at round prices about 40 px apart.
     const double step = niceStep((scale.maximum() - scale.minimum()) / std::max(1.0, area.height() / 40));
-    const int decimals = decimalsFor(step);
+    // Labels in the pane's first series' precision, never coarser than the grid needs.
+    int precision = -1;
+    for (const auto &[id, series] : m_model.allSeries())
+        if (series.pane == pane) {
+            precision = series.options.precision;
+            break;
+        }
+    const int decimals = std::max(precision, decimalsFor(step));
     const double lowest = scale.yToPrice({area.height()}).value;
     const double highest = scale.yToPrice({0}).value;
     for (double price = std::ceil(lowest / step) * step; price <= highest; price += step) {
@@ -214,6 +233,33 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
             painter.drawText(label.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                              QString::number(line.options.price, 'f', std::max(decimals, 2)));
         }
+    }
+
+    // Each series' last value on the axis, in its last bar's colour.
+    for (const auto &[id, series] : m_model.allSeries()) {
+        if (series.pane != pane || !series.options.lastValueLabel)
+            continue;
+        double value = 0;
+        QColor color = series.options.color;
+        if (series.kind == SeriesKind::Candlestick) {
+            if (series.bars.empty())
+                continue;
+            const OhlcBar &b = series.bars.back();
+            value = b.close;
+            color = b.close >= b.open ? series.options.upColor : series.options.downColor;
+        } else {
+            if (series.points.empty() || !std::isfinite(series.points.back().value))
+                continue;
+            value = series.points.back().value;
+        }
+        const double y = area.top() + scale.priceToY({value}).value;
+        if (y < area.top() || y > area.bottom())
+            continue;
+        const QRectF label(area.right() + 1, y - 9, kPriceAxisWidth - 2, 18);
+        painter.fillRect(label, color);
+        painter.setPen(Qt::white);
+        drawLabel(painter, label.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                  QString::number(value, 'f', std::max(0, series.options.precision)));
     }
 
     // Borders: the price axis on the right, a divider under every pane but the last.

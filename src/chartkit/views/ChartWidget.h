@@ -18,7 +18,12 @@ struct ChartOptions
     QColor grid{0xe2, 0xe8, 0xf0};
     QColor border{0xe2, 0xe8, 0xf0};
     QColor crosshair{0x94, 0xa3, 0xb8};
+    /// The maker's badge in the bottom-left corner, linking to `attributionUrl`.
+    bool attribution = true;
+    QString attributionUrl;
 };
+
+class AttributionBadge;
 
 /// The chart: panes stacked over a shared time axis, a price axis on the right, a crosshair.
 /// Series are drawn into a cached layer; pointer feedback is drawn over it, so moving the
@@ -60,6 +65,7 @@ private:
     void paintPane(QPainter &painter, int pane);
     void paintTimeAxis(QPainter &painter);
     void paintCrosshair(QPainter &painter);
+    void placeBadge();
     [[nodiscard]] int paneAt(double y) const;
     /// Axis texts repeat from frame to frame: their layout is kept.
     void drawLabel(QPainter &painter, const QRectF &box, Qt::Alignment align, const QString &text);
@@ -72,6 +78,7 @@ private:
     QPointF m_dragFrom;
     int m_dragPane = 0;
     QHash<QString, QStaticText> m_labels;
+    AttributionBadge *m_badge = nullptr;
 };
 
 } // namespace qb::chart
