@@ -2,6 +2,7 @@
 
 #include <chartkit/model/ChartModel.h>
 #include <chartkit/views/ChartWidget.h>
+#include <client/charts/ChartFormat.h>
 
 #include <QImage>
 #include <QPainter>
@@ -329,4 +330,38 @@ TEST(ChartWidget, BadgeLastValueAndWicks)
         wick = wick || QColor(image.pixel(c, wickRow)) == look.wickUpColor;
     EXPECT_TRUE(wick);
     ASSERT_TRUE(image.save(qb::test::artifactPath("chart-look-light.png")));
+}
+
+TEST(ChartFormat, CountdownAndPriceLineTitle)
+{
+    const qint64 open = 1765800000000;
+    const auto bar = [&](qint64 time) { return std::optional<qb::Bar>(qb::Bar{time, 1, 1, 1, 1.08543, 0, 0}); };
+    struct Case
+    {
+        std::optional<qb::Bar> current;
+        const char *timeframe;
+        qint64 now;
+        const char *text;
+    };
+    const Case cases[] = {
+        {std::nullopt, "1m", open, "--:--"},
+        {bar(open), "1m", open + 18000, "00:42"},
+        {bar(open), "1m", open + 60000, "00:00"},
+        {bar(open), "1m", open + 90000, "00:00"}, // ended: stays at zero until the closed bar
+        {bar(open), "1d", open + 30 * 60000, "1410:00"},
+        {bar(open), "4h", open + 3600000, "180:00"},
+        {bar(open), "7x", open + 1000, "00:59"}, // a code without a duration counts as a minute
+        {bar(open), "5m", open + 299001, "00:00"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(qb::countdownText(c.current, QString::fromLatin1(c.timeframe), c.now), c.text) << c.timeframe << c.now;
+    EXPECT_EQ(qb::priceLineTitle(1.08543, "00:42"), "1.085 | 00:42");
+    EXPECT_EQ(qb::priceLineTitle(65432.1, "12:05"), "65,432.100 | 12:05");
+
+    // Bars reach the chart in seconds; the series look follows the symbol's digits.
+    EXPECT_EQ(qb::toChartBar(qb::Bar{open, 1, 2, 0.5, 1.5, 9, 1}).time, open / 1000);
+    EXPECT_EQ(qb::candleSeriesOptions(5).precision, 5);
+    EXPECT_EQ(qb::candleSeriesOptions(0).precision, 2);
+    EXPECT_EQ(qb::chartAppearance(true).background, QColor("#0F172A"));
+    EXPECT_EQ(qb::chartAppearance(false).background, QColor("#F8FAFC"));
 }

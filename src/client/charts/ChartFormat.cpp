@@ -1,0 +1,54 @@
+#include "ChartFormat.h"
+
+#include "Timeframe.h"
+
+#include <QLocale>
+
+namespace qb {
+
+chart::ChartOptions chartAppearance(bool darkTheme)
+{
+    chart::ChartOptions options;
+    options.background = QColor(darkTheme ? "#0F172A" : "#F8FAFC");
+    options.text = QColor(darkTheme ? "#94a3b8" : "#64748b");
+    options.grid = QColor(darkTheme ? "#1e293b" : "#e2e8f0");
+    options.border = options.grid;
+    options.crosshair = options.text;
+    return options;
+}
+
+chart::SeriesOptions candleSeriesOptions(int digits)
+{
+    chart::SeriesOptions options;
+    options.upColor = QColor("#26A69A");
+    options.downColor = QColor("#EF5350");
+    options.wickUpColor = options.wickDownColor = QColor("#B0BEC5");
+    options.precision = digits > 0 ? digits : 2;
+    options.lastValueLabel = true;
+    return options;
+}
+
+chart::OhlcBar toChartBar(const Bar &bar)
+{
+    return {bar.time / 1000, bar.open, bar.high, bar.low, bar.close};
+}
+
+QString countdownText(const std::optional<Bar> &current, QStringView timeframe, qint64 nowMs)
+{
+    if (!current)
+        return QStringLiteral("--:--");
+    const qint64 remaining = current->time + timeframeDurationMs(timeframe) - nowMs;
+    if (remaining <= 0)
+        return QStringLiteral("00:00");
+    const qint64 minutes = remaining / 60000;
+    const qint64 seconds = (remaining % 60000) / 1000;
+    return QStringLiteral("%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
+}
+
+QString priceLineTitle(double close, const QString &countdown)
+{
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(close, 'f', 3) + QStringLiteral(" | ") + countdown;
+}
+
+} // namespace qb
