@@ -642,12 +642,13 @@ TEST(CandleSubscriptions, AfterAReconnectionTheKeyIsSubscribedAgainAndKeepsItsBa
     CandleWindow w;
     CandleMarketData md(w.ctx(), MarketDataOptions { false });
     const qint64 newest = w.loadAndSubscribe(md, 4);
-    WsConnection &ws = WsConnection::use(w.ctx());
+    EXPECT_TRUE(md.isConnected());
     w.socket().serverCloses();
+    EXPECT_FALSE(md.isConnected());
     w.window.scheduler->advance(WsConnection::kReconnectInterval + 100);
     ASSERT_EQ(w.sockets.sockets.size(), 2u);
     w.socket().serverOpens();
-    ASSERT_TRUE(ws.isConnected());
+    ASSERT_TRUE(md.isConnected());
     QStringList resent;
     for (const QStringList &topics : w.socket().topicsOf("sub"))
         resent << topics;

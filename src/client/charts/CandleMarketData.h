@@ -74,6 +74,10 @@ public:
     /// Cancels pending publishes and empties the entries; topics stay subscribed.
     void cleanup();
 
+    /// The window's connection manager, whose state the chart's overlays follow.
+    [[nodiscard]] WsConnection *connection() const { return m_connection; }
+    [[nodiscard]] bool isConnected() const { return m_connection && m_connection->isConnected(); }
+
     /// The catalog id of `symbol`, or 1 (with a warning) when the catalog lacks it.
     [[nodiscard]] int resolveSymbolId(const QString &symbol) const;
 
@@ -82,7 +86,8 @@ public:
     void applyBar(const QString &symbol, const QString &timeframe, bool final, const Bar &bar);
 
 Q_SIGNALS:
-    /// The entry of `key` changed (bars, bar in progress, or it was created, emptied or deleted).
+    /// The entry of `key` changed (bars, bar in progress, or it was created, emptied or
+    /// deleted); `key` is empty when `cleanup` dropped every entry.
     void entryChanged(const QString &key);
     /// The entry of `key` is published again after its bars in progress have been quiet.
     void entryRepublished(const QString &key);
