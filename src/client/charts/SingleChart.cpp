@@ -1,0 +1,402 @@
+#include "SingleChart.h"
+
+#include "CandleMarketData.h"
+#include "ChartFormat.h"
+#include "Timeframe.h"
+
+#include <chartkit/views/ChartWidget.h>
+#include <client/app/AppContext.h>
+#include <client/app/Tasks.h>
+#include <client/app/ThemeStore.h>
+#include <client/realtime/QuoteStore.h>
+#include <client/realtime/SymbolsStore.h>
+#include <client/realtime/WsConnection.h>
+#include <client/trading/OneClickTrading.h>
+#include <client/trading/SymbolSelectWithPrices.h>
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QToolButton>
+
+Q_LOGGING_CATEGORY(lcChart, "qb.chart")
+
+namespace qb {
+
+SingleChart::SingleChart(AppContext &ctx, int chartId, int symbolId, QString timeframe, int totalCharts, QWidget *parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_chartId(chartId)
+    , m_totalCharts(totalCharts)
+    , m_symbolId(symbolId)
+    , m_timeframe(findTimeframe(timeframe) ? std::move(timeframe) : QStringLiteral("1m"))
+    , m_candles(new CandleMarketData(ctx, MarketDataOptions{false}))
+    , m_chart(new chart::ChartWidget(this))
+    , m_offline(new QLabel(QStringLiteral("🔌\nNot connected to market data"), this))
+    , m_waiting(new QLabel(this))
+    , m_scrollButton(new QToolButton(this))
+{
+    setObjectName(QStringLiteral("SingleChart"));
+    m_candles->setParent(this);
+    m_series = m_chart->model().addSeries(chart::SeriesKind::Candlestick, 0, candleSeriesOptions(2));
+    m_chart->installEventFilter(this);
+    for (QLabel *overlay : {m_offline, m_waiting}) {
+        overlay->setAlignment(Qt::AlignCenter);
+        overlay->setProperty("role", "muted");
+        overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+        overlay->setAutoFillBackground(true);
+    }
+    m_scrollButton->setText(QStringLiteral("»"));
+    m_scrollButton->setToolTip(QStringLiteral("Ir a las últimas velas"));
+    m_scrollButton->setAccessibleName(QStringLiteral("Ir a las últimas velas"));
+    m_scrollButton->setFixedSize(32, 32);
+    m_scrollButton->hide();
+    connect(m_scrollButton, &QToolButton::clicked, this, [this] {
+        m_chart->model().timeScale().scrollToNewest();
+        m_chart->model().viewChanged();
+    });
+    buildToolbar();
+
+    connect(m_candles, &CandleMarketData::entryChanged, this, [this](const QString &key) {
+        if (!m_code.isEmpty() && key == CandleMarketData::cacheKey(m_code, m_timeframe))
+            feed();
+    });
+    connect(&m_chart->model(), &chart::ChartModel::visibleLogicalRangeChanged, this, [this] { onVisibleRangeChanged(); });
+    connect(&ctx.store<ThemeStore>(), &Store::changed, this, [this](const QString &) { applyTheme(); });
+    connect(&WsConnection::use(ctx), &WsConnection::stateChanged, this, [this] { refreshOverlays(); });
+    connect(&ctx.store<SymbolsStore>(), &SymbolsStore::symbolsChanged, this, [this] { resolveSymbol(); });
+    ctx.bus().on(QStringLiteral("chart:selected"), this, [this](const QJsonValue &payload) {
+        if (payload.toObject().value(QStringLiteral("chartId")).toInt(-1) != m_chartId)
+            setSelected(false);
+    });
+    ctx.bus().on(QStringLiteral("chart:symbol-changed"), this, [this](const QJsonValue &payload) {
+        const QJsonObject p = payload.toObject();
+        const int id = p.value(QStringLiteral("symbolId")).toInt();
+        if (p.value(QStringLiteral("chartId")).toInt(-1) == m_chartId && id > 0 && id != m_symbolId)
+            selectSymbol(id);
+    });
+    m_countdownTimer = ctx.scheduler().repeating(1000, this, [this] { refreshCountdown(); });
+
+    applyTheme();
+    resolveSymbol();
+    refreshOverlays();
+}
+
+SingleChart::~SingleChart()
+{
+    m_ctx.scheduler().cancel(m_countdownTimer);
+    if (m_candlesSubscribed && !m_code.isEmpty())
+        m_candles->unsubscribeCandles(m_code, m_timeframe);
+}
+
+void SingleChart::buildToolbar()
+{
+    m_toolbar = new QWidget(this);
+    m_toolbar->setObjectName(QStringLiteral("ChartToolbar"));
+    m_toolbar->setAttribute(Qt::WA_StyledBackground);
+    auto *row = new QHBoxLayout(m_toolbar);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->setSpacing(6);
+    m_symbolSelect = new SymbolSelectWithPrices(m_ctx, m_toolbar);
+    m_symbolSelect->setPlaceholder(QStringLiteral("Select Symbol"));
+    m_symbolSelect->setSelectedId(m_symbolId);
+    connect(m_symbolSelect, &SymbolSelectWithPrices::symbolChosen, this, &SingleChart::selectSymbol);
+    m_timeframeSelect = new QComboBox(m_toolbar);
+    m_timeframeSelect->setAccessibleName(tr("Timeframe"));
+    for (const Timeframe &t : kTimeframes)
+        m_timeframeSelect->addItem(QString(t.label), QString(t.id));
+    m_timeframeSelect->setCurrentIndex(m_timeframeSelect->findData(m_timeframe));
+    connect(m_timeframeSelect, &QComboBox::currentIndexChanged, this,
+            [this](int index) { selectTimeframe(m_timeframeSelect->itemData(index).toString()); });
+    auto *newOrder = new QToolButton(m_toolbar);
+    newOrder->setText(QStringLiteral("📈 Nueva orden"));
+    newOrder->setToolTip(QStringLiteral("Abrir Operación"));
+    connect(newOrder, &QToolButton::clicked, this, [this] {
+        m_ctx.bus().emit(QStringLiteral("trade:open-form"), QJsonObject{{QStringLiteral("chartId"), m_chartId},
+                                                                         {QStringLiteral("symbolId"), m_symbolId},
+                                                                         {QStringLiteral("symbolCode"), m_code}});
+    });
+    m_oneClickToggle = new QToolButton(m_toolbar);
+    m_oneClickToggle->setText(QStringLiteral("⚡ 1-Click"));
+    m_oneClickToggle->setToolTip(QStringLiteral("Operación a 1 Click"));
+    m_oneClickToggle->setCheckable(true);
+    // On toggled: a screen reader's toggle action never clicks.
+    connect(m_oneClickToggle, &QToolButton::toggled, this, [this](bool on) {
+        if (on && !m_oneClick) {
+            m_oneClick = new OneClickTrading(m_ctx, this);
+            const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(m_symbolId);
+            m_oneClick->setSymbol(m_symbolId, m_code, symbol ? symbol->name : m_code);
+            m_oneClick->move(8, m_toolbar->geometry().bottom() + 6);
+            m_oneClick->adjustSize();
+            m_oneClick->show();
+            qCInfo(lcChart).noquote() << "✅ 1-Click Trading ACTIVADO para" << m_code;
+        } else if (!on && m_oneClick) {
+            m_oneClick->deleteLater();
+            qCInfo(lcChart).noquote() << "❌ 1-Click Trading DESACTIVADO";
+        }
+        m_oneClickToggle->setProperty("variant", on ? "success" : QVariant());
+    });
+    row->addWidget(m_symbolSelect);
+    row->addWidget(m_timeframeSelect);
+    row->addWidget(newOrder);
+    row->addWidget(m_oneClickToggle);
+    m_toolbar->adjustSize();
+}
+
+void SingleChart::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_chart->setGeometry(rect());
+    m_sized = width() > 0 && height() > 0;
+    fitWhenSized();
+    m_offline->setGeometry(rect());
+    m_waiting->setGeometry(rect());
+    m_toolbar->move(8, 8);
+    m_toolbar->raise();
+    m_scrollButton->move(width() - 80 - m_scrollButton->width(), height() - 32 - m_scrollButton->height());
+    m_scrollButton->raise();
+    if (m_oneClick)
+        m_oneClick->raise();
+}
+
+bool SingleChart::eventFilter(QObject *watched, QEvent *event)
+{
+    // A press anywhere on the chart selects it; the toolbar's own buttons do not.
+    if (watched == m_chart && event->type() == QEvent::MouseButtonPress) {
+        setSelected(true);
+        emitChartEvent(QStringLiteral("chart:selected"));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SingleChart::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    setProperty("selected", selected && m_totalCharts > 1);
+    style()->unpolish(this);
+    style()->polish(this);
+}
+
+void SingleChart::emitChartEvent(const QString &event)
+{
+    m_ctx.bus().emit(event, QJsonObject{{QStringLiteral("chartId"), m_chartId},
+                                        {QStringLiteral("symbolId"), m_symbolId},
+                                        {QStringLiteral("symbolCode"), m_code},
+                                        {QStringLiteral("timeframe"), m_timeframe}});
+}
+
+void SingleChart::selectSymbol(int symbolId)
+{
+    if (symbolId == m_symbolId || symbolId <= 0)
+        return;
+    qCInfo(lcChart).noquote() << QStringLiteral("📊 Chart #%1: Symbol ID changed from %2 to %3").arg(m_chartId).arg(m_symbolId).arg(symbolId);
+    m_symbolId = symbolId;
+    m_symbolSelect->setSelectedId(symbolId);
+    resolveSymbol();
+}
+
+void SingleChart::resolveSymbol()
+{
+    const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(m_symbolId);
+    const QString code = symbol ? symbol->code : QString();
+    if (code == m_code)
+        return;
+    const QString old = m_code;
+    m_code = code;
+    if (m_code.isEmpty()) {
+        refreshOverlays();
+        return;
+    }
+    emitChartEvent(QStringLiteral("chart:symbol-changed"));
+    setUpSymbol(old);
+}
+
+void SingleChart::setUpSymbol(const QString &oldCode)
+{
+    if (!oldCode.isEmpty() && m_candlesSubscribed)
+        m_candles->unsubscribeCandles(oldCode, m_timeframe);
+    m_candlesSubscribed = false;
+    m_fedCount = 0; // the previous bars stay on screen until the new ones arrive
+    m_current.reset();
+    m_candles->clearCandles(m_code, m_timeframe);
+    applyPriceFormat();
+    updateAccessibleText();
+    refreshOverlays();
+    const quint64 serial = ++m_setupSerial;
+    const QPointer<SingleChart> self(this);
+    const QString code = m_code;
+    const QString timeframe = m_timeframe;
+    const bool timeframeChange = oldCode == m_code;
+    spawn([](QPointer<SingleChart> view, quint64 setup, QString symbol, QString tf, bool tfChange) -> QCoro::Task<> {
+        if (!view->m_candles->hasSnapshot(symbol, tf)) {
+            auto loading = view->m_candles->loadSnapshot(symbol, tf, CandleMarketData::kPageSize);
+            co_await std::move(loading);
+        }
+        // A newer symbol or timeframe choice took over while this one waited.
+        if (!view || setup != view->m_setupSerial)
+            co_return;
+        if (!tfChange)
+            view->m_ctx.store<QuoteStore>().subscribeTicks({symbol}, view.data());
+        view->m_candles->subscribeCandles(symbol, tf);
+        view->m_candlesSubscribed = true;
+        view->feed();
+        view->refreshCountdown();
+        view->emitChartEvent(tfChange ? QStringLiteral("chart:timeframe-changed") : QStringLiteral("chart:symbol-changed"));
+    }(self, serial, code, timeframe, timeframeChange));
+}
+
+void SingleChart::selectTimeframe(const QString &timeframe)
+{
+    if (timeframe == m_timeframe || !findTimeframe(timeframe))
+        return;
+    const QString old = m_timeframe;
+    if (m_candlesSubscribed && !m_code.isEmpty())
+        m_candles->unsubscribeCandles(m_code, old);
+    m_candlesSubscribed = false;
+    m_timeframe = timeframe;
+    m_timeframeSelect->setCurrentIndex(m_timeframeSelect->findData(timeframe));
+    if (!m_code.isEmpty())
+        setUpSymbol(m_code); // same code: a timeframe change
+}
+
+void SingleChart::feed()
+{
+    if (m_code.isEmpty())
+        return;
+    const CandleEntry *entry = m_candles->entry(m_code, m_timeframe);
+    if (!entry)
+        return;
+    // The list as the chart sees it: the closed bars, then the bar in progress.
+    const qsizetype size = entry->candles.size() + (entry->currentCandle ? 1 : 0);
+    chart::ChartModel &model = m_chart->model();
+    if (size > 0 && (!m_hasData || m_fedCount == 0 || size > m_fedCount)) {
+        std::vector<chart::OhlcBar> converted;
+        converted.reserve(size_t(size));
+        for (const Bar &b : entry->candles)
+            converted.push_back(toChartBar(b));
+        if (entry->currentCandle)
+            converted.push_back(toChartBar(*entry->currentCandle));
+        // A list that grew (a new bar or an older page) turns automatic price scaling on again.
+        model.priceScale(0).setAutoScale(true);
+        if (!m_hasData) {
+            m_hasData = true; // first, so the fit below already pages in older history
+            m_fedCount = size;
+            model.setBars(m_series, std::move(converted));
+            m_fitPending = true;
+            fitWhenSized();
+        } else {
+            // The same stretch of time stays in view, older history put in front of it.
+            const auto range = model.visibleTimeRange();
+            model.setBars(m_series, std::move(converted));
+            if (range && m_fedCount > 0)
+                model.setVisibleTimeRange(range->first, range->second);
+            else
+                model.viewChanged();
+        }
+        m_fedCount = size;
+        m_current = entry->currentCandle;
+        refreshCountdown();
+        refreshOverlays();
+    } else if (entry->currentCandle && m_hasData && entry->currentCandle != m_current) {
+        // The bar in progress goes through the single-bar update.
+        model.updateBar(m_series, toChartBar(*entry->currentCandle));
+        m_current = entry->currentCandle;
+        refreshCountdown();
+    }
+    if (!entry->currentCandle)
+        m_current.reset();
+    updateAccessibleText();
+}
+
+void SingleChart::fitWhenSized()
+{
+    // Fitting needs the chart's width: a view not laid out yet fits when it gets its size.
+    if (!m_fitPending || !m_sized || m_chart->width() <= chart::ChartWidget::kPriceAxisWidth)
+        return;
+    m_fitPending = false;
+    chart::ChartModel &model = m_chart->model();
+    model.timeScale().setWidth(m_chart->width() - chart::ChartWidget::kPriceAxisWidth);
+    model.timeScale().fitContent();
+    model.viewChanged();
+}
+
+void SingleChart::refreshCountdown()
+{
+    m_countdown = countdownText(m_current, m_timeframe, m_ctx.scheduler().now());
+    if (!m_current || !m_hasData)
+        return; // the line keeps its last title
+    chart::ChartModel &model = m_chart->model();
+    if (m_priceLine)
+        model.removePriceLine(m_priceLine);
+    m_priceLine = model.createPriceLine(m_series, chart::PriceLineOptions{m_current->close, QColor("#3b82f6"), 1,
+                                                                         chart::LineStyle::Dashed, true,
+                                                                         priceLineTitle(m_current->close, m_countdown)});
+}
+
+void SingleChart::onVisibleRangeChanged()
+{
+    if (!m_hasData)
+        return;
+    const chart::TimeScale &time = m_chart->model().timeScale();
+    const chart::LogicalRange range = time.visibleLogicalRange();
+    if (time.barsBefore(range) < kHistoryTriggerBars && !m_code.isEmpty() &&
+        !m_candles->isLoadingHistoryData(m_code, m_timeframe) && m_candles->hasMoreHistory(m_code, m_timeframe))
+        spawn(m_candles->loadMoreHistory(m_code, m_timeframe, CandleMarketData::kPageSize));
+    m_scrollButton->setVisible(time.barsAfter(range) > kScrollButtonBars);
+}
+
+bool SingleChart::showsScrollButton() const
+{
+    return !m_scrollButton->isHidden();
+}
+
+void SingleChart::refreshOverlays()
+{
+    const bool connected = WsConnection::use(m_ctx).isConnected();
+    m_offline->setVisible(!connected);
+    const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(m_symbolId);
+    const QString name = symbol && !symbol->name.isEmpty() ? symbol->name : m_code;
+    m_waiting->setText(QStringLiteral("📈\n%1 • %2\nChart #%3\nWaiting for candle data...").arg(name, m_timeframe).arg(m_chartId + 1));
+    m_waiting->setVisible(connected && !m_hasData);
+    m_toolbar->raise();
+}
+
+void SingleChart::applyTheme()
+{
+    const bool dark = m_ctx.store<ThemeStore>().isDarkMode();
+    chart::ChartOptions options = chartAppearance(dark);
+    options.attributionUrl = m_chart->options().attributionUrl;
+    m_chart->applyOptions(options);
+}
+
+void SingleChart::applyPriceFormat()
+{
+    // The symbol catalog carries no digits: two decimals until it does.
+    m_chart->model().applySeriesOptions(m_series, candleSeriesOptions(0));
+}
+
+void SingleChart::updateAccessibleText()
+{
+    const QString name = QStringLiteral("Chart %1 %2").arg(m_code, m_timeframe);
+    m_chart->setAccessibleName(name);
+    setAccessibleName(name);
+    const auto *series = m_chart->model().series(m_series);
+    if (!series || series->bars.empty()) {
+        m_chart->setAccessibleDescription(tr("Waiting for candle data"));
+        return;
+    }
+    const chart::OhlcBar &b = series->bars.back();
+    m_chart->setAccessibleDescription(tr("Last bar: open %1, high %2, low %3, close %4")
+                                          .arg(b.open, 0, 'f', series->options.precision)
+                                          .arg(b.high, 0, 'f', series->options.precision)
+                                          .arg(b.low, 0, 'f', series->options.precision)
+                                          .arg(b.close, 0, 'f', series->options.precision));
+}
+
+} // namespace qb

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Bar.h"
+
+#include <client/app/Scheduler.h>
+
+#include <chartkit/model/Series.h>
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QToolButton;
+
+namespace qb {
+
+class AppContext;
+class CandleMarketData;
+class OneClickTrading;
+class SymbolSelectWithPrices;
+namespace chart {
+class ChartWidget;
+}
+
+/// One candlestick chart of a symbol and timeframe: a toolbar over the chart, fed from the
+/// candle data, older history paged in as the user scrolls back, a countdown to the close of
+/// the bar in progress on the current-price line, and the chart events of the window's bus.
+class SingleChart final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kHistoryTriggerBars = 50;
+    static constexpr int kScrollButtonBars = 100;
+
+    SingleChart(AppContext &ctx, int chartId, int symbolId = 1, QString timeframe = QStringLiteral("1m"),
+                int totalCharts = 1, QWidget *parent = nullptr);
+    ~SingleChart() override;
+
+    [[nodiscard]] int chartId() const { return m_chartId; }
+    [[nodiscard]] int symbolId() const { return m_symbolId; }
+    [[nodiscard]] const QString &symbolCode() const { return m_code; }
+    [[nodiscard]] const QString &timeframe() const { return m_timeframe; }
+    [[nodiscard]] bool hasData() const { return m_hasData; }
+    [[nodiscard]] bool isSelected() const { return m_selected; }
+    [[nodiscard]] bool showsScrollButton() const;
+    [[nodiscard]] QString countdown() const { return m_countdown; }
+    [[nodiscard]] chart::ChartWidget *chart() const { return m_chart; }
+    [[nodiscard]] CandleMarketData &candles() const { return *m_candles; }
+
+    void selectSymbol(int symbolId);
+    void selectTimeframe(const QString &timeframe);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildToolbar();
+    void resolveSymbol();
+    void setUpSymbol(const QString &oldCode);
+    void feed();
+    void fitWhenSized();
+    void refreshCountdown();
+    void onVisibleRangeChanged();
+    void refreshOverlays();
+    void applyTheme();
+    void applyPriceFormat();
+    void emitChartEvent(const QString &event);
+    void setSelected(bool selected);
+    void updateAccessibleText();
+
+    AppContext &m_ctx;
+    const int m_chartId;
+    const int m_totalCharts;
+    int m_symbolId;
+    QString m_timeframe;
+    QString m_code;
+    bool m_hasData = false;
+    bool m_candlesSubscribed = false;
+    bool m_selected = false;
+    bool m_fitPending = false;
+    bool m_sized = false; // laid out at least once: only then can the bars be fitted
+    quint64 m_setupSerial = 0; // the newest symbol or timeframe choice wins
+    qsizetype m_fedCount = 0;
+    std::optional<Bar> m_current;
+    QString m_countdown = QStringLiteral("--:--");
+    chart::SeriesId m_series = 0;
+    chart::PriceLineId m_priceLine = 0;
+    Scheduler::TimerId m_countdownTimer = 0;
+
+    CandleMarketData *m_candles;
+    chart::ChartWidget *m_chart;
+    QWidget *m_toolbar = nullptr;
+    SymbolSelectWithPrices *m_symbolSelect = nullptr;
+    QComboBox *m_timeframeSelect = nullptr;
+    QToolButton *m_oneClickToggle = nullptr;
+    QPointer<OneClickTrading> m_oneClick;
+    QLabel *m_offline;
+    QLabel *m_waiting;
+    QToolButton *m_scrollButton;
+};
+
+} // namespace qb
