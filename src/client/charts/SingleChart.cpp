@@ -147,6 +147,15 @@ void SingleChart::buildToolbar()
     m_toolbar->adjustSize();
 }
 
+void SingleChart::setHosted(bool hosted)
+{
+    m_symbolSelect->setVisible(!hosted);
+    m_oneClickToggle->setVisible(!hosted);
+    if (hosted)
+        m_oneClickToggle->setChecked(false);
+    m_toolbar->adjustSize();
+}
+
 void SingleChart::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

@@ -51,6 +51,9 @@ public:
     [[nodiscard]] CandleMarketData &candles() const { return *m_candles; }
 
     void selectSymbol(int symbolId);
+    /// Inside a trade tab, which has its own symbol chooser and one-click bar: the toolbar
+    /// keeps the timeframes and the new-order button.
+    void setHosted(bool hosted);
     void selectTimeframe(const QString &timeframe);
 
 protected:

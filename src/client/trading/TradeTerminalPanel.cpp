@@ -171,6 +171,8 @@ void TradeTerminalPanel::selectSymbol(int symbolId)
     m_chooser->setSelectedId(symbolId);
     m_oneClick->setSymbol(symbol->id, symbol->code, symbol->name);
     m_chartCaption->setText(QStringLiteral("📈 ") + symbol->name + QLatin1Char('\n') + symbol->description);
+    if (m_followSymbol)
+        m_followSymbol(symbolId);
     // A tab in view is selected with its symbol; a tab behind another only announces its
     // symbol, so it never takes the symbol lists' target from the tab the user works in.
     if (isVisible())
@@ -179,6 +181,18 @@ void TradeTerminalPanel::selectSymbol(int symbolId)
         QJsonObject { { QStringLiteral("chartId"), m_chartId }, { QStringLiteral("symbolId"), symbol->id },
             { QStringLiteral("symbolCode"), symbol->code }, { QStringLiteral("timeframe"), QStringLiteral("1m") } });
     saveState();
+}
+
+void TradeTerminalPanel::setChart(QWidget *chart, std::function<void(int symbolId)> followSymbol)
+{
+    m_chart = chart;
+    m_followSymbol = std::move(followSymbol);
+    m_chartCaption->hide();
+    m_chartArea->layout()->setContentsMargins(0, 0, 0, 0);
+    m_chartArea->layout()->addWidget(chart);
+    if (m_followSymbol && m_chooser->selectedId() != 0)
+        m_followSymbol(m_chooser->selectedId());
+    placeOneClick();
 }
 
 void TradeTerminalPanel::saveState()
@@ -191,7 +205,8 @@ void TradeTerminalPanel::saveState()
 void TradeTerminalPanel::placeOneClick()
 {
     m_oneClick->adjustSize();
-    m_oneClick->move(12, 12);
+    // Under the chart's own toolbar when a chart is hosted.
+    m_oneClick->move(12, m_chart ? 52 : 12);
     m_oneClick->raise();
 }
 

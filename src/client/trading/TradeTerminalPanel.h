@@ -37,6 +37,10 @@ public:
     [[nodiscard]] int chartId() const { return m_chartId; }
     /// Makes this tab the target of the symbol lists ("chart:selected" for its chart).
     void activate();
+    /// Puts the chart of this tab's symbol in the chart area, under the one-click bar;
+    /// `followSymbol` hands it every symbol the tab selects from now on.
+    void setChart(QWidget *chart, std::function<void(int symbolId)> followSymbol);
+    [[nodiscard]] QWidget *chart() const { return m_chart; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -57,6 +61,8 @@ private:
     OrderTicket *m_ticket;
     int m_symbolChangedHandler = 0;
     StateSink m_saveState;
+    QWidget *m_chart = nullptr;
+    std::function<void(int)> m_followSymbol;
 };
 
 } // namespace qb

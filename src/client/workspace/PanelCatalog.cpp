@@ -9,6 +9,7 @@
 #include <client/trading/SymbolSelectWithPrices.h>
 #include <client/trading/SymbolSelectorPanel.h>
 #include <client/trading/TradeTerminalPanel.h>
+#include <client/charts/SingleChart.h>
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -78,8 +79,13 @@ QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, const Hosted
         return new SystemMenu(ctx);
     if (type == QLatin1String("positions"))
         return new PositionsPanel(ctx);
-    if (type == QLatin1String("trade"))
-        return new TradeTerminalPanel(ctx, input.tabState, input.onUpdateState);
+    if (type == QLatin1String("trade")) {
+        auto *panel = new TradeTerminalPanel(ctx, input.tabState, input.onUpdateState);
+        auto *chart = new SingleChart(ctx, panel->chartId(), input.tabState.value(QStringLiteral("symbolId")).toInt(1));
+        chart->setHosted(true);
+        panel->setChart(chart, [chart](int symbolId) { chart->selectSymbol(symbolId); });
+        return panel;
+    }
     if (type == QLatin1String("symbolBook"))
         return new SymbolBookPanel(ctx);
     if (type == QLatin1String("symbolSelector"))
