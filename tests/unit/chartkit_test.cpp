@@ -267,6 +267,32 @@ TEST(ChartWidget, KeyboardAndPointerMoveTheView)
     EXPECT_NEAR(model.timeScale().visibleLogicalRange().to, to - 10, 1e-9);
     ASSERT_TRUE(model.crosshair().has_value());
     EXPECT_EQ(*model.crosshair(), QPointF(400, 200));
+
+    // The legend names the bar under the pointer in its colour; without a pointer there is none.
+    QImage with(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage without(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&with);
+        chart.render(painter);
+    }
+    model.setCrosshair(std::nullopt);
+    {
+        QPainter painter(&without);
+        chart.render(painter);
+    }
+    const OhlcBar &under = model.series(model.mainSeries())->bars[size_t(std::lround(model.timeScale().xToIndex({400}).value))];
+    const QColor ink = under.close >= under.open ? SeriesOptions().upColor : SeriesOptions().downColor;
+    int changed = 0;
+    bool inked = false;
+    for (int x = 8; x < 300; ++x)
+        for (int y = 8; y < 24; ++y) {
+            const QColor c(with.pixel(x, y));
+            changed += c != QColor(without.pixel(x, y));
+            // Text is antialiased: its darkest pixels are close to the ink.
+            inked = inked || std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 40;
+        }
+    EXPECT_GT(changed, 20);
+    EXPECT_TRUE(inked);
 }
 
 TEST(ChartModel, VisibleTimeRangeByBarTimes)

@@ -320,6 +320,19 @@ void ChartWidget::paintCrosshair(QPainter &painter)
                      QString::number(price, 'f', decimalsFor(step) + 1));
 
     const int index = int(std::lround(m_model.timeScale().xToIndex({at->x()}).value));
+    const auto *main = m_model.series(m_model.mainSeries());
+    if (main && main->kind == SeriesKind::Candlestick && index >= 0 && index < int(main->bars.size())) {
+        // The bar under the pointer, in its direction's colour.
+        const OhlcBar &b = main->bars[size_t(index)];
+        const int digits = std::max(0, main->options.precision);
+        const QString legend = QStringLiteral("O %1  H %2  L %3  C %4")
+                                   .arg(b.open, 0, 'f', digits)
+                                   .arg(b.high, 0, 'f', digits)
+                                   .arg(b.low, 0, 'f', digits)
+                                   .arg(b.close, 0, 'f', digits);
+        painter.setPen(b.close >= b.open ? main->options.upColor : main->options.downColor);
+        drawLabel(painter, QRectF(m_options.legendPosition, QSizeF(plotWidth, 16)), Qt::AlignLeft | Qt::AlignVCenter, legend);
+    }
     if (index >= 0 && index < m_model.timeScale().barCount()) {
         const QDateTime time = QDateTime::fromSecsSinceEpoch(m_model.timeAt(index), QTimeZone::utc());
         const QRectF timeLabel(at->x() - 55, plotBottom + 2, 110, kTimeAxisHeight - 4);

@@ -21,6 +21,8 @@ struct ChartOptions
     /// The maker's badge in the bottom-left corner, linking to `attributionUrl`.
     bool attribution = true;
     QString attributionUrl;
+    /// Where the crosshair's legend (open, high, low, close of the bar under it) starts.
+    QPointF legendPosition{8, 8};
 };
 
 class AttributionBadge;

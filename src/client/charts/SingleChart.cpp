@@ -381,6 +381,7 @@ void SingleChart::applyTheme()
     const bool dark = m_ctx.store<ThemeStore>().isDarkMode();
     chart::ChartOptions options = chartAppearance(dark);
     options.attributionUrl = m_chart->options().attributionUrl;
+    options.legendPosition = QPointF(12, 48); // under the toolbar
     m_chart->applyOptions(options);
 }
 
