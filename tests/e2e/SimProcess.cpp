@@ -1,6 +1,11 @@
 #include "SimProcess.h"
 
 #include <QDeadlineTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTest>
 #include <QJsonDocument>
 
 namespace qb::test {
@@ -74,6 +79,22 @@ bool SimProcess::terminalOptions(const QString &dataDir, bool scripted, ShellOpt
         options->autoPassword = value("demo_password");
     }
     return options->config.addCaFile(value("ca_file"), error);
+}
+
+bool SimProcess::admin(const QString &path, const QJsonObject &body) const
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(value("central_url") + path));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(QSslCertificate::fromPath(value("ca_file")));
+    request.setSslConfiguration(tls);
+    request.setRawHeader("X-Admin-Key", value("admin_key").toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    const bool done = QTest::qWaitFor([&] { return reply->isFinished(); }, 10000);
+    const bool ok = done && reply->error() == QNetworkReply::NoError;
+    delete reply;
+    return ok;
 }
 
 } // namespace qb::test

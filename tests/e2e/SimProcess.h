@@ -28,6 +28,8 @@ public:
     /// A terminal profile in `dataDir` that trusts these services and, when `scripted`, logs
     /// in to the demo account at start; secrets stay in memory. False (with the reason) on failure.
     bool terminalOptions(const QString &dataDir, bool scripted, ShellOptions *options, QString *error) const;
+    /// A call to the services' admin interface (faults, feed controls); true when it succeeded.
+    bool admin(const QString &path, const QJsonObject &body = {}) const;
 
 private:
     QTemporaryDir m_dir;

@@ -24,11 +24,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QScrollBar>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -146,21 +142,7 @@ struct LiveTerminal
     int symbolId(const char *code) { return ctx().store<SymbolsStore>().symbolIdForCode(QString::fromLatin1(code)); }
 
     /// A call to the stand-in server's admin interface.
-    bool admin(const QString &path, const QJsonObject &body = {})
-    {
-        QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(sim.value("central_url") + path));
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(QSslCertificate::fromPath(sim.value("ca_file")));
-        request.setSslConfiguration(tls);
-        request.setRawHeader("X-Admin-Key", sim.value("admin_key").toUtf8());
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-        const bool done = QTest::qWaitFor([&] { return reply->isFinished(); }, 10000);
-        const bool ok = done && reply->error() == QNetworkReply::NoError;
-        delete reply;
-        return ok;
-    }
+    bool admin(const QString &path, const QJsonObject &body = {}) { return sim.admin(path, body); }
     /// The open position of `symbol` with volume `qty`, from the stream; empty when none.
     QJsonObject position(const QString &symbol, double qty)
     {
