@@ -112,9 +112,16 @@ void SingleChart::buildToolbar()
     m_timeframeSelect->setCurrentIndex(m_timeframeSelect->findData(m_timeframe));
     connect(m_timeframeSelect, &QComboBox::currentIndexChanged, this,
             [this](int index) { selectTimeframe(m_timeframeSelect->itemData(index).toString()); });
+    m_indicators = new QToolButton(m_toolbar);
+    m_indicators->setText(QStringLiteral("📊 Indicadores"));
+    m_indicators->setToolTip(QStringLiteral("Indicadores Técnicos"));
+    m_indicators->setAccessibleName(QStringLiteral("Indicadores"));
+    m_indicators->setEnabled(false); // the indicator list is not part of this build yet
     auto *newOrder = new QToolButton(m_toolbar);
+    m_newOrder = newOrder;
     newOrder->setText(QStringLiteral("📈 Nueva orden"));
     newOrder->setToolTip(QStringLiteral("Abrir Operación"));
+    newOrder->setAccessibleName(QStringLiteral("Nueva orden"));
     connect(newOrder, &QToolButton::clicked, this, [this] {
         m_ctx.bus().emit(QStringLiteral("trade:open-form"), QJsonObject{{QStringLiteral("chartId"), m_chartId},
                                                                          {QStringLiteral("symbolId"), m_symbolId},
@@ -123,6 +130,7 @@ void SingleChart::buildToolbar()
     m_oneClickToggle = new QToolButton(m_toolbar);
     m_oneClickToggle->setText(QStringLiteral("⚡ 1-Click"));
     m_oneClickToggle->setToolTip(QStringLiteral("Operación a 1 Click"));
+    m_oneClickToggle->setAccessibleName(QStringLiteral("1-Click"));
     m_oneClickToggle->setCheckable(true);
     // On toggled: a screen reader's toggle action never clicks.
     connect(m_oneClickToggle, &QToolButton::toggled, this, [this](bool on) {
@@ -142,6 +150,7 @@ void SingleChart::buildToolbar()
     });
     row->addWidget(m_symbolSelect);
     row->addWidget(m_timeframeSelect);
+    row->addWidget(m_indicators);
     row->addWidget(newOrder);
     row->addWidget(m_oneClickToggle);
     m_toolbar->adjustSize();
@@ -161,6 +170,11 @@ void SingleChart::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_chart->setGeometry(rect());
     m_sized = width() > 0 && height() > 0;
+    const bool wide = width() >= kWideWidth;
+    m_indicators->setText(wide ? QStringLiteral("📊 Indicadores") : QStringLiteral("📊"));
+    m_oneClickToggle->setText(wide ? QStringLiteral("⚡ 1-Click") : QStringLiteral("⚡"));
+    m_newOrder->setVisible(wide);
+    m_toolbar->adjustSize();
     fitWhenSized();
     m_offline->setGeometry(rect());
     m_waiting->setGeometry(rect());

@@ -34,6 +34,8 @@ class SingleChart final : public QWidget
 public:
     static constexpr int kHistoryTriggerBars = 50;
     static constexpr int kScrollButtonBars = 100;
+    /// Narrower than this, the toolbar buttons show their emoji only and "Nueva orden" goes.
+    static constexpr int kWideWidth = 720;
 
     SingleChart(AppContext &ctx, int chartId, int symbolId = 1, QString timeframe = QStringLiteral("1m"),
                 int totalCharts = 1, QWidget *parent = nullptr);
@@ -100,6 +102,8 @@ private:
     SymbolSelectWithPrices *m_symbolSelect = nullptr;
     QComboBox *m_timeframeSelect = nullptr;
     QToolButton *m_oneClickToggle = nullptr;
+    QToolButton *m_indicators = nullptr;
+    QToolButton *m_newOrder = nullptr;
     QPointer<OneClickTrading> m_oneClick;
     QLabel *m_offline;
     QLabel *m_waiting;
