@@ -180,6 +180,20 @@ TEST(ChartModel, PanesSeriesUpdatesAndScaling)
     model.removePriceLine(line);
     EXPECT_TRUE(model.priceLines().empty());
 
+    // An overlay series fits a scale of its own in the bottom fifth of the prices' pane.
+    SeriesOptions under;
+    under.overlayScale = true;
+    const SeriesId vol = model.addSeries(SeriesKind::Histogram, 0, under);
+    std::vector<ValuePoint> volumes;
+    for (int i = 0; i < model.timeScale().barCount(); ++i)
+        volumes.push_back({model.timeAt(i), double(100 + i % 50), {}});
+    model.setPoints(vol, volumes);
+    EXPECT_EQ(model.series(vol)->pane, 0);
+    EXPECT_NEAR(model.priceToY(vol, {0})->value, 400, 1e-9);
+    EXPECT_NEAR(model.priceToY(vol, {149})->value, 320, 1e-9);
+    EXPECT_DOUBLE_EQ(model.priceScale(0).minimum(), low); // the prices' scale ignores it
+    model.removeSeries(vol);
+
     // Removing the middle pane's series closes it; the pane below moves up.
     model.removeSeries(volume);
     EXPECT_EQ(model.paneCount(), 2);

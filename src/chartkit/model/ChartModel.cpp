@@ -21,7 +21,10 @@ SeriesId ChartModel::addSeries(SeriesKind kind, int pane, SeriesOptions options)
         m_panes.push_back(scale);
     }
     const SeriesId id = m_nextSeries++;
-    m_series.emplace(id, SeriesData{kind, placed, std::move(options), {}, {}, {}});
+    PriceScale overlay;
+    overlay.setMargins({options.overlayTopMargin, options.overlayBottomMargin});
+    overlay.setHeight(m_panes[size_t(placed)].height());
+    m_series.emplace(id, SeriesData{kind, placed, std::move(options), {}, {}, {}, overlay});
     Q_EMIT invalidated(Invalidation::Full);
     return id;
 }
@@ -239,12 +242,17 @@ void ChartModel::removePriceLine(PriceLineId id)
         Q_EMIT invalidated(Invalidation::Light);
 }
 
+const PriceScale &ChartModel::scaleOf(const SeriesData &series) const
+{
+    return series.options.overlayScale ? series.overlay : priceScale(series.pane);
+}
+
 std::optional<Coordinate> ChartModel::priceToY(SeriesId id, Price price) const
 {
     const SeriesData *s = series(id);
     if (!s)
         return std::nullopt;
-    return priceScale(s->pane).priceToY(price);
+    return scaleOf(*s).priceToY(price);
 }
 
 std::optional<Price> ChartModel::yToPrice(SeriesId id, Coordinate y) const
@@ -252,7 +260,7 @@ std::optional<Price> ChartModel::yToPrice(SeriesId id, Coordinate y) const
     const SeriesData *s = series(id);
     if (!s)
         return std::nullopt;
-    return priceScale(s->pane).yToPrice(y);
+    return scaleOf(*s).yToPrice(y);
 }
 
 void ChartModel::autoScale()
@@ -263,15 +271,26 @@ void ChartModel::autoScale()
         return;
     std::vector<double> low(m_panes.size(), std::numeric_limits<double>::infinity());
     std::vector<double> high(m_panes.size(), -std::numeric_limits<double>::infinity());
-    for (const auto &[id, s] : m_series) {
-        double &lo = low[size_t(s.pane)];
-        double &hi = high[size_t(s.pane)];
+    for (auto &[id, s] : m_series) {
+        // An overlay series fits its own scale, sized like its pane.
+        double ownLow = std::numeric_limits<double>::infinity();
+        double ownHigh = -std::numeric_limits<double>::infinity();
+        double &lo = s.options.overlayScale ? ownLow : low[size_t(s.pane)];
+        double &hi = s.options.overlayScale ? ownHigh : high[size_t(s.pane)];
+        const auto finish = [&] {
+            if (!s.options.overlayScale)
+                return;
+            s.overlay.setHeight(m_panes[size_t(s.pane)].height());
+            if (ownLow <= ownHigh)
+                s.overlay.setRange(ownLow, ownHigh);
+        };
         if (s.kind == SeriesKind::Candlestick) {
             const int end = std::min(last, int(s.bars.size()) - 1);
             for (int i = first; i <= end; ++i) {
                 lo = std::min(lo, s.bars[size_t(i)].low);
                 hi = std::max(hi, s.bars[size_t(i)].high);
             }
+            finish();
             continue;
         }
         for (size_t i = 0; i < s.points.size(); ++i) {
@@ -283,6 +302,7 @@ void ChartModel::autoScale()
         }
         if (s.kind == SeriesKind::Histogram) // bars grow from zero
             lo = std::min(lo, 0.0);
+        finish();
     }
     for (size_t p = 0; p < m_panes.size(); ++p)
         if (m_panes[p].autoScale() && low[p] <= high[p])

@@ -34,6 +34,7 @@ public:
         std::vector<OhlcBar> bars; // candlesticks
         std::vector<ValuePoint> points; // lines and histograms
         std::vector<int> pointIndex; // each point's bar position on the time scale
+        PriceScale overlay; // the series' own scale when `options.overlayScale`
     };
 
     explicit ChartModel(QObject *parent = nullptr);
@@ -70,6 +71,8 @@ public:
     void removePriceLine(PriceLineId id);
     [[nodiscard]] const std::map<PriceLineId, PriceLine> &priceLines() const { return m_lines; }
 
+    /// The scale a series is drawn on: its pane's, or its own overlay scale.
+    [[nodiscard]] const PriceScale &scaleOf(const SeriesData &series) const;
     /// Price ⇄ y of a series' pane.
     [[nodiscard]] std::optional<Coordinate> priceToY(SeriesId id, Price price) const;
     [[nodiscard]] std::optional<Price> yToPrice(SeriesId id, Coordinate y) const;

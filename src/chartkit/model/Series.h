@@ -41,6 +41,10 @@ struct SeriesOptions
     int precision = 2;
     /// The last value's label on the price axis, in the last bar's colour.
     bool lastValueLabel = true;
+    /// A scale of its own inside the pane (volume under the prices), with these margins.
+    bool overlayScale = false;
+    double overlayTopMargin = 0.8;
+    double overlayBottomMargin = 0;
 };
 
 struct PriceLineOptions

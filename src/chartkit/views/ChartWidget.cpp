@@ -198,10 +198,11 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
     for (const auto &[id, series] : m_model.allSeries()) {
         if (series.pane != pane)
             continue;
+        const PriceScale &own = m_model.scaleOf(series);
         if (series.kind == SeriesKind::Candlestick)
-            paintCandles(painter, area, m_model.timeScale(), scale, series.bars, series.options, dpr);
+            paintCandles(painter, area, m_model.timeScale(), own, series.bars, series.options, dpr);
         else
-            paintValues(painter, area, m_model.timeScale(), scale, series.points, series.pointIndex, series.kind,
+            paintValues(painter, area, m_model.timeScale(), own, series.points, series.pointIndex, series.kind,
                         series.options, dpr);
     }
     painter.restore();
@@ -211,7 +212,7 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
         const auto *series = m_model.series(line.series);
         if (!series || series->pane != pane)
             continue;
-        const double y = area.top() + std::round(scale.priceToY({line.options.price}).value * dpr) / dpr;
+        const double y = area.top() + std::round(m_model.scaleOf(*series).priceToY({line.options.price}).value * dpr) / dpr;
         if (y < area.top() || y > area.bottom())
             continue;
         QPen pen(line.options.color, line.options.width);
@@ -237,7 +238,7 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
 
     // Each series' last value on the axis, in its last bar's colour.
     for (const auto &[id, series] : m_model.allSeries()) {
-        if (series.pane != pane || !series.options.lastValueLabel)
+        if (series.pane != pane || !series.options.lastValueLabel || series.options.overlayScale)
             continue;
         double value = 0;
         QColor color = series.options.color;
