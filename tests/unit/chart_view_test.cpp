@@ -142,6 +142,7 @@ TEST(SingleChart, FillsFitsPagesOnceAndFollowsTheLiveBar)
     w.settle();
     EXPECT_EQ(w.snapshots.size(), asked); // no more history: nothing more is asked
 
+    view.resize(1920, 1080);
     for (const char *theme : {"light", "dark"}) {
         w.ctx().store<ThemeStore>().setTheme(QString::fromLatin1(theme));
         model.timeScale().scrollToNewest();

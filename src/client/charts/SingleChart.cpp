@@ -138,6 +138,14 @@ void SingleChart::buildToolbar()
             m_oneClick = new OneClickTrading(m_ctx, this);
             const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(m_symbolId);
             m_oneClick->setSymbol(m_symbolId, m_code, symbol ? symbol->name : m_code);
+            connect(m_oneClick, &OneClickTrading::trade, this,
+                    [this](const QString &code, const QString &type, double, double, int orderType) {
+                        if (orderType != 0)
+                            m_ctx.bus().emit(QStringLiteral("order:pending-created"),
+                                             QJsonObject{{QStringLiteral("symbol"), code},
+                                                         {QStringLiteral("type"), type},
+                                                         {QStringLiteral("orderType"), orderType}});
+                    });
             m_oneClick->move(8, m_toolbar->geometry().bottom() + 6);
             m_oneClick->adjustSize();
             m_oneClick->show();
