@@ -3,6 +3,7 @@
 #include <chartkit/model/ChartModel.h>
 #include <chartkit/views/ChartWidget.h>
 #include <client/charts/ChartFormat.h>
+#include <client/charts/DraggablePriceLine.h>
 
 #include <QImage>
 #include <QPainter>
@@ -404,4 +405,66 @@ TEST(ChartFormat, CountdownAndPriceLineTitle)
     EXPECT_EQ(qb::candleSeriesOptions(0).precision, 2);
     EXPECT_EQ(qb::chartAppearance(true).background, QColor("#0F172A"));
     EXPECT_EQ(qb::chartAppearance(false).background, QColor("#F8FAFC"));
+}
+
+TEST(DraggablePriceLine, HitsDragsAndReportsItsPrice)
+{
+    ChartWidget chart;
+    chart.resize(800, 400);
+    ChartModel &model = chart.model();
+    const SeriesId id = model.addSeries(SeriesKind::Candlestick, 0);
+    model.setBars(id, walk(300));
+    chart.show();
+    model.viewChanged();
+    const double level = (model.priceScale(0).minimum() + model.priceScale(0).maximum()) / 2;
+    QStringList calls;
+    qb::DraggableLineOptions options;
+    options.price = level;
+    options.title = "SL";
+    options.onDragStart = [&](double p) { calls << QString("start %1").arg(p, 0, 'f', 6); };
+    options.onDragMove = [&](double) { calls << "move"; };
+    options.onDragEnd = [&](double p) { calls << QString("end %1").arg(p, 0, 'f', 6); };
+    qb::DraggablePriceLine line(&chart, id, options);
+    const double y = model.priceToY(id, {level})->value;
+
+    // Within 5 px of the level and left of the axis zone; never in the rightmost 80 px.
+    const struct
+    {
+        double x, dy;
+        bool hit;
+    } cases[] = {{300, 0, true}, {300, 5, true}, {300, -5, true}, {300, 5.5, false}, {719, 0, true}, {720, 0, false}, {790, 0, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(line.hits(QPointF(c.x, y + c.dy)), c.hit) << c.x << " " << c.dy;
+
+    // Hovered, it turns black; pressed and moved, it follows the pointer and the chart does not pan.
+    QMouseEvent hover(QEvent::MouseMove, QPointF(300, y), chart.mapToGlobal(QPointF(300, y)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&chart, &hover);
+    EXPECT_TRUE(line.isHighlighted());
+    EXPECT_EQ(model.priceLines().at(line.priceLine()).options.color, QColor(Qt::black));
+    const LogicalRange before = model.timeScale().visibleLogicalRange();
+    QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(300, int(y)));
+    EXPECT_TRUE(line.isDragging());
+    QMouseEvent drag(QEvent::MouseMove, QPointF(340, y + 40), chart.mapToGlobal(QPointF(340, y + 40)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&chart, &drag);
+    const double dropped = model.yToPrice(id, {y + 40})->value;
+    EXPECT_NEAR(line.price(), dropped, 1e-12);
+    EXPECT_NEAR(model.priceLines().at(line.priceLine()).options.price, dropped, 1e-12);
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(340, int(y + 40)));
+    EXPECT_FALSE(line.isDragging());
+    EXPECT_FALSE(line.isHighlighted());
+    EXPECT_EQ(model.priceLines().at(line.priceLine()).options.color, QColor("#9E9E9E"));
+    EXPECT_NEAR(model.timeScale().visibleLogicalRange().from, before.from, 1e-9);
+    ASSERT_EQ(calls.size(), 3);
+    EXPECT_EQ(calls[0], QString("start %1").arg(level, 0, 'f', 6));
+    EXPECT_EQ(calls[1], "move");
+    EXPECT_EQ(calls[2], QString("end %1").arg(dropped, 0, 'f', 6));
+
+    // A line that is not draggable lets the chart have the pointer; removing it removes its drawing.
+    options.draggable = false;
+    line.applyOptions(options);
+    QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(300, int(model.priceToY(id, {level})->value)));
+    EXPECT_FALSE(line.isDragging());
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(300, 10));
+    line.remove();
+    EXPECT_TRUE(model.priceLines().empty());
 }
