@@ -7,7 +7,9 @@
 #include <client/app/ThemeStore.h>
 #include <client/charts/BarJson.h>
 #include <client/charts/CandleMarketData.h>
+#include <client/charts/DraggablePriceLine.h>
 #include <client/charts/SingleChart.h>
+#include <client/charts/TradingLines.h>
 #include <client/realtime/SymbolsStore.h>
 #include <client/realtime/WsConnection.h>
 #include <client/session/AuthStore.h>
@@ -56,6 +58,12 @@ struct ChartWindow
             return test::FakeTransport::json(200, {{"data", QJsonObject{{"data", QJsonArray{
                 QJsonObject{{"id", 1}, {"code", "EURUSD"}, {"displayName", "Euro vs US Dollar"}},
                 QJsonObject{{"id", 2}, {"code", "USDJPY"}, {"displayName", "US Dollar vs Yen"}}}}}}});
+        if (path.endsWith("/sltp")) {
+            sltpBodies << QJsonDocument::fromJson(*r.body).object();
+            sltpPaths << path;
+            return sltpFails ? test::FakeTransport::json(422, {{"message", "Stop loss too close"}})
+                             : test::FakeTransport::json(200, {{"data", QJsonObject{{"ok", true}}}});
+        }
         if (path != "/app/md/candles/snapshot")
             return test::FakeTransport::json(404, {});
         const QUrlQuery query(r.url);
@@ -88,6 +96,9 @@ struct ChartWindow
     std::shared_ptr<test::FakeTransport> transport = std::make_shared<test::FakeTransport>();
     test::FakeWsFactory sockets;
     QList<QUrlQuery> snapshots;
+    QList<QJsonObject> sltpBodies;
+    QStringList sltpPaths;
+    bool sltpFails = false;
 };
 
 } // namespace
@@ -174,4 +185,91 @@ TEST(SingleChart, TheNewestSymbolChoiceWinsAndWaitsWithoutSymbols)
     EXPECT_EQ(view.symbolCode(), "EURUSD");
     EXPECT_EQ(view.timeframe(), "5m");
     EXPECT_GE(view.candles().candles().count(CandleMarketData::cacheKey("EURUSD", "5m")), 1);
+}
+
+TEST(TradingLines, DefaultLevelsAndDecimalText)
+{
+    const auto near = [](std::pair<double, double> got, double sl, double tp) {
+        return std::abs(got.first - sl) < 1e-12 && std::abs(got.second - tp) < 1e-12;
+    };
+    EXPECT_TRUE(near(TradingLines::defaultLevels("buy", 1.1), 1.0989, 1.1022));
+    EXPECT_TRUE(near(TradingLines::defaultLevels("sell", 1.1), 1.1011, 1.0978));
+    EXPECT_TRUE(near(TradingLines::defaultLevels("BUY", 2.0), 1.998, 2.004));
+    EXPECT_EQ(TradingLines::decimalText(1.0989), "1.0989");
+    EXPECT_EQ(TradingLines::decimalText(0.1 + 0.2), "0.30000000000000004"); // exact, not rounded to digits
+    EXPECT_EQ(TradingLines::decimalText(151.2), "151.2");
+    EXPECT_TRUE(TradingLines::samePosition("361", "361.0"));
+    EXPECT_FALSE(TradingLines::samePosition("361", "362"));
+}
+
+TEST(TradingLines, PositionLinesDragToTheServerAndFollowEvents)
+{
+    ChartWindow w;
+    w.loadSymbols();
+    SingleChart view(w.ctx(), 0, 1, "1m");
+    view.resize(1280, 720);
+    view.show();
+    w.settle();
+    ASSERT_TRUE(view.hasData());
+    QStringList events;
+    w.ctx().bus().on("position:sl-tp-updated", [&](const QJsonValue &p) { events << "updated " + QString::fromUtf8(QJsonDocument(p.toObject()).toJson(QJsonDocument::Compact)); });
+    w.ctx().bus().on("position:lines-cleared", [&](const QJsonValue &p) { events << "cleared " + p.toObject().value("positionId").toString(); });
+
+    // A buy without levels: entry line, faint dashed placeholders at the default levels.
+    const double entry = view.chart()->model().priceScale(0).minimum() + 0.0005;
+    w.ctx().bus().emit("chart:show-position-lines", QJsonObject{{"chartId", 0}, {"accountId", 7},
+        {"position", QJsonObject{{"ticket", 361}, {"symbol", "EURUSD"}, {"entry_price", entry}, {"sl", 0}, {"tp", 0}, {"type", "buy"}}}});
+    const auto &lines = view.tradingLines().tradingLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].line->options().title, QString("Entry BUY %1").arg(entry, 0, 'f', 5));
+    EXPECT_FALSE(lines[0].line->options().draggable);
+    EXPECT_EQ(lines[1].line->options().title, "🛑 Set SL (drag to set)");
+    EXPECT_EQ(lines[1].line->options().color, QColor("#EF444466"));
+    EXPECT_EQ(lines[1].line->options().lineStyle, qb::chart::LineStyle::Dashed);
+    EXPECT_NEAR(lines[1].price, entry * 0.999, 1e-12);
+    EXPECT_EQ(lines[2].line->options().title, "✅ Set TP (drag to set)");
+
+    // Dragging the stop-loss placeholder sends only `stop_loss`, then it is a real level.
+    DraggablePriceLine *stop = lines[1].line;
+    auto &model = view.chart()->model();
+    const double y = model.priceToY(model.mainSeries(), {stop->price()})->value;
+    QTest::mousePress(view.chart(), Qt::LeftButton, {}, QPoint(300, int(std::round(y))));
+    ASSERT_TRUE(stop->isDragging());
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, y + 30), view.chart()->mapToGlobal(QPointF(300, y + 30)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.chart(), &move);
+    QTest::mouseRelease(view.chart(), Qt::LeftButton, {}, QPoint(300, int(y + 30)));
+    w.settle();
+    ASSERT_EQ(w.sltpBodies.size(), 1);
+    EXPECT_EQ(w.sltpPaths[0], "/app/te/accounts/7/positions/361/sltp");
+    EXPECT_EQ(w.sltpBodies[0].keys(), QStringList{"stop_loss"});
+    EXPECT_EQ(w.sltpBodies[0].value("stop_loss").toString(), TradingLines::decimalText(stop->price()));
+    EXPECT_EQ(stop->options().title, QString("SL %1").arg(stop->price(), 0, 'f', 5));
+    EXPECT_EQ(stop->options().color, QColor("#EF4444"));
+    EXPECT_EQ(stop->options().lineStyle, qb::chart::LineStyle::Solid);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_TRUE(events[0].startsWith("updated {\"positionId\":\"361\",\"stopLoss\":"));
+
+    // A failed drop keeps the line where it was dropped, with the server's reason shown.
+    w.sltpFails = true;
+    DraggablePriceLine *take = view.tradingLines().tradingLines()[2].line;
+    const double ty = model.priceToY(model.mainSeries(), {take->price()})->value;
+    QTest::mousePress(view.chart(), Qt::LeftButton, {}, QPoint(300, int(std::round(ty))));
+    QMouseEvent up(QEvent::MouseMove, QPointF(300, ty - 20), view.chart()->mapToGlobal(QPointF(300, ty - 20)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.chart(), &up);
+    QTest::mouseRelease(view.chart(), Qt::LeftButton, {}, QPoint(300, int(ty - 20)));
+    w.settle();
+    ASSERT_EQ(w.sltpBodies.size(), 2);
+    EXPECT_EQ(w.sltpBodies[1].keys(), QStringList{"take_profit"});
+    EXPECT_EQ(take->options().title, "✅ Set TP (drag to set)");
+    EXPECT_NEAR(take->price(), model.yToPrice(model.mainSeries(), {ty - 20})->value, 1e-12);
+    EXPECT_EQ(events.size(), 1);
+
+    // Events: another position's update changes nothing; this one's moves the line; closing clears.
+    w.ctx().bus().emit("position:sl-tp-updated", QJsonObject{{"positionId", "999"}, {"stopLoss", entry * 0.5}});
+    EXPECT_NE(view.tradingLines().tradingLines()[1].price, entry * 0.5);
+    w.ctx().bus().emit("position:sl-tp-updated", QJsonObject{{"positionId", "361"}, {"takeProfit", entry * 1.01}});
+    EXPECT_EQ(view.tradingLines().tradingLines()[2].line->options().title, QString("TP %1").arg(entry * 1.01, 0, 'f', 5));
+    w.ctx().bus().emit("position:closed", QJsonObject{{"positionId", 361.0}});
+    EXPECT_TRUE(view.tradingLines().tradingLines().isEmpty());
+    EXPECT_EQ(events.last(), "cleared 361");
 }

@@ -3,6 +3,7 @@
 #include "CandleMarketData.h"
 #include "ChartFormat.h"
 #include "Timeframe.h"
+#include "TradingLines.h"
 
 #include <chartkit/views/ChartWidget.h>
 #include <client/app/AppContext.h>
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QToolButton>
@@ -44,6 +46,16 @@ SingleChart::SingleChart(AppContext &ctx, int chartId, int symbolId, QString tim
     m_candles->setParent(this);
     m_series = m_chart->model().addSeries(chart::SeriesKind::Candlestick, 0, candleSeriesOptions(2));
     m_chart->installEventFilter(this);
+    m_tradingLines = new TradingLines(ctx, m_chart, m_series);
+    m_chart->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_chart, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(m_showAskBid ? QStringLiteral("🚫 Ocultar Ask/Bid") : QStringLiteral("👁 Mostrar Ask/Bid"), this,
+                        [this] { setShowAskBid(!m_showAskBid); });
+        menu->popup(m_chart->mapToGlobal(at));
+    });
+    connect(&ctx.store<QuoteStore>(), &QuoteStore::quotePublished, this, [this] { refreshAskBid(); });
     for (QLabel *overlay : {m_offline, m_waiting}) {
         overlay->setAlignment(Qt::AlignCenter);
         overlay->setProperty("role", "muted");
@@ -79,6 +91,33 @@ SingleChart::SingleChart(AppContext &ctx, int chartId, int symbolId, QString tim
         if (p.value(QStringLiteral("chartId")).toInt(-1) == m_chartId && id > 0 && id != m_symbolId)
             selectSymbol(id);
     });
+    ctx.bus().on(QStringLiteral("chart:show-position-lines"), this, [this](const QJsonValue &payload) {
+        const QJsonObject p = payload.toObject();
+        if (p.value(QStringLiteral("chartId")).toInt(-1) != m_chartId)
+            return;
+        const QJsonObject position = p.value(QStringLiteral("position")).toObject();
+        const auto text = [](const QJsonValue &v) { return v.isDouble() ? QString::number(qint64(v.toDouble())) : v.toVariant().toString(); };
+        const auto number = [](const QJsonValue &v) { return v.isString() ? v.toString().toDouble() : v.toDouble(); };
+        m_tradingLines->showPositionLines({text(position.value(QStringLiteral("ticket"))), text(p.value(QStringLiteral("accountId"))),
+                                           position.value(QStringLiteral("symbol")).toString(),
+                                           number(position.value(QStringLiteral("entry_price"))),
+                                           number(position.value(QStringLiteral("sl"))), number(position.value(QStringLiteral("tp"))),
+                                           position.value(QStringLiteral("type")).toVariant().toString()});
+    });
+    ctx.bus().on(QStringLiteral("position:sl-tp-updated"), this, [this](const QJsonValue &payload) {
+        const QJsonObject p = payload.toObject();
+        const auto level = [&p](const char *key) -> std::optional<double> {
+            const QJsonValue v = p.value(QLatin1String(key));
+            if (v.isDouble())
+                return v.toDouble();
+            return std::nullopt;
+        };
+        m_tradingLines->updatePositionLinesFromWS(p.value(QStringLiteral("positionId")).toVariant().toString(),
+                                                  level("stopLoss"), level("takeProfit"));
+    });
+    ctx.bus().on(QStringLiteral("position:closed"), this, [this](const QJsonValue &payload) {
+        m_tradingLines->handlePositionClosed(payload.toObject().value(QStringLiteral("positionId")).toVariant().toString());
+    });
     m_countdownTimer = ctx.scheduler().repeating(1000, this, [this] { refreshCountdown(); });
 
     applyTheme();
@@ -89,6 +128,7 @@ SingleChart::SingleChart(AppContext &ctx, int chartId, int symbolId, QString tim
 SingleChart::~SingleChart()
 {
     m_ctx.scheduler().cancel(m_countdownTimer);
+    m_tradingLines->clearPositionLines();
     if (m_candlesSubscribed && !m_code.isEmpty())
         m_candles->unsubscribeCandles(m_code, m_timeframe);
 }
@@ -256,6 +296,7 @@ void SingleChart::setUpSymbol(const QString &oldCode)
     m_fedCount = 0; // the previous bars stay on screen until the new ones arrive
     m_current.reset();
     m_candles->clearCandles(m_code, m_timeframe);
+    removeAskBid();
     applyPriceFormat();
     updateAccessibleText();
     refreshOverlays();
@@ -411,6 +452,41 @@ void SingleChart::applyPriceFormat()
 {
     // The symbol catalog carries no digits: two decimals until it does.
     m_chart->model().applySeriesOptions(m_series, candleSeriesOptions(0));
+}
+
+void SingleChart::setShowAskBid(bool on)
+{
+    if (on == m_showAskBid)
+        return;
+    m_showAskBid = on;
+    qCInfo(lcChart).noquote() << "📊 Ask/Bid lines:" << (on ? "Mostradas" : "Ocultadas");
+    if (on)
+        refreshAskBid();
+    else
+        removeAskBid();
+}
+
+void SingleChart::removeAskBid()
+{
+    chart::ChartModel &model = m_chart->model();
+    for (chart::PriceLineId *line : {&m_askLine, &m_bidLine}) {
+        if (*line)
+            model.removePriceLine(*line);
+        *line = 0;
+    }
+}
+
+void SingleChart::refreshAskBid()
+{
+    if (!m_showAskBid || !m_hasData || m_code.isEmpty())
+        return;
+    const auto quote = m_ctx.store<QuoteStore>().getPrice(m_code);
+    if (!quote || quote->ask == 0 || quote->bid == 0)
+        return;
+    removeAskBid();
+    chart::ChartModel &model = m_chart->model();
+    m_askLine = model.createPriceLine(m_series, {quote->ask, QColor("#EF4444"), 1, chart::LineStyle::Dashed, true, QStringLiteral("Ask")});
+    m_bidLine = model.createPriceLine(m_series, {quote->bid, QColor("#3B82F6"), 1, chart::LineStyle::Dashed, true, QStringLiteral("Bid")});
 }
 
 void SingleChart::updateAccessibleText()

@@ -21,6 +21,7 @@ class AppContext;
 class CandleMarketData;
 class OneClickTrading;
 class SymbolSelectWithPrices;
+class TradingLines;
 namespace chart {
 class ChartWidget;
 }
@@ -51,6 +52,10 @@ public:
     [[nodiscard]] QString countdown() const { return m_countdown; }
     [[nodiscard]] chart::ChartWidget *chart() const { return m_chart; }
     [[nodiscard]] CandleMarketData &candles() const { return *m_candles; }
+    [[nodiscard]] TradingLines &tradingLines() const { return *m_tradingLines; }
+    [[nodiscard]] bool showsAskBid() const { return m_showAskBid; }
+    /// The chart area's context-menu choice: Ask/Bid lines on or off.
+    void setShowAskBid(bool on);
 
     void selectSymbol(int symbolId);
     /// Inside a trade tab, which has its own symbol chooser and one-click bar: the toolbar
@@ -76,6 +81,8 @@ private:
     void emitChartEvent(const QString &event);
     void setSelected(bool selected);
     void updateAccessibleText();
+    void refreshAskBid();
+    void removeAskBid();
 
     AppContext &m_ctx;
     const int m_chartId;
@@ -94,6 +101,10 @@ private:
     QString m_countdown = QStringLiteral("--:--");
     chart::SeriesId m_series = 0;
     chart::PriceLineId m_priceLine = 0;
+    chart::PriceLineId m_askLine = 0;
+    chart::PriceLineId m_bidLine = 0;
+    bool m_showAskBid = false;
+    TradingLines *m_tradingLines = nullptr;
     Scheduler::TimerId m_countdownTimer = 0;
 
     CandleMarketData *m_candles;
