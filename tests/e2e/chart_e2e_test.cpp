@@ -4,7 +4,11 @@
 #include <chartkit/views/ChartWidget.h>
 #include <client/app/DeploymentConfig.h>
 #include <client/charts/CandleMarketData.h>
+#include <client/charts/DraggablePriceLine.h>
 #include <client/charts/SingleChart.h>
+#include <client/charts/TradingLines.h>
+#include <client/trading/OrderStore.h>
+#include <client/trading/TradeStore.h>
 #include <client/realtime/BrokerWebSocket.h>
 #include <client/realtime/SymbolsStore.h>
 #include <client/realtime/WsConnection.h>
@@ -12,6 +16,9 @@
 #include <client/session/BrokerStore.h>
 #include <client/session/RestBinding.h>
 
+#include <QApplication>
+#include <QJsonArray>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -62,4 +69,72 @@ TEST(ChartE2E, SnapshotPageLiveBarAndTheNewestSymbolChoiceWins)
     EXPECT_GT(model.series(model.mainSeries())->bars.back().close, 100); // yen prices, not pounds
     EXPECT_NE(view.candles().entry("USDJPY", "1m"), nullptr);
     ASSERT_TRUE(view.grab().save(test::artifactPath("chart-live-usdjpy.png")));
+}
+
+TEST(ChartE2E, DraggingTheStopLossLineChangesThePositionOnTheServer)
+{
+    test::SimProcess sim;
+    QString error;
+    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    DeploymentConfig config;
+    ASSERT_TRUE(config.addCaFile(sim.value("ca_file"), &error)) << error.toStdString();
+    test::FakeShell shell;
+    SecretStore secrets(SecretStore::Mode::Memory);
+    AppContext ctx("main", QUrl("/"), ProcessServices{&shell, nullptr, &secrets, &config}, std::make_unique<RealScheduler>());
+    configureRestLayer(ctx);
+    ctx.store<BrokerStore>().setBroker({{"uuid", "sim"}, {"name", sim.value("broker_name")}, {"server", sim.value("broker_server")}});
+    test::await(ctx.store<AuthStore>().login(
+        QJsonObject{{"login", sim.value("demo_login").toDouble()}, {"password", sim.value("demo_password")}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BrokerWebSocket::use(ctx).connection().isConnected(); }, 10000));
+    test::await(ctx.store<SymbolsStore>().getTradeableSymbols());
+    const int eurusd = ctx.store<SymbolsStore>().symbolIdForCode("EURUSD");
+    const QJsonValue account = ctx.store<AuthStore>().loggedUser().value("id");
+    const QString accountId = account.toVariant().toString();
+
+    SingleChart view(ctx, 0, eurusd, "1m");
+    view.resize(1280, 720);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasData(); }, 15000));
+
+    // A market buy without levels, read back from the server.
+    test::await(ctx.store<TradeStore>().openTrade(QJsonObject{{"account_id", account}, {"symbol_id", eurusd}, {"side", 0}, {"type", 0},
+                                                              {"tif", 0}, {"qty", "0.10"}, {"stop_loss", QJsonValue::Null},
+                                                              {"take_profit", QJsonValue::Null}, {"comment", "chart test"}}));
+    const auto position = [&]() -> QJsonObject {
+        const QJsonValue open = test::await(ctx.store<OrderStore>().loadOpenOrders(accountId));
+        for (const QJsonValue &p : open.toObject().value("positions").toArray())
+            if (p.toObject().value("symbol").toString() == "EURUSD")
+                return p.toObject();
+        return {};
+    };
+    QJsonObject held = position();
+    ASSERT_FALSE(held.isEmpty());
+    // As the positions panel hands a position to the chart: entry price and order type by name.
+    QJsonObject shown = held;
+    shown.insert("entry_price", held.value("entry_avg"));
+    shown.insert("type", "buy");
+    ctx.bus().emit("chart:show-position-lines", QJsonObject{{"chartId", 0}, {"accountId", account}, {"position", shown}});
+    ASSERT_EQ(view.tradingLines().tradingLines().size(), 3);
+
+    // The price axis scaled so both placeholder levels are in view, as a user would drag it.
+    DraggablePriceLine *stop = view.tradingLines().tradingLines()[1].line;
+    auto &model = view.chart()->model();
+    const double entry = held.value("entry_avg").toVariant().toDouble();
+    model.priceScale(0).setAutoScale(false);
+    model.priceScale(0).setRange(entry * 0.997, entry * 1.004);
+    model.viewChanged();
+    // Drag the stop-loss placeholder 40 px down and drop it.
+    const double y = model.priceToY(model.mainSeries(), {stop->price()})->value;
+    ASSERT_GT(y, 0);
+    ASSERT_LT(y, 600);
+    QTest::mousePress(view.chart(), Qt::LeftButton, {}, QPoint(300, int(std::round(y))));
+    ASSERT_TRUE(stop->isDragging());
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, y + 40), view.chart()->mapToGlobal(QPointF(300, y + 40)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.chart(), &move);
+    QTest::mouseRelease(view.chart(), Qt::LeftButton, {}, QPoint(300, int(y + 40)));
+    const double dropped = stop->price();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stop->options().title.startsWith("SL "); }, 10000)) << stop->options().title.toStdString();
+    held = position();
+    EXPECT_NEAR(held.value("sl").toVariant().toDouble(), dropped, 1e-6);
 }
