@@ -124,7 +124,7 @@ TEST(SingleChart, FillsFitsPagesOnceAndFollowsTheLiveBar)
     EXPECT_FALSE(w.snapshots[1].queryItemValue("before").isEmpty());
     EXPECT_EQ(w.snapshots.size(), 2);
     EXPECT_EQ(model.timeScale().barCount(), 2000);
-    EXPECT_EQ(events, (QStringList{"symbol:EURUSD", "symbol:EURUSD"}));
+    EXPECT_EQ(events, QStringList{"symbol:EURUSD"}); // the first symbol is announced once it is set up
     EXPECT_EQ(QAccessible::queryAccessibleInterface(view.chart())->text(QAccessible::Name), "Chart EURUSD 1m");
 
     // A bar in progress goes through the single-bar update and starts the countdown.

@@ -284,7 +284,8 @@ void SingleChart::resolveSymbol()
         refreshOverlays();
         return;
     }
-    emitChartEvent(QStringLiteral("chart:symbol-changed"));
+    if (!old.isEmpty()) // a change is announced at once; a first symbol once it is set up
+        emitChartEvent(QStringLiteral("chart:symbol-changed"));
     setUpSymbol(old);
 }
 
