@@ -68,7 +68,7 @@ public:
         if (firstChanged < m_committed || n <= m_committed) {
             m_committed = 0;
             m_state = State {};
-            m_out = Output {};
+            m_out.forEachSeries([](auto &series) { series.clear(); }); // keeps the capacity
         } else {
             dropPreview();
         }
