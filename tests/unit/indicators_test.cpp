@@ -473,3 +473,21 @@ TEST(IncrementalIndicators, LiveRunsMatchTheFullComputation)
         }
     }
 }
+
+TEST(IncrementalIndicators, PeriodsBelowOneDrawNothing)
+{
+    const auto bars = risingBars(40);
+    EXPECT_TRUE(sma(bars, 0).empty());
+    EXPECT_TRUE(ema(bars, 0).empty());
+    EXPECT_TRUE(wma(bars, -1).empty());
+    EXPECT_TRUE(bollinger(bars, 0, 2).middle.empty());
+    EXPECT_TRUE(rsi(bars, 0).empty());
+    EXPECT_TRUE(atr(bars, 0).empty());
+    EXPECT_TRUE(macd(bars, 12, 26, 0).macd.empty());
+    EXPECT_TRUE(macd(bars, 0, 26, 9).signal.empty());
+    EXPECT_TRUE(stochastic(bars, 0, 3).k.empty());
+    // Without a %D period, %K alone.
+    const StochasticOutput noD = stochastic(bars, 14, 0);
+    EXPECT_TRUE(noD.d.empty());
+    EXPECT_EQ(noD.k.size(), 27u);
+}
