@@ -25,23 +25,45 @@
 
 using namespace qb;
 
+namespace {
+
+/// One window's services logged in to the stand-in services' demo account, with the live
+/// connection open and the symbol catalog loaded.
+struct DemoSession
+{
+    void start()
+    {
+        QString error;
+        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        ASSERT_TRUE(config.addCaFile(sim.value("ca_file"), &error)) << error.toStdString();
+        ctx = std::make_unique<AppContext>("main", QUrl("/"), ProcessServices{&shell, nullptr, &secrets, &config},
+                                           std::make_unique<RealScheduler>());
+        configureRestLayer(*ctx);
+        ctx->store<BrokerStore>().setBroker(
+            {{"uuid", "sim"}, {"name", sim.value("broker_name")}, {"server", sim.value("broker_server")}});
+        test::await(ctx->store<AuthStore>().login(
+            QJsonObject{{"login", sim.value("demo_login").toDouble()}, {"password", sim.value("demo_password")}}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return BrokerWebSocket::use(*ctx).connection().isConnected(); }, 10000));
+        test::await(ctx->store<SymbolsStore>().getTradeableSymbols());
+    }
+
+    test::SimProcess sim;
+    DeploymentConfig config;
+    test::FakeShell shell;
+    SecretStore secrets{SecretStore::Mode::Memory};
+    std::unique_ptr<AppContext> ctx;
+};
+
+} // namespace
+
 TEST(ChartE2E, SnapshotPageLiveBarAndTheNewestSymbolChoiceWins)
 {
-    test::SimProcess sim;
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-    DeploymentConfig config;
-    ASSERT_TRUE(config.addCaFile(sim.value("ca_file"), &error)) << error.toStdString();
-    test::FakeShell shell;
-    SecretStore secrets(SecretStore::Mode::Memory);
-    AppContext ctx("main", QUrl("/"), ProcessServices{&shell, nullptr, &secrets, &config}, std::make_unique<RealScheduler>());
-    configureRestLayer(ctx);
-    ctx.store<BrokerStore>().setBroker({{"uuid", "sim"}, {"name", sim.value("broker_name")}, {"server", sim.value("broker_server")}});
-    test::await(ctx.store<AuthStore>().login(
-        QJsonObject{{"login", sim.value("demo_login").toDouble()}, {"password", sim.value("demo_password")}}));
-    WsConnection &ws = BrokerWebSocket::use(ctx).connection();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ws.isConnected(); }, 10000));
-    test::await(ctx.store<SymbolsStore>().getTradeableSymbols());
+    DemoSession session;
+    session.start();
+    if (HasFatalFailure())
+        return;
+    AppContext &ctx = *session.ctx;
+    test::SimProcess &sim = session.sim;
 
     SingleChart view(ctx, 0, ctx.store<SymbolsStore>().symbolIdForCode("EURUSD"), "1m");
     view.resize(1280, 720);
@@ -73,20 +95,11 @@ TEST(ChartE2E, SnapshotPageLiveBarAndTheNewestSymbolChoiceWins)
 
 TEST(ChartE2E, DraggingTheStopLossLineChangesThePositionOnTheServer)
 {
-    test::SimProcess sim;
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-    DeploymentConfig config;
-    ASSERT_TRUE(config.addCaFile(sim.value("ca_file"), &error)) << error.toStdString();
-    test::FakeShell shell;
-    SecretStore secrets(SecretStore::Mode::Memory);
-    AppContext ctx("main", QUrl("/"), ProcessServices{&shell, nullptr, &secrets, &config}, std::make_unique<RealScheduler>());
-    configureRestLayer(ctx);
-    ctx.store<BrokerStore>().setBroker({{"uuid", "sim"}, {"name", sim.value("broker_name")}, {"server", sim.value("broker_server")}});
-    test::await(ctx.store<AuthStore>().login(
-        QJsonObject{{"login", sim.value("demo_login").toDouble()}, {"password", sim.value("demo_password")}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return BrokerWebSocket::use(ctx).connection().isConnected(); }, 10000));
-    test::await(ctx.store<SymbolsStore>().getTradeableSymbols());
+    DemoSession session;
+    session.start();
+    if (HasFatalFailure())
+        return;
+    AppContext &ctx = *session.ctx;
     const int eurusd = ctx.store<SymbolsStore>().symbolIdForCode("EURUSD");
     const QJsonValue account = ctx.store<AuthStore>().loggedUser().value("id");
     const QString accountId = account.toVariant().toString();
