@@ -371,6 +371,21 @@ TEST(ChartWidget, BadgeLastValueAndWicks)
         wick = wick || QColor(image.pixel(c, wickRow)) == look.wickUpColor;
     EXPECT_TRUE(wick);
     ASSERT_TRUE(image.save(qb::test::artifactPath("chart-look-light.png")));
+
+    // The border between the pane and its axis can be turned off.
+    ChartOptions bordered;
+    bordered.border = QColor(Qt::magenta);
+    chart.applyOptions(bordered);
+    const int borderX = int(model.timeScale().width());
+    const auto borderAt = [&](int row) {
+        QPainter painter(&image);
+        chart.render(painter);
+        painter.end();
+        return QColor(image.pixel(borderX, row)) == QColor(Qt::magenta);
+    };
+    EXPECT_TRUE(borderAt(5));
+    model.priceScale(0).setBorderVisible(false);
+    EXPECT_FALSE(borderAt(5));
 }
 
 TEST(ChartFormat, CountdownAndPriceLineTitle)

@@ -21,6 +21,9 @@ public:
     void setMargins(Margins margins);
     [[nodiscard]] bool autoScale() const { return m_autoScale; }
     void setAutoScale(bool on) { m_autoScale = on; }
+    /// The line between the pane and its price axis.
+    [[nodiscard]] bool borderVisible() const { return m_border; }
+    void setBorderVisible(bool on) { m_border = on; }
 
     [[nodiscard]] double minimum() const { return m_min; }
     [[nodiscard]] double maximum() const { return m_max; }
@@ -39,6 +42,7 @@ private:
     double m_height = 0;
     Margins m_margins;
     bool m_autoScale = true;
+    bool m_border = true;
     double m_min = 0;
     double m_max = 1;
 };

@@ -264,7 +264,8 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
     }
 
     // Borders: the price axis on the right, a divider under every pane but the last.
-    painter.fillRect(QRectF(area.right(), area.top(), 1 / dpr, area.height()), m_options.border);
+    if (scale.borderVisible())
+        painter.fillRect(QRectF(area.right(), area.top(), 1 / dpr, area.height()), m_options.border);
     if (pane + 1 < m_model.paneCount())
         painter.fillRect(QRectF(0, area.bottom(), width(), 1 / dpr), m_options.border);
 }
