@@ -1,4 +1,4 @@
-#include "SimProcess.h"
+#include "DemoSession.h"
 #include "TestSupport.h"
 
 #include <client/api/ApiRequest.h>
@@ -44,25 +44,12 @@ void expectWellFormed(const QList<Bar> &bars)
 
 TEST(CandlesE2E, SnapshotThenAHistoryPageThenLiveBarsFromTheServer)
 {
-    test::SimProcess sim;
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-
-    DeploymentConfig config;
-    ASSERT_TRUE(config.addCaFile(sim.value("ca_file"), &error)) << error.toStdString();
-    test::FakeShell shell;
-    SecretStore secrets(SecretStore::Mode::Memory);
-    AppContext ctx(
-        "main", QUrl("/"), ProcessServices { &shell, nullptr, &secrets, &config }, std::make_unique<RealScheduler>());
-    configureRestLayer(ctx);
-    ctx.store<BrokerStore>().setBroker(
-        { { "uuid", "sim" }, { "name", sim.value("broker_name") }, { "server", sim.value("broker_server") } });
-    test::await(ctx.store<AuthStore>().login(
-        { { "login", sim.value("demo_login").toDouble() }, { "password", sim.value("demo_password") } }));
-    ASSERT_TRUE(ctx.store<AuthStore>().isAuthed());
-    test::await(ctx.store<SymbolsStore>().getTradeableSymbols());
+    test::DemoSession session;
+    session.start();
+    if (HasFatalFailure())
+        return;
+    AppContext &ctx = *session.ctx;
     WsConnection &ws = BrokerWebSocket::use(ctx).connection();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ws.isConnected(); }, 10000)) << ws.state().toStdString();
 
     // A chart's order of calls: snapshot first, then the live topics.
     CandleMarketData md(ctx, MarketDataOptions { false });

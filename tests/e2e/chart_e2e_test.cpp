@@ -1,4 +1,4 @@
-#include "SimProcess.h"
+#include "DemoSession.h"
 #include "TestSupport.h"
 
 #include <chartkit/views/ChartWidget.h>
@@ -25,40 +25,9 @@
 
 using namespace qb;
 
-namespace {
-
-/// One window's services logged in to the stand-in services' demo account, with the live
-/// connection open and the symbol catalog loaded.
-struct DemoSession
-{
-    void start()
-    {
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        ASSERT_TRUE(config.addCaFile(sim.value("ca_file"), &error)) << error.toStdString();
-        ctx = std::make_unique<AppContext>("main", QUrl("/"), ProcessServices{&shell, nullptr, &secrets, &config},
-                                           std::make_unique<RealScheduler>());
-        configureRestLayer(*ctx);
-        ctx->store<BrokerStore>().setBroker(
-            {{"uuid", "sim"}, {"name", sim.value("broker_name")}, {"server", sim.value("broker_server")}});
-        test::await(ctx->store<AuthStore>().login(
-            QJsonObject{{"login", sim.value("demo_login").toDouble()}, {"password", sim.value("demo_password")}}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return BrokerWebSocket::use(*ctx).connection().isConnected(); }, 10000));
-        test::await(ctx->store<SymbolsStore>().getTradeableSymbols());
-    }
-
-    test::SimProcess sim;
-    DeploymentConfig config;
-    test::FakeShell shell;
-    SecretStore secrets{SecretStore::Mode::Memory};
-    std::unique_ptr<AppContext> ctx;
-};
-
-} // namespace
-
 TEST(ChartE2E, SnapshotPageLiveBarAndTheNewestSymbolChoiceWins)
 {
-    DemoSession session;
+    test::DemoSession session;
     session.start();
     if (HasFatalFailure())
         return;
@@ -95,7 +64,7 @@ TEST(ChartE2E, SnapshotPageLiveBarAndTheNewestSymbolChoiceWins)
 
 TEST(ChartE2E, DraggingTheStopLossLineChangesThePositionOnTheServer)
 {
-    DemoSession session;
+    test::DemoSession session;
     session.start();
     if (HasFatalFailure())
         return;
