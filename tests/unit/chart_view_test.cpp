@@ -7,6 +7,8 @@
 #include <client/app/ThemeStore.h>
 #include <client/charts/BarJson.h>
 #include <client/charts/CandleMarketData.h>
+#include <client/charts/ChartIndicators.h>
+#include <client/charts/IndicatorList.h>
 #include <client/charts/DraggablePriceLine.h>
 #include <client/charts/SingleChart.h>
 #include <client/charts/TradingLines.h>
@@ -19,6 +21,9 @@
 #include <QAccessible>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -185,6 +190,79 @@ TEST(SingleChart, TheNewestSymbolChoiceWinsAndWaitsWithoutSymbols)
     EXPECT_EQ(view.symbolCode(), "EURUSD");
     EXPECT_EQ(view.timeframe(), "5m");
     EXPECT_GE(view.candles().candles().count(CandleMarketData::cacheKey("EURUSD", "5m")), 1);
+}
+
+TEST(SingleChart, IndicatorListTurnsIndicatorsOnAndReappliesThemAfterASymbolChange)
+{
+    ChartWindow w;
+    w.loadSymbols();
+    SingleChart view(w.ctx(), 0, 1, "1m");
+    view.resize(1280, 720);
+    view.show();
+    w.settle();
+    ASSERT_TRUE(view.hasData());
+    auto &model = view.chart()->model();
+    auto *badge = view.indicatorsButton()->findChild<QLabel *>("IndicatorBadge");
+    ASSERT_NE(badge, nullptr);
+    EXPECT_FALSE(badge->isVisible());
+
+    QTest::mouseClick(view.indicatorsButton(), Qt::LeftButton);
+    IndicatorList *list = view.indicatorList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->width(), IndicatorList::kWidth);
+    EXPECT_EQ(list->countText(), "0 activos");
+    EXPECT_FALSE(list->clearButton()->isVisible());
+
+    // A click on a row, or Space on the focused one, flips its switch.
+    QTest::mouseClick(list->row("sma20"), Qt::LeftButton);
+    list->row("volume")->setFocus();
+    QTest::keyClick(list->row("volume"), Qt::Key_Space);
+    EXPECT_TRUE(view.indicators().find("sma20")->enabled);
+    EXPECT_TRUE(view.indicators().find("volume")->enabled);
+    EXPECT_TRUE(list->row("volume")->isChecked());
+    EXPECT_EQ(list->countText(), "2 activos");
+    EXPECT_TRUE(list->clearButton()->isVisible());
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->text(), "2");
+    EXPECT_EQ(model.paneCount(), 2);
+    const auto *sma = model.series(view.indicators().seriesOf("sma20").at(0));
+    ASSERT_NE(sma, nullptr);
+    EXPECT_EQ(sma->points.size(), 2000u - 19u); // every bar from the twentieth
+
+    // After a symbol change, once the new bars are drawn, the indicators are applied again.
+    const auto volumeBefore = view.indicators().seriesOf("volume");
+    view.selectSymbol(2);
+    w.settle();
+    EXPECT_EQ(view.indicators().seriesOf("volume"), volumeBefore);
+    w.window.scheduler->advance(500);
+    EXPECT_NE(view.indicators().seriesOf("volume"), volumeBefore);
+    EXPECT_EQ(model.series(view.indicators().seriesOf("volume").at(0))->points.size(), 2000u);
+
+    // "Limpiar todo" turns every switch off; Escape closes the list.
+    QTest::mouseClick(list->clearButton(), Qt::LeftButton);
+    EXPECT_EQ(view.indicators().activeIndicatorsCount(), 0);
+    EXPECT_FALSE(list->row("sma20")->isChecked());
+    EXPECT_EQ(model.allSeries().size(), 1u);
+    EXPECT_FALSE(badge->isVisible());
+    QTest::keyClick(list, Qt::Key_Escape);
+    w.settle();
+    EXPECT_EQ(view.indicatorList(), nullptr);
+
+    // Pictures: a chart with indicators in both sections, and the list, in both themes.
+    view.resize(1600, 1000);
+    for (const char *id : {"sma20", "ema12", "bollinger", "rsi", "macd", "volume"})
+        view.indicators().setEnabled(QString::fromLatin1(id), true);
+    model.timeScale().scrollToNewest();
+    model.timeScale().setBarSpacing(8);
+    model.viewChanged();
+    view.toggleIndicatorList();
+    for (const char *theme : {"light", "dark"}) {
+        w.ctx().store<ThemeStore>().setTheme(QString::fromLatin1(theme));
+        w.settle();
+        ASSERT_TRUE(view.grab().save(test::artifactPath(QString("chart-indicators-%1.png").arg(theme))));
+        ASSERT_TRUE(view.indicatorList()->grab().save(test::artifactPath(QString("indicator-list-%1.png").arg(theme))));
+    }
 }
 
 TEST(TradingLines, DefaultLevelsAndDecimalText)

@@ -1,3 +1,7 @@
+#include "LogCapture.h"
+
+#include <chartkit/model/ChartModel.h>
+#include <client/charts/ChartIndicators.h>
 #include <client/charts/indicators/Atr.h>
 #include <client/charts/indicators/Bands.h>
 #include <client/charts/indicators/MovingAverages.h>
@@ -490,4 +494,252 @@ TEST(IncrementalIndicators, PeriodsBelowOneDrawNothing)
     const StochasticOutput noD = stochastic(bars, 14, 0);
     EXPECT_TRUE(noD.d.empty());
     EXPECT_EQ(noD.k.size(), 27u);
+}
+
+// ---- The chart's indicator manager: series, panes and live feeding ----
+
+namespace {
+
+struct ChartFixture
+{
+    chart::ChartModel model;
+    chart::SeriesId candles = model.addSeries(chart::SeriesKind::Candlestick, 0);
+    ChartIndicators indicators { model, candles };
+
+    [[nodiscard]] int paneOf(const QString &id, std::size_t series = 0) const
+    {
+        const auto ids = indicators.seriesOf(id);
+        return series < ids.size() ? model.series(ids[series])->pane : -1;
+    }
+    [[nodiscard]] std::size_t seriesCount() const { return model.allSeries().size(); }
+};
+
+std::vector<Bar> walk(int count, unsigned seed, int firstIndex = 0)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> move(0, 0.3);
+    std::vector<Bar> bars;
+    double price = 100;
+    for (int i = 0; i < count; ++i) {
+        const double open = price;
+        price += move(rng);
+        bars.push_back(ohlc(firstIndex + i, open, std::max(open, price) + 0.1, std::min(open, price) - 0.1, price,
+            double(rng() % 5) * 100)); // some volumes are 0
+    }
+    return bars;
+}
+
+std::vector<chart::ValuePoint> chartPoints(const Line &line)
+{
+    std::vector<chart::ValuePoint> out;
+    for (const auto &p : line)
+        if (std::isfinite(p.value))
+            out.push_back({ p.time / 1000, p.value, {} });
+    return out;
+}
+
+std::vector<chart::ValuePoint> chartPoints(const Histogram &bars)
+{
+    std::vector<chart::ValuePoint> out;
+    for (const auto &p : bars)
+        out.push_back({ p.time / 1000, p.value, p.color });
+    return out;
+}
+
+void expectSeries(const chart::ChartModel &model, chart::SeriesId id, const std::vector<chart::ValuePoint> &expected,
+    const char *what)
+{
+    SCOPED_TRACE(what);
+    const auto *series = model.series(id);
+    ASSERT_NE(series, nullptr);
+    ASSERT_EQ(series->points.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(series->points[i].time, expected[i].time) << "point " << i;
+        ASSERT_TRUE(sameNumber(series->points[i].value, expected[i].value))
+            << "point " << i << ": " << series->points[i].value << " != " << expected[i].value;
+        if (expected[i].color.isValid()) {
+            ASSERT_EQ(series->points[i].color, expected[i].color) << "point " << i;
+        }
+    }
+}
+
+} // namespace
+
+TEST(ChartIndicators, ListsStartOffInTheirOrder)
+{
+    ChartFixture f;
+    QStringList ids;
+    for (const auto *list : { &f.indicators.overlayIndicators(), &f.indicators.panelIndicators() })
+        for (const PanelIndicator &e : *list) {
+            ids << e.id;
+            EXPECT_FALSE(e.enabled) << e.id.toStdString();
+        }
+    EXPECT_EQ(ids.join(','), "sma20,sma50,ema12,wma20,bollinger,rsi,macd,stochastic,atr,volume,obv");
+    EXPECT_EQ(f.indicators.activeIndicatorsCount(), 0);
+}
+
+TEST(ChartIndicators, PanesFollowTheOrderIndicatorsAreTurnedOn)
+{
+    struct Case
+    {
+        QStringList order;
+        QList<int> panes; // of each, in the same order
+    };
+    const Case cases[] = {
+        { { "rsi" }, { 1 } },
+        { { "atr" }, { 1 } }, // asks for pane 6: a new pane directly under the prices
+        { { "atr", "rsi" }, { 1, 1 } }, // RSI then shares ATR's pane
+        { { "rsi", "macd", "volume", "stochastic", "obv", "atr" }, { 1, 2, 3, 4, 5, 6 } },
+        { { "volume", "macd", "sma20" }, { 1, 2, 0 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.order.join(',').toStdString());
+        ChartFixture f;
+        f.indicators.setBars(walk(200, 1), nullptr);
+        for (const QString &id : c.order)
+            f.indicators.setEnabled(id, true);
+        for (int i = 0; i < c.order.size(); ++i)
+            for (std::size_t k = 0; k < f.indicators.seriesOf(c.order[i]).size(); ++k)
+                EXPECT_EQ(f.paneOf(c.order[i], k), c.panes[i]) << c.order[i].toStdString() << " series " << k;
+    }
+}
+
+TEST(ChartIndicators, TurningOffRemovesEveryLineAndALonePane)
+{
+    ChartFixture f;
+    f.indicators.setBars(walk(200, 2), nullptr);
+    f.indicators.setEnabled("bollinger", true);
+    f.indicators.setEnabled("macd", true);
+    EXPECT_EQ(f.seriesCount(), 7u); // candles, three bands, MACD's two lines and histogram
+    EXPECT_EQ(f.model.paneCount(), 2);
+    EXPECT_EQ(f.indicators.activeIndicatorsCount(), 2);
+
+    f.indicators.setEnabled("macd", false);
+    EXPECT_EQ(f.seriesCount(), 4u);
+    EXPECT_EQ(f.model.paneCount(), 1);
+    f.indicators.setEnabled("macd", true);
+    f.indicators.toggleIndicator("macd"); // applied once, however often it is asked
+    EXPECT_EQ(f.seriesCount(), 7u);
+
+    // RSI fixes its pane's scale; ATR left alone there scales itself again.
+    f.indicators.setEnabled("macd", false);
+    f.indicators.setEnabled("atr", true);
+    f.indicators.setEnabled("rsi", true);
+    EXPECT_FALSE(f.model.priceScale(1).autoScale());
+    EXPECT_DOUBLE_EQ(f.model.priceScale(1).margins().top, 0.1);
+    f.indicators.setEnabled("rsi", false);
+    EXPECT_TRUE(f.model.priceScale(1).autoScale());
+    EXPECT_EQ(f.paneOf("atr"), 1);
+
+    f.indicators.clearAllIndicators();
+    EXPECT_EQ(f.indicators.activeIndicatorsCount(), 0);
+    EXPECT_EQ(f.seriesCount(), 1u);
+    EXPECT_EQ(f.model.paneCount(), 1);
+    for (const auto *list : { &f.indicators.overlayIndicators(), &f.indicators.panelIndicators() })
+        for (const PanelIndicator &e : *list)
+            EXPECT_FALSE(e.enabled);
+}
+
+TEST(ChartIndicators, LiveFeedingDrawsWhatTheFullComputationDraws)
+{
+    ChartFixture f;
+    std::vector<Bar> bars = walk(400, 7, 0);
+    Bar current = bars.back();
+    bars.pop_back();
+    f.indicators.setBars(bars, &current);
+    const VolumeMap volumes = volumeMap(bars); // from the closed candles when turned on
+    for (const auto *list : { &f.indicators.overlayIndicators(), &f.indicators.panelIndicators() })
+        for (const PanelIndicator &e : *list)
+            f.indicators.setEnabled(e.id, true);
+    ASSERT_EQ(f.indicators.activeIndicatorsCount(), 11);
+
+    std::mt19937 rng(11);
+    std::normal_distribution<double> move(0, 0.2);
+    const auto check = [&](int step) {
+        SCOPED_TRACE(step);
+        std::vector<Bar> all = bars;
+        all.push_back(current);
+        const auto id = [&](const char *indicator, std::size_t k = 0) { return f.indicators.seriesOf(indicator).at(k); };
+        expectSeries(f.model, id("sma20"), chartPoints(sma(all, 20)), "SMA 20");
+        expectSeries(f.model, id("sma50"), chartPoints(sma(all, 50)), "SMA 50");
+        expectSeries(f.model, id("ema12"), chartPoints(ema(all, 12)), "EMA");
+        expectSeries(f.model, id("wma20"), chartPoints(wma(all, 20)), "WMA");
+        const BandsOutput bands = bollinger(all, 20, 2);
+        expectSeries(f.model, id("bollinger", 0), chartPoints(bands.upper), "upper band");
+        expectSeries(f.model, id("bollinger", 2), chartPoints(bands.lower), "lower band");
+        expectSeries(f.model, id("rsi"), chartPoints(rsi(all, 14)), "RSI");
+        const MacdOutput m = macd(all, 12, 26, 9);
+        expectSeries(f.model, id("macd", 1), chartPoints(m.signal), "MACD signal");
+        expectSeries(f.model, id("macd", 2), chartPoints(m.histogram), "MACD histogram");
+        const StochasticOutput s = stochastic(all, 14, 3);
+        expectSeries(f.model, id("stochastic", 0), chartPoints(s.k), "%K");
+        expectSeries(f.model, id("stochastic", 1), chartPoints(s.d), "%D");
+        expectSeries(f.model, id("atr"), chartPoints(atr(all, 14)), "ATR");
+        expectSeries(f.model, id("volume"), chartPoints(volume(all, volumes)), "Volume");
+        expectSeries(f.model, id("obv"), chartPoints(obv(all, volumes)), "OBV");
+    };
+    for (int step = 0; step < 600; ++step) {
+        if (step % 40 == 39) {
+            // The bar closes and the next one starts: the chart hands over the whole list.
+            bars.push_back(current);
+            current = ohlc(int(bars.size()), current.close, current.close, current.close, current.close, 0);
+            f.indicators.setBars(bars, &current);
+        } else {
+            current.close += move(rng);
+            current.high = std::max(current.high, current.close);
+            current.low = std::min(current.low, current.close);
+            f.indicators.updateCurrentBar(current);
+        }
+        if (step % 20 == 0 || step % 40 == 39) {
+            ASSERT_NO_FATAL_FAILURE(check(step));
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(check(600));
+
+    // An older page in front: everything again, in full.
+    std::vector<Bar> older = walk(100, 9, -100);
+    older.insert(older.end(), bars.begin(), bars.end());
+    bars = older;
+    f.indicators.setBars(bars, &current);
+    ASSERT_NO_FATAL_FAILURE(check(601));
+}
+
+TEST(ChartIndicators, VolumeMapsFollowTheCandlesWhenReapplied)
+{
+    ChartFixture f;
+    std::vector<Bar> first = walk(50, 3, 0);
+    f.indicators.setBars(first, nullptr);
+    f.indicators.setEnabled("volume", true);
+    const auto volumeSeries = [&f] { return f.model.series(f.indicators.seriesOf("volume").at(0)); };
+    std::size_t nonZero = 0;
+    for (const Bar &b : first)
+        nonZero += b.volume != 0;
+    ASSERT_LT(nonZero, first.size()); // the walk has zero volumes, which draw nothing
+    EXPECT_EQ(volumeSeries()->points.size(), nonZero);
+    EXPECT_TRUE(volumeSeries()->options.overlayScale);
+    EXPECT_DOUBLE_EQ(volumeSeries()->options.overlayTopMargin, 0.8);
+
+    // Another symbol's candles at other times: until re-applied, the old map knows none of them and
+    // the previous output stays.
+    std::vector<Bar> second = walk(30, 4, 1000);
+    for (Bar &b : second)
+        b.volume = 7;
+    f.indicators.setBars(second, nullptr);
+    EXPECT_EQ(volumeSeries()->points.size(), nonZero);
+    f.indicators.reapplyIndicators();
+    ASSERT_EQ(volumeSeries()->points.size(), second.size());
+    EXPECT_EQ(volumeSeries()->points.front().time, second.front().time / 1000);
+    EXPECT_DOUBLE_EQ(volumeSeries()->points.front().value, 7);
+}
+
+TEST(ChartIndicators, AFailedApplySwitchesTheEntryOffAgain)
+{
+    test::LogCapture log;
+    chart::ChartModel model;
+    ChartIndicators indicators(model, 42); // no such candlestick series
+    indicators.setEnabled("sma20", true);
+    EXPECT_FALSE(indicators.find("sma20")->enabled);
+    EXPECT_FALSE(indicators.isApplied("sma20"));
+    EXPECT_TRUE(log.contains("Error aplicando indicador SMA (20):"));
+    EXPECT_EQ(model.allSeries().size(), 0u);
 }

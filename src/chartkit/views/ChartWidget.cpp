@@ -167,22 +167,35 @@ void ChartWidget::paintLayer(QPainter &painter)
 void ChartWidget::paintPane(QPainter &painter, int pane)
 {
     const QRectF area = paneRect(pane);
-    const PriceScale &scale = m_model.priceScale(pane);
     const double dpr = painter.device()->devicePixelRatioF();
     painter.setRenderHint(QPainter::Antialiasing, false);
 
-    // Grid and price labels at round prices about 40 px apart.
-    const double step = niceStep((scale.maximum() - scale.minimum()) / std::max(1.0, area.height() / 40));
-    // Labels in the pane's first series' precision, never coarser than the grid needs.
+    // The axis of the pane's first series on the pane's scale; a pane that holds only series on
+    // scales of their own (volume) shows the first of those instead of an empty 0 to 1.
+    const PriceScale *axis = nullptr;
     int precision = -1;
     for (const auto &[id, series] : m_model.allSeries())
-        if (series.pane == pane) {
+        if (series.pane == pane && !series.options.overlayScale) {
+            axis = &m_model.priceScale(pane);
             precision = series.options.precision;
             break;
         }
+    for (const auto &[id, series] : m_model.allSeries())
+        if (!axis && series.pane == pane) {
+            axis = &m_model.scaleOf(series);
+            precision = series.options.precision;
+        }
+    const PriceScale &scale = axis ? *axis : m_model.priceScale(pane);
+
+    // Grid and price labels at round prices about 40 px apart, in the series' precision, never
+    // coarser than the grid needs.
+    const bool ownScale = &scale != &m_model.priceScale(pane);
+    // A scale of its own covers only its margins' share of the pane: labels stay inside it.
+    const double span = ownScale ? scale.priceToY({scale.minimum()}).value - scale.priceToY({scale.maximum()}).value : area.height();
+    const double step = niceStep((scale.maximum() - scale.minimum()) / std::max(1.0, span / 40));
     const int decimals = std::max(precision, decimalsFor(step));
-    const double lowest = scale.yToPrice({area.height()}).value;
-    const double highest = scale.yToPrice({0}).value;
+    const double lowest = ownScale ? scale.minimum() : scale.yToPrice({area.height()}).value;
+    const double highest = ownScale ? scale.maximum() : scale.yToPrice({0}).value;
     for (double price = std::ceil(lowest / step) * step; price <= highest; price += step) {
         const double y = area.top() + std::round(scale.priceToY({price}).value * dpr) / dpr;
         if (y < area.top() + 6 || y > area.bottom() - 6)

@@ -2,6 +2,8 @@
 
 #include "CandleMarketData.h"
 #include "ChartFormat.h"
+#include "ChartIndicators.h"
+#include "IndicatorList.h"
 #include "Timeframe.h"
 #include "TradingLines.h"
 
@@ -25,6 +27,8 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcChart, "qb.chart")
 
 namespace qb {
@@ -47,6 +51,7 @@ SingleChart::SingleChart(AppContext &ctx, int chartId, int symbolId, QString tim
     m_series = m_chart->model().addSeries(chart::SeriesKind::Candlestick, 0, candleSeriesOptions(2));
     m_chart->installEventFilter(this);
     m_tradingLines = new TradingLines(ctx, m_chart, m_series);
+    m_chartIndicators = new ChartIndicators(m_chart->model(), m_series, this);
     m_chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_chart, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         auto *menu = new QMenu(this);
@@ -128,6 +133,7 @@ SingleChart::SingleChart(AppContext &ctx, int chartId, int symbolId, QString tim
 SingleChart::~SingleChart()
 {
     m_ctx.scheduler().cancel(m_countdownTimer);
+    m_ctx.scheduler().cancel(m_reapplyTimer);
     m_tradingLines->clearPositionLines();
     if (m_candlesSubscribed && !m_code.isEmpty())
         m_candles->unsubscribeCandles(m_code, m_timeframe);
@@ -156,7 +162,15 @@ void SingleChart::buildToolbar()
     m_indicators->setText(QStringLiteral("📊 Indicadores"));
     m_indicators->setToolTip(QStringLiteral("Indicadores Técnicos"));
     m_indicators->setAccessibleName(QStringLiteral("Indicadores"));
-    m_indicators->setEnabled(false); // the indicator list is not part of this build yet
+    connect(m_indicators, &QToolButton::clicked, this, &SingleChart::toggleIndicatorList);
+    m_indicatorBadge = new QLabel(m_indicators);
+    m_indicatorBadge->setObjectName(QStringLiteral("IndicatorBadge"));
+    m_indicatorBadge->setAlignment(Qt::AlignCenter);
+    m_indicatorBadge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_indicatorBadge->setStyleSheet(QStringLiteral("QLabel#IndicatorBadge { background: #3b82f6; color: white; border-radius: 7px;"
+                                                   " font-size: 9px; font-weight: 600; padding: 0px 3px; }"));
+    m_indicatorBadge->hide();
+    connect(m_chartIndicators, &ChartIndicators::indicatorsChanged, this, &SingleChart::refreshIndicatorBadge);
     auto *newOrder = new QToolButton(m_toolbar);
     m_newOrder = newOrder;
     newOrder->setText(QStringLiteral("📈 Nueva orden"));
@@ -223,6 +237,7 @@ void SingleChart::resizeEvent(QResizeEvent *event)
     m_oneClickToggle->setText(wide ? QStringLiteral("⚡ 1-Click") : QStringLiteral("⚡"));
     m_newOrder->setVisible(wide);
     m_toolbar->adjustSize();
+    refreshIndicatorBadge();
     fitWhenSized();
     m_offline->setGeometry(rect());
     m_waiting->setGeometry(rect());
@@ -319,6 +334,7 @@ void SingleChart::setUpSymbol(const QString &oldCode)
         view->m_candles->subscribeCandles(symbol, tf);
         view->m_candlesSubscribed = true;
         view->feed();
+        view->reapplyIndicatorsLater();
         view->refreshCountdown();
         view->emitChartEvent(tfChange ? QStringLiteral("chart:timeframe-changed") : QStringLiteral("chart:symbol-changed"));
     }(self, serial, code, timeframe, timeframeChange));
@@ -374,12 +390,14 @@ void SingleChart::feed()
         }
         m_fedCount = size;
         m_current = entry->currentCandle;
+        m_chartIndicators->setBars(entry->candles, entry->currentCandle ? &*entry->currentCandle : nullptr);
         refreshCountdown();
         refreshOverlays();
     } else if (entry->currentCandle && m_hasData && entry->currentCandle != m_current) {
         // The bar in progress goes through the single-bar update.
         model.updateBar(m_series, toChartBar(*entry->currentCandle));
         m_current = entry->currentCandle;
+        m_chartIndicators->updateCurrentBar(*entry->currentCandle);
         refreshCountdown();
     }
     if (!entry->currentCandle)
@@ -453,6 +471,48 @@ void SingleChart::applyPriceFormat()
 {
     // The symbol catalog carries no digits: two decimals until it does.
     m_chart->model().applySeriesOptions(m_series, candleSeriesOptions(0));
+    m_chartIndicators->setPricePrecision(0);
+}
+
+void SingleChart::reapplyIndicatorsLater()
+{
+    // Once the new bars are drawn; the volume maps then follow the new candles.
+    m_ctx.scheduler().cancel(m_reapplyTimer);
+    m_reapplyTimer = m_ctx.scheduler().singleShot(500, this, [this] {
+        m_reapplyTimer = 0;
+        if (m_hasData && m_chartIndicators->activeIndicatorsCount() > 0)
+            m_chartIndicators->reapplyIndicators();
+    });
+}
+
+IndicatorList *SingleChart::indicatorList() const
+{
+    return m_indicatorList.data();
+}
+
+void SingleChart::toggleIndicatorList()
+{
+    if (m_indicatorList) {
+        m_indicatorList->close();
+        return;
+    }
+    m_indicatorList = new IndicatorList(*m_chartIndicators, this);
+    m_indicatorList->popup(m_indicators);
+}
+
+void SingleChart::refreshIndicatorBadge()
+{
+    const int active = m_chartIndicators->activeIndicatorsCount();
+    m_indicatorBadge->setVisible(active > 0);
+    m_indicators->setAccessibleDescription(active > 0 ? QString::number(active) + QStringLiteral(" activos") : QString());
+    if (active > 0) {
+        m_indicatorBadge->setText(QString::number(active));
+        m_indicatorBadge->adjustSize();
+        const int side = std::max(14, m_indicatorBadge->width());
+        m_indicatorBadge->setFixedSize(side, 14);
+        m_indicatorBadge->move(m_indicators->width() - side, 0);
+        m_indicatorBadge->raise();
+    }
 }
 
 void SingleChart::setShowAskBid(bool on)

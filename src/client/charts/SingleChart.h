@@ -19,6 +19,8 @@ namespace qb {
 
 class AppContext;
 class CandleMarketData;
+class ChartIndicators;
+class IndicatorList;
 class OneClickTrading;
 class SymbolSelectWithPrices;
 class TradingLines;
@@ -53,6 +55,11 @@ public:
     [[nodiscard]] chart::ChartWidget *chart() const { return m_chart; }
     [[nodiscard]] CandleMarketData &candles() const { return *m_candles; }
     [[nodiscard]] TradingLines &tradingLines() const { return *m_tradingLines; }
+    [[nodiscard]] ChartIndicators &indicators() const { return *m_chartIndicators; }
+    /// The open "📊 Indicadores" list, if any.
+    [[nodiscard]] IndicatorList *indicatorList() const;
+    [[nodiscard]] QToolButton *indicatorsButton() const { return m_indicators; }
+    void toggleIndicatorList();
     [[nodiscard]] bool showsAskBid() const { return m_showAskBid; }
     /// The chart area's context-menu choice: Ask/Bid lines on or off.
     void setShowAskBid(bool on);
@@ -83,6 +90,8 @@ private:
     void updateAccessibleText();
     void refreshAskBid();
     void removeAskBid();
+    void refreshIndicatorBadge();
+    void reapplyIndicatorsLater();
 
     AppContext &m_ctx;
     const int m_chartId;
@@ -105,6 +114,10 @@ private:
     chart::PriceLineId m_bidLine = 0;
     bool m_showAskBid = false;
     TradingLines *m_tradingLines = nullptr;
+    ChartIndicators *m_chartIndicators = nullptr;
+    QPointer<IndicatorList> m_indicatorList;
+    QLabel *m_indicatorBadge = nullptr;
+    Scheduler::TimerId m_reapplyTimer = 0;
     Scheduler::TimerId m_countdownTimer = 0;
 
     CandleMarketData *m_candles;

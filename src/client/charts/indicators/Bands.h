@@ -17,6 +17,12 @@ struct BandsOutput
         f(middle);
         f(lower);
     }
+    template<class F> void forEachSeries(F &&f) const
+    {
+        f(upper);
+        f(middle);
+        f(lower);
+    }
 };
 
 /// Bollinger Bands: the simple mean of the last `period` values, ± `stdDev` population deviations.

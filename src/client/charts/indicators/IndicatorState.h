@@ -14,6 +14,7 @@ struct LineOutput
 
     static constexpr int kSeries = 1;
     template<class F> void forEachSeries(F &&f) { f(points); }
+    template<class F> void forEachSeries(F &&f) const { f(points); }
 };
 
 /// The output of a one-histogram indicator.
@@ -23,6 +24,7 @@ struct HistogramOutput
 
     static constexpr int kSeries = 1;
     template<class F> void forEachSeries(F &&f) { f(points); }
+    template<class F> void forEachSeries(F &&f) const { f(points); }
 };
 
 /// Keeps one indicator's output in step with a chart's bars (closed bars plus the bar in progress).

@@ -32,6 +32,12 @@ struct MacdOutput
         f(signal);
         f(histogram);
     }
+    template<class F> void forEachSeries(F &&f) const
+    {
+        f(macd);
+        f(signal);
+        f(histogram);
+    }
 };
 
 /// MACD: fast EMA − slow EMA, its EMA as the signal and their difference as a histogram, all three
@@ -68,6 +74,12 @@ struct StochasticOutput
 
     static constexpr int kSeries = 3;
     template<class F> void forEachSeries(F &&f)
+    {
+        f(k);
+        f(d);
+        f(rawK);
+    }
+    template<class F> void forEachSeries(F &&f) const
     {
         f(k);
         f(d);
