@@ -4,12 +4,31 @@
 #include "sim/ApiRouter.h"
 #include "sim/FieldReader.h"
 #include "sim/MarketFeed.h"
+#include "sim/SimLog.h"
 #include "sim/SymbolCatalog.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 
 namespace {
+
+constexpr qint64 kLoginWindowMs = 15 * 60'000;
+// Per login: answers slow down after 5 failures and stop after 20 in the window.
+constexpr int kLoginSlowAfter = 5;
+constexpr int kLoginRefuseAfter = 20;
+// Per address: every test and demo shares 127.0.0.1, so the address limits sit higher.
+constexpr int kAddressSlowAfter = 20;
+constexpr int kAddressRefuseAfter = 60;
+constexpr int kMaxLoginDelayMs = 4000;
+constexpr qint64 kSignupWindowMs = 10 * 60'000;
+constexpr int kMaxSignupsPerWindow = 20;
+
+int backoffMs(int failures, int slowAfter)
+{
+    if (failures < slowAfter)
+        return 0;
+    return std::min(kMaxLoginDelayMs, 250 << std::min(failures - slowAfter, 5));
+}
 
 qint64 parseId(const QString &text, const char *what)
 {
@@ -52,7 +71,29 @@ BrokerApi::BrokerApi(TradingEngine &engine, const SymbolCatalog &catalog, Market
     : m_engine(engine)
     , m_catalog(catalog)
     , m_feed(feed)
+    , m_failedByLogin(kLoginWindowMs)
+    , m_failedByAddress(kLoginWindowMs)
+    , m_signups(kSignupWindowMs)
 {
+}
+
+bool BrokerApi::isStaff(const TradingEngine::Session &s) const
+{
+    const AccountRecord *a = m_engine.account(s.accountId);
+    return a && s.loggedWith == QLatin1String("master") && a->roles.contains(QStringLiteral("manager"));
+}
+
+qint64 BrokerApi::changeableAccount(const TradingEngine::Session &s, const QString &idText) const
+{
+    requireTrading(s);
+    const qint64 id = parseId(idText, "account id");
+    if (id == s.accountId)
+        return id;
+    if (!isStaff(s))
+        throw ApiError(403, QStringLiteral("INSUFFICIENT_PERMISSIONS"), QStringLiteral("Account %1 can be changed only from its own session").arg(id));
+    if (!m_engine.account(id))
+        throw ApiError(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Account %1 not found").arg(id));
+    return id;
 }
 
 TradingEngine::Session BrokerApi::requireSession(const HttpExchange &ex) const
@@ -100,15 +141,34 @@ HttpReply BrokerApi::login(const HttpExchange &ex)
     if (body.contains(QStringLiteral("meta")) && !body.value(QStringLiteral("meta")).isObject() && !body.value(QStringLiteral("meta")).isNull())
         r.fail(QStringLiteral("meta"), QStringLiteral("must be an object"));
     r.check();
+    // Only failures count, so the many good logins of tests and terminals never trip a limit.
+    const qint64 now = MarketFeed::nowMs();
+    const QString loginKey = loginText.trimmed().left(32);
+    const QString addressKey = ex.remoteAddress().toString();
+    const int byLogin = m_failedByLogin.count(loginKey, now);
+    const int byAddress = m_failedByAddress.count(addressKey, now);
+    if (byLogin >= kLoginRefuseAfter || byAddress >= kAddressRefuseAfter) {
+        qCWarning(lcSim) << "Login refused after repeated failures (" << byLogin << "for the login," << byAddress << "from the address )";
+        throw ApiError(429, QStringLiteral("TOO_MANY_ATTEMPTS"), QStringLiteral("Too many failed logins; try again in 15 minutes"));
+    }
+    const int delayMs = std::max(backoffMs(byLogin, kLoginSlowAfter), backoffMs(byAddress, kAddressSlowAfter));
     const std::optional<QJsonObject> answer = m_engine.login(loginText, password);
+    HttpReply reply;
     if (!answer) {
+        m_failedByLogin.record(loginKey, now);
+        m_failedByAddress.record(addressKey, now);
         // Wrong credentials are an application outcome, not a transport failure.
         QJsonObject o{{QStringLiteral("statusCode"), QStringLiteral("INVALID_CREDENTIALS")},
                       {QStringLiteral("message"), QStringLiteral("Invalid login or password")},
                       {QStringLiteral("data"), QJsonValue()}};
-        return HttpReply::json(o);
+        reply = HttpReply::json(o);
+    } else {
+        m_failedByLogin.clear(loginKey);
+        reply = HttpReply::envelope(*answer);
     }
-    return HttpReply::envelope(*answer);
+    // Held back without blocking: other clients are served meanwhile.
+    reply.delayMs = delayMs;
+    return reply;
 }
 
 HttpReply BrokerApi::candles(const HttpExchange &ex)
@@ -211,7 +271,11 @@ void BrokerApi::registerRoutes(ApiRouter &router)
     router.add(post, QStringLiteral("/app/acc/account"), [this](const HttpExchange &ex, const RouteParams &) {
         const auto s = requireSession(ex);
         requireTrading(s);
-        const AccountRecord created = m_engine.createAccount(ex.jsonBody(), false, m_engine.account(s.accountId)->clientId);
+        const QJsonObject body = ex.jsonBody();
+        // Money reaches a live account only through staff.
+        if (!isStaff(s) && body.contains(QStringLiteral("balance")) && FieldReader(body).optNumber(QStringLiteral("balance")).value_or(0) != 0)
+            throw ApiError(403, QStringLiteral("INSUFFICIENT_PERMISSIONS"), QStringLiteral("A live account opens empty; deposits to live accounts are made by the broker's staff"));
+        const AccountRecord created = m_engine.createAccount(body, false, m_engine.account(s.accountId)->clientId);
         HttpReply reply = HttpReply::envelope(m_engine.accountJson(created));
         reply.status = 201;
         return reply;
@@ -220,9 +284,17 @@ void BrokerApi::registerRoutes(ApiRouter &router)
         // Offered on the sign-in screen too: a token is optional and only links the new
         // account to the same holder.
         qint64 clientId = 0;
-        if (!ex.bearerToken().isEmpty())
-            clientId = m_engine.account(requireSession(ex).accountId)->clientId;
+        if (!ex.bearerToken().isEmpty()) {
+            const auto s = requireSession(ex);
+            requireTrading(s);
+            clientId = m_engine.account(s.accountId)->clientId;
+        }
+        const qint64 now = MarketFeed::nowMs();
+        const QString address = ex.remoteAddress().toString();
+        if (m_signups.count(address, now) >= kMaxSignupsPerWindow)
+            throw ApiError(429, QStringLiteral("TOO_MANY_REQUESTS"), QStringLiteral("Too many demo accounts opened from this address; try again in 10 minutes"));
         const AccountRecord created = m_engine.createAccount(ex.jsonBody(), true, clientId);
+        m_signups.record(address, now);
         HttpReply reply = HttpReply::envelope(m_engine.accountJson(created));
         reply.status = 201;
         return reply;
@@ -242,17 +314,12 @@ void BrokerApi::registerRoutes(ApiRouter &router)
         return HttpReply::envelope(m_engine.accountJson(*m_engine.account(id)));
     });
     router.add(put, QStringLiteral("/app/acc/account/{id}"), [this](const HttpExchange &ex, const RouteParams &p) {
-        const auto s = requireSession(ex);
-        requireTrading(s);
-        const qint64 id = holderAccount(s, p.value(QStringLiteral("id")));
+        const qint64 id = changeableAccount(requireSession(ex), p.value(QStringLiteral("id")));
         return HttpReply::envelope(m_engine.accountJson(m_engine.updateAccount(id, ex.jsonBody())));
     });
     router.add(del, QStringLiteral("/app/acc/account/{id}"), [this](const HttpExchange &ex, const RouteParams &p) {
-        const auto s = requireSession(ex);
-        requireTrading(s);
-        const qint64 id = holderAccount(s, p.value(QStringLiteral("id")));
-        if (id == s.accountId)
-            throw ApiError(409, QStringLiteral("VALIDATION_ERROR"), QStringLiteral("The account of the current session cannot be deleted"));
+        // Deleting its own (empty) account ends the session too.
+        const qint64 id = changeableAccount(requireSession(ex), p.value(QStringLiteral("id")));
         m_engine.deleteAccount(id);
         return HttpReply::envelope(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("deleted"), true}});
     });
@@ -262,8 +329,9 @@ void BrokerApi::registerRoutes(ApiRouter &router)
     for (const auto &[path, type] : moneyOps) {
         router.add(post, QStringLiteral("/app/acc/account/{id}/") + path, [this, type](const HttpExchange &ex, const RouteParams &p) {
             const auto s = requireSession(ex);
-            requireTrading(s);
-            const qint64 id = holderAccount(s, p.value(QStringLiteral("id")));
+            const qint64 id = changeableAccount(s, p.value(QStringLiteral("id")));
+            if (!m_engine.account(id)->demo && !isStaff(s))
+                throw ApiError(403, QStringLiteral("INSUFFICIENT_PERMISSIONS"), QStringLiteral("Deposits, withdrawals and credit on live accounts are made by the broker's staff"));
             FieldReader r(ex.jsonBody());
             const double amount = r.number(QStringLiteral("amount"));
             const QString comment = r.optText(QStringLiteral("comment"), 200).value_or(QString());

@@ -221,7 +221,7 @@ HttpReply CentralService::package(const QString &appKey, const QString &file) co
     QFile f(QDir(m_packageDir).filePath(file));
     if (!f.open(QIODevice::ReadOnly))
         throw ApiError(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such package"));
-    return HttpReply{200, f.readAll(), "application/gzip"};
+    return HttpReply{200, f.readAll(), "application/gzip", 0};
 }
 
 HttpReply CentralService::logo(const QString &file) const
@@ -244,7 +244,7 @@ HttpReply CentralService::logo(const QString &file) const
                                            "text-anchor=\"middle\" fill=\"#ffffff\">%2</text></svg>")
                                 .arg(hue)
                                 .arg(initials.toHtmlEscaped());
-        return HttpReply{200, svg.toUtf8(), "image/svg+xml"};
+        return HttpReply{200, svg.toUtf8(), "image/svg+xml", 0};
     }
     throw ApiError(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such logo"));
 }
@@ -272,7 +272,7 @@ void CentralService::registerRoutes(ApiRouter &router)
         return package(p.value(QStringLiteral("app")), p.value(QStringLiteral("file")));
     });
     router.add(get, QStringLiteral("/api/version/{app}/minisign.pub"), [this](const HttpExchange &, const RouteParams &) {
-        return HttpReply{200, m_signer.publicKeyFile().toUtf8(), "text/plain"};
+        return HttpReply{200, m_signer.publicKeyFile().toUtf8(), "text/plain", 0};
     });
     router.add(get, QStringLiteral("/ip"), [](const HttpExchange &ex, const RouteParams &) {
         QHostAddress a = ex.remoteAddress();

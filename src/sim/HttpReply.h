@@ -11,6 +11,8 @@ struct HttpReply
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
+    /// Sent this much later, without holding up other requests (login back-off).
+    int delayMs = 0;
 
     /// The broker envelope: statusCode plus the payload in data.
     static HttpReply envelope(const QJsonValue &data);

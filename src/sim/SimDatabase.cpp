@@ -1,5 +1,8 @@
 #include "sim/SimDatabase.h"
 
+#include "sim/ApiError.h"
+#include "sim/SimLog.h"
+
 #include <QSqlError>
 #include <QUuid>
 
@@ -20,7 +23,7 @@ const char *const kSchema[] = {
     " country_id INTEGER, state TEXT NOT NULL, currency TEXT NOT NULL, leverage INTEGER NOT NULL,"
     " balance REAL NOT NULL, credit REAL NOT NULL DEFAULT 0, group_id INTEGER NOT NULL,"
     " is_demo INTEGER NOT NULL, roles TEXT NOT NULL, password_hash TEXT NOT NULL,"
-    " investor_hash TEXT NOT NULL, created_at INTEGER NOT NULL)",
+    " investor_hash TEXT NOT NULL, created_at INTEGER NOT NULL, deleted_at INTEGER)",
     "CREATE TABLE IF NOT EXISTS sessions ("
     " token_digest TEXT PRIMARY KEY, account_id INTEGER NOT NULL, logged_with TEXT NOT NULL,"
     " created_at INTEGER NOT NULL)",
@@ -69,6 +72,9 @@ bool SimDatabase::open(const QString &path, QString &error)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(path);
+    // Readers never wait (WAL); writers wait briefly, so one stuck writer cannot stall the loop.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kRequestBusyMs));
+    m_busyMs = kRequestBusyMs;
     if (!db.open()) {
         error = db.lastError().text();
         return false;
@@ -80,6 +86,13 @@ bool SimDatabase::open(const QString &path, QString &error)
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
         for (const char *stmt : kSchema)
             exec(QString::fromLatin1(stmt));
+        // Data folders from before soft deletion lack the column.
+        bool hasDeletedAt = false;
+        QSqlQuery cols = exec(QStringLiteral("PRAGMA table_info(accounts)"));
+        while (cols.next())
+            hasDeletedAt = hasDeletedAt || cols.value(1).toString() == QLatin1String("deleted_at");
+        if (!hasDeletedAt)
+            exec(QStringLiteral("ALTER TABLE accounts ADD COLUMN deleted_at INTEGER"));
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
         return false;
@@ -104,8 +117,16 @@ QSqlQuery SimDatabase::exec(const QString &sql, const QVariantList &binds)
         else
             q.addBindValue(b);
     }
-    if (!q.exec())
+    if (!q.exec()) {
+        const QString native = q.lastError().nativeErrorCode();
+        qCWarning(lcSim) << "SQL failed:" << q.lastError().text();
+        // Busy (5), locked (6), I/O error (10), disk full (13): the storage refused, not the request.
+        if (native == QLatin1String("5") || native == QLatin1String("6"))
+            throw ApiError(503, QStringLiteral("SERVER_BUSY"), QStringLiteral("The server is busy storing other changes; try again"));
+        if (native == QLatin1String("10") || native == QLatin1String("13") || native.toInt() % 256 == 10)
+            throw ApiError(500, QStringLiteral("STORAGE_ERROR"), QStringLiteral("The change could not be stored"));
         throw std::runtime_error(("SQL failed: " + q.lastError().text() + " in " + sql).toStdString());
+    }
     return q;
 }
 
@@ -115,19 +136,46 @@ QVariant SimDatabase::scalar(const QString &sql, const QVariantList &binds)
     return q.next() ? q.value(0) : QVariant();
 }
 
-void SimDatabase::begin()
+void SimDatabase::setBusyTimeout(int ms)
 {
-    QSqlDatabase::database(m_connection, false).transaction();
+    if (ms == m_busyMs)
+        return;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms)))
+        m_busyMs = ms;
+}
+
+void SimDatabase::begin(int busyMs)
+{
+    setBusyTimeout(m_background ? 0 : busyMs);
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    const bool ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    setBusyTimeout(kRequestBusyMs);
+    if (ok)
+        return;
+    const QString native = q.lastError().nativeErrorCode();
+    // SQLITE_BUSY (5) and SQLITE_LOCKED (6): someone else is writing.
+    if (native == QLatin1String("5") || native == QLatin1String("6"))
+        throw ApiError(503, QStringLiteral("SERVER_BUSY"), QStringLiteral("The server is busy storing other changes; try again"));
+    qCWarning(lcSim) << "Cannot start a transaction:" << q.lastError().text();
+    throw ApiError(500, QStringLiteral("STORAGE_ERROR"), QStringLiteral("The change could not be stored"));
 }
 
 void SimDatabase::commit()
 {
-    QSqlDatabase::database(m_connection, false).commit();
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (q.exec(QStringLiteral("COMMIT")))
+        return;
+    qCWarning(lcSim) << "Commit failed:" << q.lastError().text();
+    rollback();
+    throw ApiError(500, QStringLiteral("STORAGE_ERROR"), QStringLiteral("The change could not be stored"));
 }
 
 void SimDatabase::rollback()
 {
-    QSqlDatabase::database(m_connection, false).rollback();
+    // Harmless when SQLite already rolled back on its own (disk full, I/O error).
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.exec(QStringLiteral("ROLLBACK"));
 }
 
 QString SimDatabase::meta(const QString &key) const

@@ -204,18 +204,24 @@ void SimServer::dispatch(const HttpExchange &ex)
             } else {
                 reply = run(ex);
             }
-            if (fault.delayMs > 0) {
-                // The exchange keeps only a guarded socket pointer, so a late answer to a
-                // client that left is dropped quietly.
-                auto held = std::make_shared<HttpExchange>(ex);
-                QTimer::singleShot(fault.delayMs, this, [held, reply]() { held->send(reply); });
-            } else {
-                ex.send(reply);
-            }
+            reply.delayMs = std::max(reply.delayMs, fault.delayMs);
+            sendReply(ex, reply);
             return;
         }
     }
-    ex.send(run(ex));
+    sendReply(ex, run(ex));
+}
+
+void SimServer::sendReply(const HttpExchange &ex, const HttpReply &reply)
+{
+    if (reply.delayMs <= 0) {
+        ex.send(reply);
+        return;
+    }
+    // The exchange keeps only a guarded socket pointer, so a late answer to a client that
+    // left is dropped quietly.
+    auto held = std::make_shared<HttpExchange>(ex);
+    QTimer::singleShot(reply.delayMs, this, [held, reply]() { held->send(reply); });
 }
 
 void SimServer::acceptWebSockets()

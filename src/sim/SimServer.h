@@ -40,6 +40,7 @@ protected:
 
 private:
     void dispatch(const HttpExchange &ex);
+    void sendReply(const HttpExchange &ex, const HttpReply &reply);
     void acceptWebSockets();
     void registerAdminRoutes();
     void requireAdmin(const HttpExchange &ex) const;

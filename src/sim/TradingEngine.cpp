@@ -100,7 +100,7 @@ void TradingEngine::load()
         t.createdAt = g.value(9).toLongLong();
         m_groups.insert(t.id, t);
     }
-    QSqlQuery a = m_db.exec(QStringLiteral("SELECT * FROM accounts"));
+    QSqlQuery a = m_db.exec(QStringLiteral("SELECT * FROM accounts WHERE deleted_at IS NULL"));
     while (a.next()) {
         const AccountRecord rec = readAccount(a);
         m_accounts.insert(rec.id, rec);
@@ -639,6 +639,14 @@ QJsonObject TradingEngine::finishClose(Position &p, double qty, double price, co
     const qint64 positionId = p.id;
     qint64 closedRowId = p.id;
 
+    const AccountRecord acc = m_accounts.value(accountId);
+    const double newBalance = money(acc.balance + realized + fees + financing);
+    Position rest = p;
+    if (!full) {
+        rest.qty = std::round((p.qty - qty) * 1e8) / 1e8;
+        rest.fees = money(p.fees * (1 - share));
+        rest.financing = money(p.financing * (1 - share));
+    }
     m_db.begin();
     try {
         if (full) {
@@ -650,19 +658,19 @@ QJsonObject TradingEngine::finishClose(Position &p, double qty, double price, co
                                     {p.accountId, def.id, p.side, qty, p.entry, p.openedAt, optVar(p.sl), optVar(p.tp), financing, fees, price, now,
                                      realized, comment, p.orderId, QStringLiteral("partial close of #%1").arg(p.id)});
             closedRowId = q.lastInsertId().toLongLong();
-            p.qty = std::round((p.qty - qty) * 1e8) / 1e8;
-            p.fees = money(p.fees * (1 - share));
-            p.financing = money(p.financing * (1 - share));
-            m_db.exec(QStringLiteral("UPDATE positions SET qty=?, fees=?, financing=? WHERE id=?"), {p.qty, p.fees, p.financing, p.id});
+            m_db.exec(QStringLiteral("UPDATE positions SET qty=?, fees=?, financing=? WHERE id=?"), {rest.qty, rest.fees, rest.financing, p.id});
         }
-        AccountRecord acc = m_accounts.value(accountId);
-        setBalance(accountId, money(acc.balance + realized + fees + financing), acc.credit);
-        addMovement(accountId, QStringLiteral("trade"), realized + fees + financing, QStringLiteral("Closed position #%1").arg(positionId), now);
+        writeBalance(accountId, newBalance, acc.credit);
+        addMovement(accountId, QStringLiteral("trade"), realized + fees + financing, newBalance, acc.credit, QStringLiteral("Closed position #%1").arg(positionId), now);
         m_db.commit();
     } catch (...) {
         m_db.rollback();
         throw;
     }
+    // Memory follows only what was stored.
+    m_accounts[accountId].balance = newBalance;
+    if (!full)
+        p = rest;
     QSqlQuery row = m_db.exec(QStringLiteral("SELECT * FROM positions WHERE id = ?"), {closedRowId});
     row.next();
     const QJsonObject closed = closedPositionJson(row);
@@ -710,9 +718,9 @@ QJsonObject TradingEngine::updateSlTp(qint64 accountId, qint64 positionId, const
     const Prices px = prices(accountId, p.symbol);
     if (const auto problem = validateStops(p.side, px, sl != p.sl ? sl : std::nullopt, tp != p.tp ? tp : std::nullopt))
         throw ApiError(422, QStringLiteral("VALIDATION_ERROR"), *problem);
+    m_db.exec(QStringLiteral("UPDATE positions SET sl=?, tp=? WHERE id=?"), {optVar(sl), optVar(tp), p.id});
     p.sl = sl;
     p.tp = tp;
-    m_db.exec(QStringLiteral("UPDATE positions SET sl=?, tp=? WHERE id=?"), {optVar(sl), optVar(tp), p.id});
     const QJsonObject json = positionJson(p);
     emit positionEvent(accountId, QStringLiteral("position.updated"), json);
     return json;
@@ -765,8 +773,8 @@ QJsonObject TradingEngine::modifyPending(qint64 accountId, qint64 orderId, const
         problem = pendingPriceProblem(changed, px).value_or(QString());
     if (!problem.isEmpty())
         throw ApiError(422, QStringLiteral("VALIDATION_ERROR"), problem);
+    saveOrder(changed);
     *it = changed;
-    saveOrder(*it);
     emit orderEvent(accountId, orderJson(*it));
     return orderJson(*it);
 }
@@ -936,6 +944,7 @@ void TradingEngine::onTick(const Tick &tick)
     }
     if (positionIds.isEmpty() && orderIds.isEmpty())
         return;
+    const SimDatabase::BackgroundScope background(m_db);
     try {
         for (qint64 id : positionIds) {
             auto it = m_positions.find(id);
@@ -979,6 +988,8 @@ void TradingEngine::onTick(const Tick &tick)
 
 void TradingEngine::housekeeping()
 {
+    const SimDatabase::BackgroundScope background(m_db);
+    expireSessions();
     try {
         // Stop out: below the level, close the worst position until the account recovers.
         for (qint64 accountId : accountsWithOpenPositions()) {
@@ -1005,25 +1016,57 @@ void TradingEngine::housekeeping()
                 finishClose(p, p.qty, p.side == 1 ? px.bid : px.ask, QStringLiteral("stop out"));
             }
         }
-        // Daily financing at the rollover hour, triple on Wednesdays.
-        const qint64 now = MarketFeed::nowMs();
-        const qint64 last = m_db.meta(QStringLiteral("last_rollover")).toLongLong();
-        const qint64 dayMs = 86'400'000;
-        const qint64 rollover = alignDown(now - kRolloverHourUtc * 3'600'000, dayMs) + kRolloverHourUtc * 3'600'000;
-        if (last < rollover && now >= rollover) {
-            const int dow = QDateTime::fromMSecsSinceEpoch(rollover, Qt::UTC).date().dayOfWeek();
-            const double factor = dow == 3 ? 3.0 : 1.0;
-            m_db.begin();
-            for (Position &p : m_positions) {
-                const SymbolDef &def = m_catalog.at(p.symbol);
-                p.financing = money(p.financing + (p.side == 1 ? def.swapLong : def.swapShort) * p.qty * factor);
-                m_db.exec(QStringLiteral("UPDATE positions SET financing=? WHERE id=?"), {p.financing, p.id});
-            }
-            m_db.setMeta(QStringLiteral("last_rollover"), QString::number(now));
-            m_db.commit();
-        }
     } catch (const std::exception &e) {
-        m_db.rollback();
-        qCWarning(lcSim) << "Housekeeping failed:" << e.what();
+        qCWarning(lcSim) << "Stop-out check failed:" << e.what();
     }
+    try {
+        rollover(MarketFeed::nowMs());
+    } catch (const std::exception &e) {
+        // Nothing was applied; the next round tries the same nights again.
+        qCWarning(lcSim) << "Financing rollover postponed:" << e.what();
+    }
+}
+
+void TradingEngine::rollover(qint64 now)
+{
+    // Daily financing at the rollover hour, triple on Wednesdays; every night missed while the
+    // server was down is charged once, to positions that were open at that night's rollover.
+    const qint64 last = m_db.meta(QStringLiteral("last_rollover")).toLongLong();
+    const qint64 dayMs = 86'400'000;
+    const qint64 hourMs = kRolloverHourUtc * 3'600'000;
+    const qint64 latest = alignDown(now - hourMs, dayMs) + hourMs;
+    if (last >= latest)
+        return;
+    QList<qint64> nights;
+    for (qint64 r = latest; r > last && nights.size() < 3660; r -= dayMs)
+        nights.prepend(r);
+    QHash<qint64, double> financing;
+    for (const Position &p : std::as_const(m_positions)) {
+        const SymbolDef &def = m_catalog.at(p.symbol);
+        double total = p.financing;
+        for (qint64 night : std::as_const(nights)) {
+            if (p.openedAt >= night)
+                continue;
+            const double factor = QDateTime::fromMSecsSinceEpoch(night, Qt::UTC).date().dayOfWeek() == 3 ? 3.0 : 1.0;
+            total += (p.side == 1 ? def.swapLong : def.swapShort) * p.qty * factor;
+        }
+        if (money(total) != p.financing)
+            financing.insert(p.id, money(total));
+    }
+    m_db.begin();
+    try {
+        for (auto it = financing.constBegin(); it != financing.constEnd(); ++it)
+            m_db.exec(QStringLiteral("UPDATE positions SET financing=? WHERE id=?"), {it.value(), it.key()});
+        m_db.setMeta(QStringLiteral("last_rollover"), QString::number(latest));
+        m_db.commit();
+    } catch (...) {
+        m_db.rollback();
+        throw;
+    }
+    for (auto it = financing.constBegin(); it != financing.constEnd(); ++it) {
+        auto p = m_positions.find(it.key());
+        if (p != m_positions.end())
+            p->financing = it.value();
+    }
+    qCInfo(lcSim) << "Financing rollover of" << nights.size() << "night(s) on" << financing.size() << "position(s)";
 }

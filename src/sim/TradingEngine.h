@@ -48,6 +48,8 @@ public:
     void setSessionLifetime(qint64 ms) { m_sessionLifetimeMs = ms; }
     [[nodiscard]] static QString tokenDigest(const QString &token);
     bool logout(const QString &token);
+    /// Ends every session of an account at once (deactivation, deletion).
+    void revokeAccountSessions(qint64 accountId);
 
     // --- accounts -------------------------------------------------------------------
     [[nodiscard]] const AccountRecord *account(qint64 id) const;
@@ -164,8 +166,11 @@ private:
     void saveOrder(Order &order);
     Position openPosition(const Order &order, double price);
     QJsonObject finishClose(Position &p, double qty, double price, const QString &comment);
-    void setBalance(qint64 accountId, double balance, double credit);
-    void addMovement(qint64 accountId, const QString &type, double amount, const QString &comment, qint64 at);
+    void writeBalance(qint64 accountId, double balance, double credit);
+    qint64 addMovement(qint64 accountId, const QString &type, double amount, double balanceAfter, double creditAfter, const QString &comment, qint64 at);
+    void rollover(qint64 now);
+    void expireSessions();
+    void endSessions(const QStringList &digests);
 
     Valuation value(const Position &p);
     double marginFor(qint64 accountId, int symbol, double qty, double price);

@@ -20,6 +20,14 @@ namespace {
 
 const QList<int> kLeverages = {10, 25, 50, 100, 200, 300, 400, 500};
 
+// Demo and live logins come from ranges of their own, so a login never tells a lie about its kind.
+constexpr qint64 kDemoLoginFloor = 5'000'000;
+constexpr qint64 kDemoLoginFirst = 5'100'001;
+constexpr qint64 kLiveLoginFloor = 8'000'000;
+constexpr qint64 kLiveLoginFirst = 8'100'001;
+constexpr qint64 kLiveLoginEnd = 9'999'999'999;
+constexpr double kMaxDemoBalance = 1'000'000;
+
 QString isoMs(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
@@ -28,6 +36,12 @@ QString isoMs(qint64 ms)
 double money(double v)
 {
     return std::round(v * 100.0) / 100.0;
+}
+
+// A null QString binds as SQL NULL; text columns here are NOT NULL.
+QString text(const QString &s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
 }
 
 } // namespace
@@ -297,6 +311,8 @@ std::optional<TradingEngine::Session> TradingEngine::session(const QString &toke
     auto it = m_sessions.find(digest);
     if (it == m_sessions.end() || !m_accounts.contains(it->accountId))
         return std::nullopt;
+    if (m_accounts.value(it->accountId).state != QLatin1String("active"))
+        return std::nullopt;
     if (MarketFeed::nowMs() - it->createdAt > m_sessionLifetimeMs) {
         m_sessions.erase(it);
         m_ended.insert(digest);
@@ -312,6 +328,45 @@ TradingEngine::SessionState TradingEngine::sessionState(const QString &token)
     if (session(token))
         return SessionState::Valid;
     return m_ended.contains(tokenDigest(token)) ? SessionState::Expired : SessionState::Unknown;
+}
+
+void TradingEngine::endSessions(const QStringList &digests)
+{
+    for (const QString &d : digests) {
+        m_sessions.remove(d);
+        m_ended.insert(d);
+    }
+    try {
+        for (const QString &d : digests)
+            m_db.exec(QStringLiteral("DELETE FROM sessions WHERE token_digest = ?"), {d});
+    } catch (const std::exception &e) {
+        // Ended in memory all the same; load() drops rows of sessions past their lifetime.
+        qCWarning(lcSim) << "Could not remove ended sessions:" << e.what();
+    }
+    for (const QString &d : digests)
+        emit sessionRevoked(d);
+}
+
+void TradingEngine::revokeAccountSessions(qint64 accountId)
+{
+    QStringList digests;
+    for (auto it = m_sessions.constBegin(); it != m_sessions.constEnd(); ++it) {
+        if (it->accountId == accountId)
+            digests << it.key();
+    }
+    endSessions(digests);
+}
+
+void TradingEngine::expireSessions()
+{
+    const qint64 now = MarketFeed::nowMs();
+    QStringList digests;
+    for (auto it = m_sessions.constBegin(); it != m_sessions.constEnd(); ++it) {
+        if (now - it->createdAt > m_sessionLifetimeMs)
+            digests << it.key();
+    }
+    if (!digests.isEmpty())
+        endSessions(digests);
 }
 
 int TradingEngine::expireAllSessions()
@@ -359,8 +414,10 @@ AccountRecord TradingEngine::createAccount(const QJsonObject &fields, bool demo,
     a.leverage = int(r.optInteger(QStringLiteral("leverage")).value_or(100));
     if (!kLeverages.contains(a.leverage))
         r.fail(QStringLiteral("leverage"), QStringLiteral("must be one of 10, 25, 50, 100, 200, 300, 400, 500"));
-    a.balance = r.optNumber(QStringLiteral("balance")).value_or(demo ? 10000 : 0);
-    if (a.balance < 0 || a.balance > 10'000'000)
+    a.balance = money(r.optNumber(QStringLiteral("balance")).value_or(demo ? 10000 : 0));
+    if (demo && (a.balance < 0 || a.balance > kMaxDemoBalance))
+        r.fail(QStringLiteral("balance"), QStringLiteral("must be between 0 and 1,000,000 for a demo account"));
+    else if (!demo && (a.balance < 0 || a.balance > 10'000'000))
         r.fail(QStringLiteral("balance"), QStringLiteral("must be between 0 and 10,000,000"));
     a.currency = r.optText(QStringLiteral("currency"), 3).value_or(QStringLiteral("USD"));
     if (a.currency != QLatin1String("USD") && a.currency != QLatin1String("EUR"))
@@ -387,8 +444,12 @@ AccountRecord TradingEngine::createAccount(const QJsonObject &fields, bool demo,
         r.fail(QStringLiteral("group_id"), demo ? QStringLiteral("must be a demo group") : QStringLiteral("must be a live group"));
     else if (a.leverage > g->maxLeverage)
         r.fail(QStringLiteral("leverage"), QStringLiteral("the group allows at most 1:%1").arg(g->maxLeverage));
+    const qint64 floor = demo ? kDemoLoginFloor : kLiveLoginFloor;
+    const qint64 end = demo ? kLiveLoginFloor : kLiveLoginEnd;
     const std::optional<qint64> wantedLogin = r.optInteger(QStringLiteral("login"));
-    if (wantedLogin && accountByLogin(*wantedLogin))
+    if (wantedLogin && (*wantedLogin < floor || *wantedLogin >= end))
+        r.fail(QStringLiteral("login"), demo ? QStringLiteral("demo logins are from 5000000 to 7999999") : QStringLiteral("live logins start at 8000000"));
+    else if (wantedLogin && m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE login = ?"), {*wantedLogin}).toInt() > 0)
         r.fail(QStringLiteral("login"), QStringLiteral("already exists"));
     r.check();
 
@@ -399,8 +460,11 @@ AccountRecord TradingEngine::createAccount(const QJsonObject &fields, bool demo,
     if (wantedLogin) {
         a.login = *wantedLogin;
     } else {
-        const qint64 maxLogin = m_db.scalar(QStringLiteral("SELECT COALESCE(MAX(login), 0) FROM accounts")).toLongLong();
-        a.login = std::max<qint64>(maxLogin + 1, demo ? 5'100'001 : 8'100'001);
+        // Deleted accounts keep their rows, so a login is never handed out twice.
+        const qint64 maxLogin = m_db.scalar(QStringLiteral("SELECT COALESCE(MAX(login), 0) FROM accounts WHERE login >= ? AND login < ?"), {floor, end}).toLongLong();
+        a.login = std::max<qint64>(maxLogin + 1, demo ? kDemoLoginFirst : kLiveLoginFirst);
+        if (a.login >= end)
+            throw ApiError(503, QStringLiteral("SERVER_ERROR"), QStringLiteral("No free login left for this kind of account"));
     }
     if (clientId <= 0)
         clientId = m_db.scalar(QStringLiteral("SELECT COALESCE(MAX(client_id), 0) + 1 FROM accounts")).toLongLong();
@@ -460,6 +524,9 @@ AccountRecord TradingEngine::updateAccount(qint64 id, const QJsonObject &fields)
     m_db.exec(QStringLiteral("UPDATE accounts SET first_name=?, last_name=?, email=?, phone=?, leverage=?, state=? WHERE id=?"),
               {a.firstName, a.lastName, a.email, a.phone, a.leverage, a.state, id});
     m_accounts.insert(id, a);
+    // A deactivated account stops trading at once, not at its next login.
+    if (a.state != QLatin1String("active"))
+        revokeAccountSessions(id);
     return a;
 }
 
@@ -467,35 +534,31 @@ void TradingEngine::deleteAccount(qint64 id)
 {
     if (!m_accounts.contains(id))
         throw ApiError(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Account %1 not found").arg(id));
-    for (const Position &p : std::as_const(m_positions)) {
-        if (p.accountId == id)
-            throw ApiError(409, QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Close the open positions of the account first"));
-    }
+    const AccountRecord &a = m_accounts[id];
+    QStringList left;
+    if (money(a.balance) != 0)
+        left << QStringLiteral("a balance of %1").arg(money(a.balance), 0, 'f', 2);
+    if (money(a.credit) != 0)
+        left << QStringLiteral("a credit of %1").arg(money(a.credit), 0, 'f', 2);
+    if (std::any_of(m_positions.cbegin(), m_positions.cend(), [id](const Position &p) { return p.accountId == id; }))
+        left << QStringLiteral("open positions");
+    if (std::any_of(m_pending.cbegin(), m_pending.cend(), [id](const Order &o) { return o.accountId == id; }))
+        left << QStringLiteral("pending orders");
+    if (!left.isEmpty())
+        throw ApiError(409, QStringLiteral("ACCOUNT_NOT_EMPTY"), QStringLiteral("Account %1 still has %2; settle them before deleting it").arg(a.login).arg(left.join(QStringLiteral(", "))));
+    // The row stays (marked deleted) so neither its id nor its login is ever given again.
     m_db.begin();
     try {
         m_db.exec(QStringLiteral("DELETE FROM sessions WHERE account_id = ?"), {id});
-        m_db.exec(QStringLiteral("UPDATE orders SET status='cancelled', reason='account deleted' WHERE account_id = ? AND status IN ('pending','triggered')"), {id});
-        m_db.exec(QStringLiteral("DELETE FROM accounts WHERE id = ?"), {id});
+        m_db.exec(QStringLiteral("UPDATE accounts SET state = 'deleted', deleted_at = ?, password_hash = '', investor_hash = '' WHERE id = ?"), {MarketFeed::nowMs(), id});
         m_db.commit();
     } catch (...) {
         m_db.rollback();
         throw;
     }
-    QStringList revoked;
-    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
-        if (it->accountId == id) {
-            revoked << it.key();
-            m_ended.insert(it.key());
-            it = m_sessions.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = m_pending.begin(); it != m_pending.end();)
-        it = it->accountId == id ? m_pending.erase(it) : std::next(it);
+    revokeAccountSessions(id);
     m_accounts.remove(id);
-    for (const QString &digest : std::as_const(revoked))
-        emit sessionRevoked(digest);
+    qCInfo(lcSim) << "Deleted account" << id;
 }
 
 TradingGroup TradingEngine::saveGroup(int id, const QJsonObject &fields)
@@ -541,29 +604,29 @@ TradingGroup TradingEngine::saveGroup(int id, const QJsonObject &fields)
     return g;
 }
 
-void TradingEngine::setBalance(qint64 accountId, double balance, double credit)
+void TradingEngine::writeBalance(qint64 accountId, double balance, double credit)
 {
     m_db.exec(QStringLiteral("UPDATE accounts SET balance = ?, credit = ? WHERE id = ?"), {balance, credit, accountId});
-    m_accounts[accountId].balance = balance;
-    m_accounts[accountId].credit = credit;
 }
 
-void TradingEngine::addMovement(qint64 accountId, const QString &type, double amount, const QString &comment, qint64 at)
+qint64 TradingEngine::addMovement(qint64 accountId, const QString &type, double amount, double balanceAfter, double creditAfter, const QString &comment, qint64 at)
 {
-    const AccountRecord &a = m_accounts[accountId];
-    m_db.exec(QStringLiteral("INSERT INTO movements(account_id, type, amount, balance_after, credit_after, comment, created_at) VALUES(?,?,?,?,?,?,?)"),
-              {accountId, type, money(amount), money(a.balance), money(a.credit), comment, at});
+    QSqlQuery q = m_db.exec(QStringLiteral("INSERT INTO movements(account_id, type, amount, balance_after, credit_after, comment, created_at) VALUES(?,?,?,?,?,?,?)"),
+                            {accountId, type, money(amount), money(balanceAfter), money(creditAfter), text(comment), at});
+    return q.lastInsertId().toLongLong();
 }
 
 QJsonObject TradingEngine::moveMoney(qint64 accountId, const QString &type, double amount, const QString &comment)
 {
     if (!m_accounts.contains(accountId))
         throw ApiError(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Account %1 not found").arg(accountId));
-    if (!std::isfinite(amount) || amount == 0 || std::fabs(amount) > 10'000'000)
-        throw ApiError(422, QStringLiteral("VALIDATION_ERROR"), QStringLiteral("The amount must be a number other than 0 and at most 10,000,000"),
-                       QJsonArray{QJsonObject{{QStringLiteral("field"), QStringLiteral("amount")}, {QStringLiteral("message"), QStringLiteral("must be a non-zero number up to 10,000,000")}}});
+    // Checked after rounding to cents: 0.004 would otherwise be stored as a movement of 0.
+    const double rounded = std::isfinite(amount) ? money(amount) : 0;
+    if (rounded == 0 || std::fabs(rounded) > 10'000'000)
+        throw ApiError(422, QStringLiteral("VALIDATION_ERROR"), QStringLiteral("The amount must be at least 0.01 in absolute value and at most 10,000,000"),
+                       QJsonArray{QJsonObject{{QStringLiteral("field"), QStringLiteral("amount")}, {QStringLiteral("message"), QStringLiteral("must be a non-zero amount in cents, up to 10,000,000")}}});
+    amount = rounded;
     AccountRecord a = m_accounts.value(accountId);
-    amount = money(amount);
     if (type == QLatin1String("deposit")) {
         if (amount < 0)
             throw ApiError(422, QStringLiteral("VALIDATION_ERROR"), QStringLiteral("A deposit must be positive"));
@@ -572,33 +635,38 @@ QJsonObject TradingEngine::moveMoney(qint64 accountId, const QString &type, doub
         if (amount < 0)
             throw ApiError(422, QStringLiteral("VALIDATION_ERROR"), QStringLiteral("A withdrawal must be positive"));
         const double freeMargin = metrics(accountId).value(QStringLiteral("free_margin")).toDouble();
-        if (amount > a.balance || amount > freeMargin)
+        if (amount > a.balance + 1e-9 || amount > freeMargin + 1e-9)
             throw ApiError(422, QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Not enough free margin to withdraw %1").arg(amount, 0, 'f', 2));
         a.balance -= amount;
         amount = -amount;
     } else {
         // Credit may be assigned or taken back, never below zero.
-        if (a.credit + amount < 0)
+        if (a.credit + amount < -1e-9)
             throw ApiError(422, QStringLiteral("VALIDATION_ERROR"), QStringLiteral("The credit cannot go below 0"));
         a.credit += amount;
     }
+    a.balance = money(a.balance);
+    a.credit = money(a.credit);
     const qint64 now = MarketFeed::nowMs();
+    qint64 id = 0;
     m_db.begin();
     try {
-        setBalance(accountId, money(a.balance), money(a.credit));
-        addMovement(accountId, type, amount, comment, now);
+        writeBalance(accountId, a.balance, a.credit);
+        id = addMovement(accountId, type, amount, a.balance, a.credit, comment, now);
         m_db.commit();
     } catch (...) {
         m_db.rollback();
         throw;
     }
-    const qint64 id = m_db.scalar(QStringLiteral("SELECT MAX(id) FROM movements WHERE account_id = ?"), {accountId}).toLongLong();
+    // Only a stored movement changes what the account shows.
+    m_accounts[accountId].balance = a.balance;
+    m_accounts[accountId].credit = a.credit;
     return QJsonObject{{QStringLiteral("id"), id},
                        {QStringLiteral("account_id"), accountId},
                        {QStringLiteral("type"), type},
                        {QStringLiteral("amount"), amount},
-                       {QStringLiteral("balance_after"), money(a.balance)},
-                       {QStringLiteral("credit_after"), money(a.credit)},
+                       {QStringLiteral("balance_after"), a.balance},
+                       {QStringLiteral("credit_after"), a.credit},
                        {QStringLiteral("comment"), comment},
                        {QStringLiteral("created_at"), isoMs(now)}};
 }
