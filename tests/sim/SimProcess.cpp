@@ -6,7 +6,7 @@
 #include <QJsonDocument>
 #include <QSslCertificate>
 
-SimProcess::SimProcess(const QString &dataDir, const QStringList &extraArgs)
+SimProcess::SimProcess(const QString &dataDir, const QStringList &extraArgs, const std::function<void()> &childSetup)
 {
     if (dataDir.isEmpty()) {
         m_tempDir = std::make_unique<QTemporaryDir>();
@@ -18,6 +18,8 @@ SimProcess::SimProcess(const QString &dataDir, const QStringList &extraArgs)
     m_process.setStandardErrorFile(m_dataDir + QStringLiteral("/sim-stderr.log"), QIODevice::Append);
     QStringList args = {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), m_dataDir};
     args << extraArgs;
+    if (childSetup)
+        m_process.setChildProcessModifier(childSetup);
     m_process.start(QStringLiteral(QB_SIM_EXECUTABLE), args);
     if (!m_process.waitForStarted(10000)) {
         m_error = QStringLiteral("cannot start quorbex-sim: ") + m_process.errorString();

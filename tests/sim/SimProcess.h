@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 /// A quorbex-sim process on port 0 with its own data folder.
@@ -14,7 +15,8 @@ class SimProcess final
 {
 public:
     /// Starts the sim; dataDir empty means a fresh temporary folder owned by this object.
-    explicit SimProcess(const QString &dataDir = {}, const QStringList &extraArgs = {});
+    /// childSetup runs in the child before the sim starts (resource limits, signal dispositions).
+    explicit SimProcess(const QString &dataDir = {}, const QStringList &extraArgs = {}, const std::function<void()> &childSetup = {});
     ~SimProcess();
 
     [[nodiscard]] bool isReady() const { return !m_ready.isEmpty(); }
