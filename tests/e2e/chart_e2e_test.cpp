@@ -5,7 +5,10 @@
 #include <client/app/DeploymentConfig.h>
 #include <client/charts/CandleMarketData.h>
 #include <client/charts/DraggablePriceLine.h>
+#include <client/charts/MultiChartPanel.h>
 #include <client/charts/SingleChart.h>
+#include <client/trading/PositionsModel.h>
+#include <client/trading/PositionsPanel.h>
 #include <client/charts/TradingLines.h>
 #include <client/trading/OrderStore.h>
 #include <client/trading/TradeStore.h>
@@ -73,10 +76,14 @@ TEST(ChartE2E, DraggingTheStopLossLineChangesThePositionOnTheServer)
     const QJsonValue account = ctx.store<AuthStore>().loggedUser().value("id");
     const QString accountId = account.toVariant().toString();
 
-    SingleChart view(ctx, 0, eurusd, "1m");
-    view.resize(1280, 720);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasData(); }, 15000));
+    // The trade panel's first chart on another symbol; the position is brought onto it from the
+    // positions panel's "Mostrar en Gráfico".
+    MultiChartPanel panel(ctx, "single", {{ctx.store<SymbolsStore>().symbolIdForCode("USDJPY"), "1m"}});
+    panel.resize(1280, 720);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.chart(0)->hasData(); }, 15000));
+    SingleChart &view = *panel.chart(0);
+    PositionsPanel positions(ctx);
 
     // A market buy without levels, read back from the server.
     test::await(ctx.store<TradeStore>().openTrade(QJsonObject{{"account_id", account}, {"symbol_id", eurusd}, {"side", 0}, {"type", 0},
@@ -91,12 +98,14 @@ TEST(ChartE2E, DraggingTheStopLossLineChangesThePositionOnTheServer)
     };
     QJsonObject held = position();
     ASSERT_FALSE(held.isEmpty());
-    // As the positions panel hands a position to the chart: entry price and order type by name.
-    QJsonObject shown = held;
-    shown.insert("entry_price", held.value("entry_avg"));
-    shown.insert("type", "buy");
-    ctx.bus().emit("chart:show-position-lines", QJsonObject{{"chartId", 0}, {"accountId", account}, {"position", shown}});
-    ASSERT_EQ(view.tradingLines().tradingLines().size(), 3);
+    const QString ticket = held.value("position_id").toVariant().toString();
+    positions.reloadPositions();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return positions.model()->rowOf(ticket) >= 0; }, 10000))
+        << ticket.toStdString() << " not among " << positions.model()->rowCount() << " rows";
+    positions.showOnChart(ticket);
+    // Chart 0 switches to EURUSD, then draws entry and two placeholder levels.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.symbolCode() == "EURUSD" && view.tradingLines().tradingLines().size() == 3; }, 15000));
+    ASSERT_EQ(view.tradingLines().currentPositionId(), std::optional<QString>(ticket));
 
     // The price axis scaled so both placeholder levels are in view, as a user would drag it.
     DraggablePriceLine *stop = view.tradingLines().tradingLines()[1].line;

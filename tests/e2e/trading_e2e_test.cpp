@@ -16,7 +16,8 @@
 #include <client/trading/SymbolBookPanel.h>
 #include <client/trading/SymbolListView.h>
 #include <client/trading/SymbolSelectWithPrices.h>
-#include <client/trading/TradeTerminalPanel.h>
+#include <client/charts/MultiChartPanel.h>
+#include <client/charts/SingleChart.h>
 #include <client/workspace/LayoutStore.h>
 #include <shell/Shell.h>
 #include <shell/ShellWindow.h>
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,17 @@
 #include <memory>
 
 using namespace qb;
+
+namespace {
+
+/// The trade panel's order ticket, opened as "📈 Nueva orden" opens it.
+OrderTicket *openTicket(MultiChartPanel *panel)
+{
+    panel->setTicketOpen(true);
+    return panel->ticket();
+}
+
+} // namespace
 
 TEST(TradingE2E, MarketOrderThroughTheTicketBecomesALivePositionAndCloses)
 {
@@ -61,16 +74,16 @@ TEST(TradingE2E, MarketOrderThroughTheTicketBecomesALivePositionAndCloses)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.store<AuthStore>().isAuthed(); }, 15000));
 
     // The trade tab of the default layout hosts the ticket; the bottom panel the positions.
-    TradeTerminalPanel *trade = nullptr;
+    MultiChartPanel *trade = nullptr;
     PositionsPanel *positions = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        trade = main->findChild<TradeTerminalPanel *>();
+        trade = main->findChild<MultiChartPanel *>();
         positions = main->findChild<PositionsPanel *>();
         return trade && positions;
     }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.store<SymbolsStore>().findByCode("EURUSD") != nullptr; }, 10000));
-    trade->selectSymbol(ctx.store<SymbolsStore>().symbolIdForCode("EURUSD"));
-    OrderTicket *ticket = trade->ticket();
+    trade->chart(0)->selectSymbol(ctx.store<SymbolsStore>().symbolIdForCode("EURUSD"));
+    OrderTicket *ticket = openTicket(trade);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->buyButton()->isEnabled(); }, 15000)) << "no EURUSD quote reached the ticket";
 
     auto &stream = TradingStream::use(ctx);
@@ -162,10 +175,13 @@ TEST(TradingE2E, TheTicketsPriceStaysLiveWhenTheListsLetItGoAndStopsWhileDisconn
     if (HasFatalFailure())
         return;
     AppContext &ctx = t.ctx();
-    auto *trade = t.main->findChild<TradeTerminalPanel *>();
+    auto *trade = t.main->findChild<MultiChartPanel *>();
     ASSERT_NE(trade, nullptr);
-    trade->selectSymbol(t.symbolId("EURUSD"));
-    OrderTicket *ticket = trade->ticket();
+    trade->chart(0)->selectSymbol(t.symbolId("EURUSD"));
+    OrderTicket *ticket = openTicket(trade);
+    trade->chart(0)->oneClickToggle()->setChecked(true);
+    OneClickTrading *oneClick = trade->chart(0)->oneClick();
+    ASSERT_NE(oneClick, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->buyButton()->isEnabled(); }, 15000)) << "no live EURUSD price";
 
     // The symbol book lists EURUSD first, then scrolls it away and lets its quotes go.
@@ -189,15 +205,15 @@ TEST(TradingE2E, TheTicketsPriceStaysLiveWhenTheListsLetItGoAndStopsWhileDisconn
     ASSERT_TRUE(QTest::qWaitFor([&] { return published >= 2; }, 10000)) << "EURUSD froze after the book let it go";
     EXPECT_TRUE(ticket->isPriceLive());
     EXPECT_TRUE(ticket->buyButton()->isEnabled());
-    EXPECT_TRUE(trade->oneClick()->buyButton()->isEnabled());
+    EXPECT_TRUE(oneClick->buyButton()->isEnabled());
 
     // The connection drops: no trading on the last price until a tick of the new connection.
     ASSERT_TRUE(t.admin("/admin/ws/drop"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ticket->buyButton()->isEnabled(); }, 5000)) << "trading stayed on";
-    EXPECT_FALSE(trade->oneClick()->buyButton()->isEnabled());
+    EXPECT_FALSE(oneClick->buyButton()->isEnabled());
     EXPECT_FALSE(ticket->liveNote()->isHidden());
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->buyButton()->isEnabled(); }, 20000)) << "never live again";
-    EXPECT_TRUE(trade->oneClick()->buyButton()->isEnabled());
+    EXPECT_TRUE(oneClick->buyButton()->isEnabled());
     EXPECT_TRUE(ticket->liveNote()->isHidden());
     stop();
 }
@@ -209,21 +225,21 @@ TEST(TradingE2E, TwoTradeTabsEachTradeTheirOwnSymbol)
     if (HasFatalFailure())
         return;
     AppContext &ctx = t.ctx();
-    TradeTerminalPanel *first = t.main->findChild<TradeTerminalPanel *>();
+    MultiChartPanel *first = t.main->findChild<MultiChartPanel *>();
     ASSERT_NE(first, nullptr);
-    first->selectSymbol(t.symbolId("EURUSD"));
+    first->chart(0)->selectSymbol(t.symbolId("EURUSD"));
 
     // A second trade tab, on another symbol.
     ctx.bus().emit("widget:open-from-menu", QJsonObject { { "widget", QJsonObject { { "id", "trade" } } }, { "fromMenu", true } });
-    TradeTerminalPanel *second = nullptr;
+    MultiChartPanel *second = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (auto *p : t.main->findChildren<TradeTerminalPanel *>())
+        for (auto *p : t.main->findChildren<MultiChartPanel *>())
             if (p != first)
                 second = p;
         return second != nullptr;
     }, 10000));
-    ASSERT_NE(first->chartId(), second->chartId());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->chooser()->selectedId() != 0; }, 10000));
+    ASSERT_NE(first->chartIdOf(0), second->chartIdOf(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !second->chart(0)->symbolCode().isEmpty(); }, 10000));
 
     // A symbol book row goes to the tab used last: the new one.
     ctx.bus().emit("widget:open-from-menu", QJsonObject { { "widget", QJsonObject { { "id", "symbolBook" } } }, { "fromMenu", true } });
@@ -234,15 +250,15 @@ TEST(TradingE2E, TwoTradeTabsEachTradeTheirOwnSymbol)
     }, 10000));
     second->activate();
     Q_EMIT book->listView()->symbolClicked(*ctx.store<SymbolsStore>().findByCode("USDJPY"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->ticket()->symbolId() == t.symbolId("USDJPY"); }, 5000));
-    EXPECT_EQ(second->chooser()->selectedId(), t.symbolId("USDJPY"));
-    EXPECT_EQ(first->ticket()->symbolId(), t.symbolId("EURUSD"));
-    EXPECT_EQ(first->chooser()->selectedId(), t.symbolId("EURUSD"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openTicket(second)->symbolId() == t.symbolId("USDJPY"); }, 5000));
+    EXPECT_EQ(second->chart(0)->symbolId(), t.symbolId("USDJPY"));
+    EXPECT_EQ(openTicket(first)->symbolId(), t.symbolId("EURUSD"));
+    EXPECT_EQ(first->chart(0)->symbolId(), t.symbolId("EURUSD"));
 
     // An order from each tab: each position is on the symbol its own tab shows.
-    const std::pair<TradeTerminalPanel *, double> orders[] = { { first, 0.11 }, { second, 0.12 } };
+    const std::pair<MultiChartPanel *, double> orders[] = { { first, 0.11 }, { second, 0.12 } };
     for (auto [tab, volume] : orders) {
-        OrderTicket *ticket = tab->ticket();
+        OrderTicket *ticket = openTicket(tab);
         ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->buyButton()->isEnabled(); }, 15000)) << "no live price";
         ticket->field(OrderTicket::Field::Volume)->setText(QString::number(volume, 'f', 2));
         ticket->submit(OrderSide::Buy);
@@ -266,16 +282,16 @@ TEST(TradingE2E, APositionsAnswerForThePreviousAccountIsNotShownAfterASwitch)
     if (HasFatalFailure())
         return;
     AppContext &ctx = t.ctx();
-    auto *trade = t.main->findChild<TradeTerminalPanel *>();
+    auto *trade = t.main->findChild<MultiChartPanel *>();
     auto *positions = t.main->findChild<PositionsPanel *>();
     ASSERT_TRUE(trade && positions);
 
     // Account A holds a position.
     const QJsonValue accountA = ctx.store<AuthStore>().loggedUser().value("id");
-    trade->selectSymbol(t.symbolId("EURUSD"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trade->ticket()->buyButton()->isEnabled(); }, 15000));
-    trade->ticket()->field(OrderTicket::Field::Volume)->setText("0.13");
-    trade->ticket()->submit(OrderSide::Buy);
+    trade->chart(0)->selectSymbol(t.symbolId("EURUSD"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openTicket(trade)->buyButton()->isEnabled(); }, 15000));
+    openTicket(trade)->field(OrderTicket::Field::Volume)->setText("0.13");
+    openTicket(trade)->submit(OrderSide::Buy);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !t.position("EURUSD", 0.13).isEmpty(); }, 10000));
 
     // A's reload answers late; meanwhile the window switches to account B.

@@ -9,6 +9,8 @@
 #include <client/charts/CandleMarketData.h>
 #include <client/charts/ChartIndicators.h>
 #include <client/charts/IndicatorList.h>
+#include <client/charts/MultiChartPanel.h>
+#include <client/trading/OrderTicket.h>
 #include <client/charts/DraggablePriceLine.h>
 #include <client/charts/SingleChart.h>
 #include <client/charts/TradingLines.h>
@@ -23,6 +25,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QToolButton>
 #include <QTest>
 #include <QUrlQuery>
@@ -263,6 +266,184 @@ TEST(SingleChart, IndicatorListTurnsIndicatorsOnAndReappliesThemAfterASymbolChan
         ASSERT_TRUE(view.grab().save(test::artifactPath(QString("chart-indicators-%1.png").arg(theme))));
         ASSERT_TRUE(view.indicatorList()->grab().save(test::artifactPath(QString("indicator-list-%1.png").arg(theme))));
     }
+}
+
+TEST(MultiChartPanel, LayoutTreesAsTheButtonsOfferThem)
+{
+    using N = LayoutNode;
+    const QString rows = "horizontal", columns = "vertical";
+    struct Case
+    {
+        const char *id, *label, *description;
+        int count;
+        LayoutNode tree;
+    };
+    const Case cases[] = {
+        {"single", "1", "1 gráfico", 1, N::single(0, std::nullopt)},
+        {"vertical", "2V", "2 gráficos (vertical)", 2, N::split(rows, {N::single(0), N::single(1)})},
+        {"horizontal", "2H", "2 gráficos (horizontal)", 2, N::split(columns, {N::single(0), N::single(1)})},
+        {"three", "3", "3 gráficos", 3, N::split(rows, {N::single(0), N::split(columns, {N::single(1), N::single(2)}, 50)})},
+        {"grid", "4", "4 gráficos (grid 2x2)", 4,
+         N::split(rows, {N::split(columns, {N::single(0), N::single(1)}, 50), N::split(columns, {N::single(2), N::single(3)}, 50)})},
+    };
+    ASSERT_EQ(chartLayouts().size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const Case &c = cases[i];
+        const ChartLayout &layout = chartLayouts()[i];
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(layout.id, c.id);
+        EXPECT_EQ(layout.label, QString::fromUtf8(c.label));
+        EXPECT_EQ(layout.description, QString::fromUtf8(c.description));
+        EXPECT_EQ(layout.chartCount, c.count);
+        EXPECT_TRUE(layout.tree == c.tree);
+        EXPECT_EQ(layout.tree.positions().size(), c.count);
+    }
+    EXPECT_EQ(findChartLayout("five"), nullptr);
+}
+
+TEST(MultiChartPanel, ArrangesChartsKeepsTheOnesThatStayAndDragsDividers)
+{
+    ChartWindow w;
+    w.loadSymbols();
+    MultiChartPanel panel(w.ctx());
+    panel.resize(1200, 800);
+    panel.show();
+    w.settle();
+    ASSERT_NE(panel.chart(0), nullptr);
+    EXPECT_EQ(panel.chart(1), nullptr);
+    EXPECT_EQ(panel.layoutButton("single")->property("variant").toString(), "primary");
+    EXPECT_EQ(panel.layoutPicker()->toolTip(), "Agrega gráficos");
+    EXPECT_EQ(panel.layoutPicker()->geometry().top(), 16);
+    EXPECT_EQ(panel.layoutPicker()->geometry().right() + 1, 1200 - 80);
+    SingleChart *first = panel.chart(0);
+    first->selectTimeframe("5m");
+
+    QTest::mouseClick(panel.layoutButton("grid"), Qt::LeftButton);
+    w.settle();
+    ASSERT_EQ(panel.layoutId(), "grid");
+    EXPECT_EQ(panel.layoutButton("grid")->property("variant").toString(), "primary");
+    EXPECT_FALSE(panel.layoutButton("single")->property("variant").isValid());
+    EXPECT_EQ(panel.chart(0), first); // kept, with the user's timeframe
+    EXPECT_EQ(first->timeframe(), "5m");
+    const auto at = [&](int position) { return panel.chart(position)->mapTo(&panel, QPoint(0, 0)); };
+    for (int p = 1; p < 4; ++p) {
+        EXPECT_EQ(panel.chart(p)->symbolId(), p + 1);
+        EXPECT_EQ(panel.chart(p)->timeframe(), "1m");
+        EXPECT_EQ(panel.chart(p)->chartId(), panel.chartIdOf(p));
+    }
+    EXPECT_EQ(at(0).y(), at(1).y());
+    EXPECT_LT(at(0).x(), at(1).x());
+    EXPECT_EQ(at(0).x(), at(2).x());
+    EXPECT_LT(at(0).y(), at(2).y());
+    EXPECT_NEAR(panel.chart(0)->width(), panel.chart(1)->width(), 6);
+    EXPECT_NEAR(panel.chart(0)->height(), panel.chart(2)->height(), 6);
+
+    // "2V" stacks, "2H" sets side by side; what goes away ends, its slot stays.
+    const QPointer<SingleChart> fourth = panel.chart(3);
+    panel.setLayout("vertical");
+    w.settle();
+    EXPECT_TRUE(fourth.isNull());
+    EXPECT_EQ(panel.slots().size(), 4);
+    EXPECT_EQ(at(0).x(), at(1).x());
+    EXPECT_LT(at(0).y(), at(1).y());
+    panel.setLayout("horizontal");
+    w.settle();
+    EXPECT_EQ(at(0).y(), at(1).y());
+    EXPECT_LT(at(0).x(), at(1).x());
+    EXPECT_EQ(panel.chart(0), first);
+
+    // The divider between them drags.
+    QSplitter *splitter = panel.arrangement()->rootSplitter();
+    ASSERT_NE(splitter, nullptr);
+    const int before = first->width();
+    QWidget *handle = splitter->handle(1);
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 100));
+    QTest::mouseMove(handle, QPoint(122, 100));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(122, 100));
+    w.settle();
+    EXPECT_NEAR(first->width(), before + 120, 4);
+
+    panel.setLayout("grid");
+    panel.setTicketOpen(true);
+    w.settle();
+    for (const char *theme : {"light", "dark"}) {
+        w.ctx().store<ThemeStore>().setTheme(QString::fromLatin1(theme));
+        w.settle();
+        ASSERT_TRUE(panel.grab().save(test::artifactPath(QString("multi-chart-grid-%1.png").arg(theme))));
+    }
+}
+
+TEST(MultiChartPanel, BringsAPositionOntoTheFirstChartOfEveryOpenPanel)
+{
+    ChartWindow w;
+    w.loadSymbols();
+    auto *a = new MultiChartPanel(w.ctx());
+    auto *b = new MultiChartPanel(w.ctx());
+    a->resize(1200, 700);
+    a->show();
+    b->resize(1200, 700);
+    w.settle();
+    QStringList events;
+    for (const char *name : {"chart:selected", "chart:symbol-changed", "chart:show-position-lines"})
+        w.ctx().bus().on(QString::fromLatin1(name), [&events, name](const QJsonValue &p) {
+            events << QStringLiteral("%1 #%2").arg(QString::fromLatin1(name)).arg(p.toObject().value("chartId").toInt());
+        });
+    const auto show = [&](int symbolId, const char *code) {
+        const QJsonObject position{{"ticket", 31}, {"symbol", code}, {"symbolId", symbolId}, {"entry_price", 1.0805},
+                                   {"sl", 1.079}, {"tp", QJsonValue()}, {"type", "buy"}, {"volume", 0.1}, {"current_price", 1.081}};
+        w.ctx().bus().emit("position:show-on-chart", QJsonObject{{"position", position}, {"accountId", 7}});
+    };
+    const QString a0 = QString::number(a->chartIdOf(0)), b0 = QString::number(b->chartIdOf(0));
+
+    // Chart 0 already shows the symbol: selected at once, the lines 100 ms later.
+    show(1, "EURUSD");
+    EXPECT_EQ(events.join(','), "chart:selected #" + a0 + ",chart:selected #" + b0);
+    events.clear();
+    w.window.scheduler->advance(99);
+    EXPECT_TRUE(events.isEmpty());
+    w.window.scheduler->advance(1);
+    EXPECT_EQ(events.join(','), "chart:show-position-lines #" + a0 + ",chart:show-position-lines #" + b0);
+    EXPECT_EQ(a->chart(0)->tradingLines().currentPositionId(), std::optional<QString>("31"));
+    EXPECT_FALSE(a->chart(0)->tradingLines().tradingLines().isEmpty());
+
+    // Another symbol: chart 0 switches first, the lines follow 800 ms later.
+    events.clear();
+    show(2, "USDJPY");
+    // (The chart itself then announces its new symbol too.)
+    ASSERT_GE(events.size(), 4);
+    EXPECT_EQ(events.mid(0, 2).join(','), "chart:selected #" + a0 + ",chart:symbol-changed #" + a0);
+    EXPECT_TRUE(events.contains("chart:selected #" + b0));
+    EXPECT_TRUE(events.contains("chart:symbol-changed #" + b0));
+    EXPECT_FALSE(events.join(',').contains("show-position-lines"));
+    EXPECT_EQ(a->chart(0)->symbolId(), 2);
+    EXPECT_EQ(a->slots().first().symbolId, 2);
+    events.clear();
+    w.window.scheduler->advance(799);
+    EXPECT_FALSE(events.join(',').contains("show-position-lines"));
+    w.window.scheduler->advance(1);
+    EXPECT_TRUE(events.contains("chart:show-position-lines #" + a0));
+
+    // "Nueva orden" on any chart toggles the ticket of every open panel: 30 % of the width.
+    w.ctx().bus().emit("trade:open-form", QJsonObject{{"chartId", a->chartIdOf(0)}});
+    w.settle();
+    EXPECT_TRUE(a->isTicketOpen());
+    EXPECT_TRUE(b->isTicketOpen());
+    ASSERT_NE(a->ticket(), nullptr);
+    EXPECT_EQ(a->ticket()->width(), 360);
+    EXPECT_EQ(a->ticket()->symbolId(), 2);
+    w.ctx().bus().emit("trade:open-form", QJsonObject{});
+    EXPECT_FALSE(a->isTicketOpen());
+    EXPECT_TRUE(a->ticket()->isHidden());
+
+    // A closed panel no longer answers.
+    const int closed = b->chartIdOf(0);
+    delete b;
+    events.clear();
+    show(1, "EURUSD");
+    w.window.scheduler->advance(800);
+    EXPECT_FALSE(events.join(',').contains(QStringLiteral("#%1").arg(closed)));
+    EXPECT_TRUE(events.contains("chart:show-position-lines #" + a0));
+    delete a;
 }
 
 TEST(TradingLines, DefaultLevelsAndDecimalText)

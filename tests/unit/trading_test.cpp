@@ -5,9 +5,13 @@
 #include "TestSupport.h"
 
 #include <client/api/ApiRequest.h>
+#include <client/charts/MultiChartPanel.h>
+#include <client/charts/SingleChart.h>
+#include <chartkit/views/ChartWidget.h>
 #include <client/app/NotificationService.h>
 #include <client/app/ThemeStore.h>
 #include <client/realtime/QuoteStore.h>
+#include <client/realtime/SymbolsStore.h>
 #include <client/realtime/TradingStream.h>
 #include <client/realtime/WsConnection.h>
 #include <client/session/AuthStore.h>
@@ -22,8 +26,8 @@
 #include <client/trading/PositionsPanel.h>
 #include <client/trading/SymbolBookPanel.h>
 #include <client/trading/SymbolSelectWithPrices.h>
-#include <client/trading/TradeTerminalPanel.h>
 #include <client/trading/TradeStore.h>
+#include <client/workspace/PanelCatalog.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,6 +39,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QMenu>
@@ -531,35 +536,27 @@ TEST(PositionsPanel, EmptyAndLoadingStates)
     EXPECT_TRUE(w.toasts.contains("Warning | User not authenticated"));
 }
 
-TEST(TradeTerminalPanel, KeepsItsSymbolInTheTabState)
+TEST(MultiChartPanel, StartsFromItsDefaultsAndKeepsNoTabState)
 {
     TradingWindow w;
-    const QJsonArray catalog {
-        QJsonObject { { "id", 3 }, { "code", "EURUSD" }, { "displayName", "EUR/USD" }, { "description", "Euro" } },
-        QJsonObject { { "id", 9 }, { "code", "USDJPY" }, { "displayName", "USD/JPY" }, { "description", "Yen" } },
-    };
-    w.answer("GET /md/symbols", 200, ok(QJsonObject { { "data", catalog }, { "meta", QJsonObject {} } }));
-    QList<QJsonObject> followed;
-    // A tab out of view announces its symbol without taking the symbol lists' target.
-    w.ctx().bus().on("chart:symbol-changed", [&](const QJsonValue &p) { followed << p.toObject(); });
-
-    // A new tab starts on the first symbol; a kept one comes back, and so does the bar's switch.
-    QJsonObject saved;
-    {
-        TradeTerminalPanel fresh(w.ctx(), {}, [&](const QJsonObject &s) { saved = s; });
-        EXPECT_EQ(fresh.chooser()->selectedId(), 3);
-        fresh.selectSymbol(9);
-        EXPECT_EQ(fresh.ticket()->symbolId(), 9);
-        EXPECT_EQ(saved, (QJsonObject { { "symbolId", 9 }, { "oneClick", true } }));
-    }
-    ASSERT_FALSE(followed.isEmpty());
-    EXPECT_EQ(followed.last(), (QJsonObject { { "chartId", 0 }, { "symbolId", 9 }, { "symbolCode", "USDJPY" }, { "timeframe", "1m" } }));
-
-    TradeTerminalPanel restored(w.ctx(), QJsonObject { { "symbolId", 9 }, { "oneClick", false } });
-    EXPECT_EQ(restored.chooser()->selectedId(), 9);
-    EXPECT_TRUE(restored.oneClick()->isHidden());
-    TradeTerminalPanel unknown(w.ctx(), QJsonObject { { "symbolId", 77 } }); // no longer in the catalog
-    EXPECT_EQ(unknown.chooser()->selectedId(), 3);
+    w.answer("GET /md/symbols", 200, ok(QJsonObject { { "data", QJsonArray {} }, { "meta", QJsonObject {} } }));
+    // A panel restored with a saved workspace starts again as one chart of symbol 1 at "1m".
+    int reported = 0;
+    HostedViewInput input;
+    input.tabState = QJsonObject { { "layout", "grid" }, { "symbolId", 9 } };
+    input.onUpdateState = [&](const QJsonObject &) { ++reported; };
+    std::unique_ptr<QWidget> view(PanelCatalog::create(w.ctx(), "trade", input));
+    auto *panel = qobject_cast<MultiChartPanel *>(view.get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->layoutId(), "single");
+    EXPECT_EQ(panel->slots(), MultiChartPanel::defaultSlots());
+    ASSERT_NE(panel->chart(0), nullptr);
+    EXPECT_EQ(panel->chart(0)->symbolId(), 1);
+    EXPECT_EQ(panel->chart(0)->timeframe(), "1m");
+    EXPECT_EQ(panel->chart(1), nullptr);
+    panel->setLayout("grid");
+    panel->chart(2)->selectTimeframe("5m");
+    EXPECT_EQ(reported, 0);
 }
 
 namespace {
@@ -670,81 +667,95 @@ TEST(TradingPrices, TheTicketAndTheBarKeepTheirSymbolWhenTheListsLetItGo)
     EXPECT_EQ(w.sockets.last().topicsOf("unsub").last(), QStringList { "tick:EURUSD" });
 }
 
-TEST(TradeTerminalPanel, EachTabTradesTheSymbolItShows)
+TEST(MultiChartPanel, EachPanelTradesWhatItsOwnChartsShow)
 {
     TradingWindow w;
     w.connect();
     w.answer("GET /md/symbols", 200, ok(QJsonObject { { "data", kCatalog }, { "meta", QJsonObject {} } }));
-    TradeTerminalPanel first(w.ctx(), QJsonObject { { "symbolId", 3 } });
-    TradeTerminalPanel second(w.ctx(), QJsonObject { { "symbolId", 9 } });
-    EXPECT_NE(first.chartId(), second.chartId());
+    MultiChartPanel first(w.ctx(), "single", { { 3, "1m" } });
+    MultiChartPanel second(w.ctx(), "single", { { 9, "1m" } });
+    EXPECT_EQ(first.chartIdOf(0), 0);
+    EXPECT_EQ(second.chartIdOf(0), MultiChartPanel::kMaxCharts);
+    first.setTicketOpen(true);
+    second.setTicketOpen(true);
     EXPECT_EQ(first.ticket()->symbolId(), 3);
-    EXPECT_EQ(second.ticket()->symbolId(), 9); // the second tab did not move the first one's ticket
+    EXPECT_EQ(second.ticket()->symbolId(), 9); // the second panel did not move the first one's ticket
 
-    // A symbol book row goes to the tab used last, and only there.
+    // A symbol book row goes to the chart used last, and only there.
     SymbolBookPanel book(w.ctx());
     const auto clickRow = [&](int id, const QString &code) {
         w.ctx().bus().emit("chart:symbol-changed", QJsonObject { { "chartId", book.targetChartId() }, { "symbolId", id },
                                                        { "symbolCode", code }, { "timeframe", "1m" } });
     };
     first.activate();
-    EXPECT_EQ(book.targetChartId().toInt(), first.chartId());
+    EXPECT_EQ(book.targetChartId().toInt(), first.chartIdOf(0));
     clickRow(9, "USDJPY");
-    EXPECT_EQ(first.chooser()->selectedId(), 9);
+    EXPECT_EQ(first.chart(0)->symbolId(), 9);
     EXPECT_EQ(first.ticket()->symbolId(), 9);
     EXPECT_EQ(second.ticket()->symbolId(), 9);
     second.activate();
     clickRow(3, "EURUSD");
-    EXPECT_EQ(second.chooser()->selectedId(), 3);
+    EXPECT_EQ(second.chart(0)->symbolId(), 3);
     EXPECT_EQ(second.ticket()->symbolId(), 3);
-    EXPECT_EQ(first.chooser()->selectedId(), 9);
+    EXPECT_EQ(first.chart(0)->symbolId(), 9);
     EXPECT_EQ(first.ticket()->symbolId(), 9);
-    EXPECT_EQ(first.oneClick()->symbolCode(), "USDJPY");
 
-    // Shown in a tab stack, the tab in front is the target; one built behind it never takes it.
+    // Among four charts, a click on the third makes it the target; the ticket follows it.
+    first.setLayout("grid");
+    QTest::mouseClick(first.chart(2)->chart(), Qt::LeftButton, {}, QPoint(300, 200));
+    EXPECT_EQ(book.targetChartId().toInt(), first.chartIdOf(2));
+    EXPECT_EQ(first.slots().size(), 4);
+    EXPECT_EQ(first.ticket()->symbolId(), 1); // slots added for the grid start on symbol 1
+    EXPECT_EQ(second.ticket()->symbolId(), 3);
+    first.setLayout("single");
+
+    // Shown in a tab stack, the panel in front is the target; one built behind it never takes it.
     {
         QStackedWidget stack;
-        auto *front = new TradeTerminalPanel(w.ctx(), QJsonObject { { "symbolId", 3 } });
+        auto *front = new MultiChartPanel(w.ctx(), "single", { { 3, "1m" } });
         stack.addWidget(front);
         stack.show();
-        EXPECT_EQ(book.targetChartId().toInt(), front->chartId());
-        auto *behind = new TradeTerminalPanel(w.ctx(), QJsonObject { { "symbolId", 9 } });
+        EXPECT_EQ(book.targetChartId().toInt(), front->chartIdOf(0));
+        auto *behind = new MultiChartPanel(w.ctx(), "single", { { 9, "1m" } });
         stack.addWidget(behind);
-        EXPECT_EQ(book.targetChartId().toInt(), front->chartId());
-        EXPECT_EQ(behind->ticket()->symbolId(), 9);
+        EXPECT_EQ(book.targetChartId().toInt(), front->chartIdOf(0));
         stack.setCurrentWidget(behind);
-        EXPECT_EQ(book.targetChartId().toInt(), behind->chartId());
+        EXPECT_EQ(book.targetChartId().toInt(), behind->chartIdOf(0));
     }
 
-    // A closed tab frees its chart id for the next one; when it was the one in use, the
-    // tab used before it is the target again.
+    // A closed panel frees its chart ids for the next one; when it was the one in use, the chart
+    // used before it is the target again.
     first.activate();
-    const int freed = second.chartId();
+    const int freed = second.chartIdOf(0);
     {
-        TradeTerminalPanel third(w.ctx());
-        EXPECT_NE(third.chartId(), first.chartId());
-        EXPECT_NE(third.chartId(), freed);
+        MultiChartPanel third(w.ctx());
+        EXPECT_NE(third.chartIdOf(0), first.chartIdOf(0));
+        EXPECT_NE(third.chartIdOf(0), freed);
         third.activate();
-        EXPECT_EQ(book.targetChartId().toInt(), third.chartId());
+        EXPECT_EQ(book.targetChartId().toInt(), third.chartIdOf(0));
     }
-    EXPECT_EQ(book.targetChartId().toInt(), first.chartId());
-    TradeTerminalPanel fourth(w.ctx());
-    EXPECT_NE(fourth.chartId(), first.chartId());
+    EXPECT_EQ(book.targetChartId().toInt(), first.chartIdOf(0));
+    MultiChartPanel fourth(w.ctx());
+    EXPECT_NE(fourth.chartIdOf(0), first.chartIdOf(0));
 }
 
-TEST(TradeTerminalPanel, OneClickPendingOrderNamesTheSymbolCode)
+TEST(MultiChartPanel, OneClickPendingOrderNamesTheSymbolCode)
 {
     TradingWindow w;
     w.connect();
     w.answer("GET /md/symbols", 200, ok(QJsonObject { { "data", kCatalog }, { "meta", QJsonObject {} } }));
     w.answer("POST /te/trading/orders", 200, ok(QJsonObject { { "order_id", 5 }, { "status", "pending" } }));
-    TradeTerminalPanel panel(w.ctx(), QJsonObject { { "symbolId", 3 } });
+    MultiChartPanel panel(w.ctx(), "single", { { 3, "1m" } });
+    test::await(w.ctx().store<SymbolsStore>().getTradeableSymbols());
+    panel.chart(0)->oneClickToggle()->setChecked(true);
+    OneClickTrading *bar = panel.chart(0)->oneClick();
+    ASSERT_NE(bar, nullptr);
     w.quote("EURUSD", 1.09995, 1.10005);
     QList<QJsonObject> pending;
     w.ctx().bus().on("order:pending-created", [&](const QJsonValue &p) { pending << p.toObject(); });
-    panel.oneClick()->setOrderType(OrderType::Limit);
-    panel.oneClick()->limitField()->setText("1.09");
-    panel.oneClick()->press(OrderSide::Buy);
+    bar->setOrderType(OrderType::Limit);
+    bar->limitField()->setText("1.09");
+    bar->press(OrderSide::Buy);
     ASSERT_EQ(pending.size(), 1);
     EXPECT_EQ(pending[0], (QJsonObject { { "symbol", "EURUSD" }, { "type", "buy" }, { "orderType", 1 } }));
 }

@@ -130,6 +130,8 @@ QFrame#PositionsBanner[tone="info"] { border-left-color: @info; }
 QPushButton[segment="true"] { padding: 4px 6px; }
 QPushButton[segment="true"]:checked { background: @primary; border-color: @primary; color: @onPrimary; font-weight: 600; }
 QPushButton[compact="true"] { padding: 2px 6px; min-height: 14px; font-size: 11px; }
+QWidget#SingleChart[multi="true"] { background: @border; }
+QWidget#SingleChart[multi="true"][selected="true"] { background: @primary; }
 QWidget#OneClickTrading { background: @surface; border: 1px solid @border; border-radius: 4px; }
 QWidget#OrderTicket { background: @surface; border-left: 1px solid @border; }
 QFrame#PositionsFooter { background: @surface; border: 1px solid @border; border-radius: 4px; }

@@ -47,6 +47,9 @@ SingleChart::SingleChart(AppContext &ctx, int chartId, int symbolId, QString tim
     , m_scrollButton(new QToolButton(this))
 {
     setObjectName(QStringLiteral("SingleChart"));
+    // Among several charts a frame shows which one the ticket and the symbol lists act on.
+    setAttribute(Qt::WA_StyledBackground);
+    setProperty("multi", m_totalCharts > 1);
     m_candles->setParent(this);
     m_series = m_chart->model().addSeries(chart::SeriesKind::Candlestick, 0, candleSeriesOptions(2));
     m_chart->installEventFilter(this);
@@ -230,7 +233,7 @@ void SingleChart::setHosted(bool hosted)
 void SingleChart::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_chart->setGeometry(rect());
+    m_chart->setGeometry(chartRect());
     m_sized = width() > 0 && height() > 0;
     const bool wide = width() >= kWideWidth;
     m_indicators->setText(wide ? QStringLiteral("📊 Indicadores") : QStringLiteral("📊"));
@@ -252,11 +255,35 @@ void SingleChart::resizeEvent(QResizeEvent *event)
 bool SingleChart::eventFilter(QObject *watched, QEvent *event)
 {
     // A press anywhere on the chart selects it; the toolbar's own buttons do not.
-    if (watched == m_chart && event->type() == QEvent::MouseButtonPress) {
-        setSelected(true);
-        emitChartEvent(QStringLiteral("chart:selected"));
-    }
+    if (watched == m_chart && event->type() == QEvent::MouseButtonPress)
+        select();
     return QWidget::eventFilter(watched, event);
+}
+
+void SingleChart::select()
+{
+    setSelected(true);
+    emitChartEvent(QStringLiteral("chart:selected"));
+}
+
+void SingleChart::setTotalCharts(int total)
+{
+    m_totalCharts = total;
+    setProperty("multi", m_totalCharts > 1);
+    setProperty("selected", m_selected && m_totalCharts > 1);
+    style()->unpolish(this);
+    style()->polish(this);
+    m_chart->setGeometry(chartRect());
+}
+
+QRect SingleChart::chartRect() const
+{
+    return m_totalCharts > 1 ? rect().adjusted(2, 2, -2, -2) : rect();
+}
+
+OneClickTrading *SingleChart::oneClick() const
+{
+    return m_oneClick.data();
 }
 
 void SingleChart::setSelected(bool selected)

@@ -65,6 +65,13 @@ public:
     void setShowAskBid(bool on);
 
     void selectSymbol(int symbolId);
+    /// Selects this chart and says so on the bus ("chart:selected"), as a click on it does.
+    void select();
+    /// How many charts its panel shows: only among several is the selected one marked.
+    void setTotalCharts(int total);
+    [[nodiscard]] QToolButton *oneClickToggle() const { return m_oneClickToggle; }
+    /// The one-click bar while "⚡ 1-Click" is on.
+    [[nodiscard]] OneClickTrading *oneClick() const;
     /// Inside a trade tab, which has its own symbol chooser and one-click bar: the toolbar
     /// keeps the timeframes and the new-order button.
     void setHosted(bool hosted);
@@ -76,6 +83,7 @@ protected:
 
 private:
     void buildToolbar();
+    [[nodiscard]] QRect chartRect() const;
     void resolveSymbol();
     void setUpSymbol(const QString &oldCode);
     void feed();
@@ -95,7 +103,7 @@ private:
 
     AppContext &m_ctx;
     const int m_chartId;
-    const int m_totalCharts;
+    int m_totalCharts;
     int m_symbolId;
     QString m_timeframe;
     QString m_code;

@@ -244,7 +244,7 @@ void OrderTicket::setOrderType(OrderType type)
 void OrderTicket::followChart(const QJsonObject &payload)
 {
     const int chartId = payload.value(QStringLiteral("chartId")).toInt();
-    if (m_onlyChart && chartId != *m_onlyChart)
+    if (m_onlyCharts && (chartId < m_onlyCharts->first || chartId >= m_onlyCharts->first + m_onlyCharts->second))
         return;
     m_chartId = chartId;
     // A chart that only says it was selected keeps the symbol it had.

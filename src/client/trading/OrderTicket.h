@@ -33,8 +33,9 @@ public:
     [[nodiscard]] OrderType orderType() const { return m_type; }
     /// Follows a chart as "chart:selected" and "chart:symbol-changed" ask.
     void followChart(const QJsonObject &payload);
-    /// Follows that chart only (the ticket of a trade tab); by default every chart.
-    void followOnlyChart(int chartId) { m_onlyChart = chartId; }
+    /// Follows only the charts with ids from `first` to `first + count − 1` (the ticket of a trade
+    /// panel); by default every chart.
+    void followOnlyCharts(int first, int count) { m_onlyCharts = {first, count}; }
     /// The price shown is live: connected, and a tick came since its subscription started.
     [[nodiscard]] bool isPriceLive() const;
     [[nodiscard]] QLabel *liveNote() const { return m_liveNote; }
@@ -63,7 +64,7 @@ private:
     OrderType m_type = OrderType::Market;
     int m_symbolId = 0;
     std::optional<int> m_chartId;
-    std::optional<int> m_onlyChart;
+    std::optional<std::pair<int, int>> m_onlyCharts; // first id, count
     QString m_symbolCode;
     std::function<void()> m_unwatch;
 

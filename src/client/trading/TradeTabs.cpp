@@ -1,34 +1,53 @@
 #include "TradeTabs.h"
 
+#include <algorithm>
+
 namespace qb {
 
-int TradeTabs::acquire(Announce announce)
+int TradeTabs::acquireBlock(int size, Announce announce)
 {
-    int id = 0;
-    while (m_announce.contains(id))
-        ++id;
-    m_announce.insert(id, std::move(announce));
-    return id;
+    size = std::max(1, size);
+    int first = 0;
+    const auto free = [this, size](int from) {
+        for (int id = from; id < from + size; ++id)
+            if (m_owner.contains(id))
+                return false;
+        return true;
+    };
+    while (!free(first))
+        first += size;
+    m_blocks.insert(first, Block{size, std::move(announce)});
+    for (int id = first; id < first + size; ++id)
+        m_owner.insert(id, first);
+    return first;
 }
 
 void TradeTabs::activated(int chartId)
 {
-    if (!m_announce.contains(chartId))
+    if (!m_owner.contains(chartId))
         return;
     m_recent.removeAll(chartId);
     m_recent.append(chartId);
 }
 
-void TradeTabs::release(int chartId)
+void TradeTabs::releaseBlock(int first)
 {
-    const bool wasInUse = !m_recent.isEmpty() && m_recent.last() == chartId;
-    m_announce.remove(chartId);
-    m_recent.removeAll(chartId);
+    const auto block = m_blocks.constFind(first);
+    if (block == m_blocks.cend())
+        return;
+    const int size = block->size;
+    m_blocks.erase(block);
+    const bool wasInUse = !m_recent.isEmpty() && m_owner.value(m_recent.last(), -1) == first;
+    for (int id = first; id < first + size; ++id) {
+        m_owner.remove(id);
+        m_recent.removeAll(id);
+    }
     if (wasInUse && !m_recent.isEmpty()) {
-        // Copied: announcing may open or close tabs.
-        const Announce next = m_announce.value(m_recent.last());
-        if (next)
-            next();
+        const int next = m_recent.last();
+        // Copied: announcing may open or close panels.
+        const Announce announce = m_blocks.value(m_owner.value(next)).announce;
+        if (announce)
+            announce(next);
     }
 }
 

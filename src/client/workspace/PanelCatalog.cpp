@@ -8,8 +8,7 @@
 #include <client/trading/SymbolBookPanel.h>
 #include <client/trading/SymbolSelectWithPrices.h>
 #include <client/trading/SymbolSelectorPanel.h>
-#include <client/trading/TradeTerminalPanel.h>
-#include <client/charts/SingleChart.h>
+#include <client/charts/MultiChartPanel.h>
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -65,7 +64,7 @@ QString PanelCatalog::notFoundText(const QString &type)
     return QStringLiteral("Component \"%1\" not found in catalog").arg(type);
 }
 
-QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, const HostedViewInput &input)
+QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, [[maybe_unused]] const HostedViewInput &input)
 {
     if (!contains(type)) {
         QWidget *view = messageView(QStringLiteral("⚠️"), notFoundText(type),
@@ -79,13 +78,8 @@ QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, const Hosted
         return new SystemMenu(ctx);
     if (type == QLatin1String("positions"))
         return new PositionsPanel(ctx);
-    if (type == QLatin1String("trade")) {
-        auto *panel = new TradeTerminalPanel(ctx, input.tabState, input.onUpdateState);
-        auto *chart = new SingleChart(ctx, panel->chartId(), input.tabState.value(QStringLiteral("symbolId")).toInt(1));
-        chart->setHosted(true);
-        panel->setChart(chart, [chart](int symbolId) { chart->selectSymbol(symbolId); });
-        return panel;
-    }
+    if (type == QLatin1String("trade"))
+        return new MultiChartPanel(ctx); // keeps no tab state: every panel starts from its defaults
     if (type == QLatin1String("symbolBook"))
         return new SymbolBookPanel(ctx);
     if (type == QLatin1String("symbolSelector"))

@@ -1,0 +1,271 @@
+#include "MultiChartPanel.h"
+
+#include "SingleChart.h"
+
+#include <client/app/AppContext.h>
+#include <client/app/Scheduler.h>
+#include <client/app/Tasks.h>
+#include <client/realtime/SymbolsStore.h>
+#include <client/trading/OrderTicket.h>
+#include <client/trading/TradeTabs.h>
+
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcMultiChart, "qb.multichart")
+
+namespace qb {
+
+namespace {
+constexpr int kTicketShare = 30; // percent of the panel's width
+constexpr int kPickerTop = 16;
+constexpr int kPickerRight = 80;
+} // namespace
+
+QList<ChartSlot> MultiChartPanel::defaultSlots()
+{
+    return {{1, QStringLiteral("1m")}, {2, QStringLiteral("1m")}, {3, QStringLiteral("1m")}, {4, QStringLiteral("1m")}};
+}
+
+MultiChartPanel::MultiChartPanel(AppContext &ctx, const QString &initialLayout, const QList<ChartSlot> &initialCharts, QWidget *parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_firstChartId(ctx.store<TradeTabs>().acquireBlock(kMaxCharts, [this](int chartId) {
+        if (SingleChart *c = chart(chartId - m_firstChartId))
+            c->select();
+    }))
+    , m_layoutId(initialLayout)
+    , m_slots(initialCharts)
+    , m_layout(new DynamicLayout(this))
+    , m_picker(new QFrame(this))
+{
+    setObjectName(QStringLiteral("MultiChartPanel"));
+    setAttribute(Qt::WA_StyledBackground);
+    setProperty("surface", "background");
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_layout, 1);
+
+    // The layout buttons float over the charts' top right corner.
+    m_picker->setObjectName(QStringLiteral("LayoutPicker"));
+    m_picker->setProperty("frame", "panel");
+    m_picker->setStyleSheet(QStringLiteral("QFrame#LayoutPicker { border-radius: 8px; }"
+                                           " QFrame#LayoutPicker QPushButton { min-width: 26px; padding: 2px 6px; border-radius: 4px; }"));
+    m_picker->setToolTip(QStringLiteral("Agrega gráficos"));
+    m_picker->setAccessibleName(QStringLiteral("Agrega gráficos"));
+    auto *shadow = new QGraphicsDropShadowEffect(m_picker);
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 70));
+    m_picker->setGraphicsEffect(shadow);
+    auto *buttons = new QHBoxLayout(m_picker);
+    buttons->setContentsMargins(4, 4, 4, 4);
+    buttons->setSpacing(4);
+    for (const ChartLayout &layout : chartLayouts()) {
+        auto *button = new QPushButton(layout.label, m_picker);
+        button->setObjectName(QStringLiteral("Layout_") + layout.id);
+        button->setProperty("compact", true);
+        button->setToolTip(layout.description);
+        button->setAccessibleName(layout.description);
+        button->setCheckable(true);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, id = layout.id] { setLayout(id); });
+        buttons->addWidget(button);
+        m_buttons.insert(layout.id, button);
+    }
+
+    // The charts wait for the symbol list; a failure leaves them waiting.
+    spawn([](AppContext &c) -> QCoro::Task<> { co_await c.store<SymbolsStore>().getTradeableSymbols(); }(ctx),
+          [](const std::exception &e) { qCWarning(lcMultiChart).noquote() << "Failed to load tradeable symbols:" << e.what(); });
+
+    EventBus &bus = ctx.bus();
+    const auto listen = [this, &bus](const QString &event, EventBus::Handler handler) {
+        m_busHandlers.append({event, bus.on(event, this, std::move(handler))});
+    };
+    listen(QStringLiteral("trade:open-form"), [this](const QJsonValue &payload) {
+        const int chartId = payload.toObject().value(QStringLiteral("chartId")).toInt(-1);
+        setTicketOpen(!m_ticketOpen);
+        // Opened from one of this panel's charts: the ticket trades that chart's symbol.
+        if (m_ticketOpen && ownsChart(chartId))
+            if (SingleChart *c = chart(chartId - m_firstChartId))
+                c->select();
+    });
+    listen(QStringLiteral("position:show-on-chart"), [this](const QJsonValue &payload) { showPosition(payload.toObject()); });
+    listen(QStringLiteral("chart:selected"), [this](const QJsonValue &payload) {
+        const int chartId = payload.toObject().value(QStringLiteral("chartId")).toInt(-1);
+        if (!ownsChart(chartId))
+            return;
+        m_selected = chartId - m_firstChartId;
+        m_ctx.store<TradeTabs>().activated(chartId);
+    });
+
+    setLayout(findChartLayout(initialLayout) ? initialLayout : QStringLiteral("single"));
+}
+
+MultiChartPanel::~MultiChartPanel()
+{
+    for (const auto &[event, id] : std::as_const(m_busHandlers))
+        m_ctx.bus().off(event, id);
+    // The charts end before the ids are handed back, so none of them announces itself afterwards.
+    qDeleteAll(m_charts);
+    m_charts.clear();
+    m_ctx.store<TradeTabs>().releaseBlock(m_firstChartId);
+}
+
+int MultiChartPanel::chartCount() const
+{
+    const ChartLayout *layout = findChartLayout(m_layoutId);
+    return layout ? layout->chartCount : 1;
+}
+
+SingleChart *MultiChartPanel::chart(int position) const
+{
+    return m_charts.value(position, nullptr);
+}
+
+QPushButton *MultiChartPanel::layoutButton(const QString &id) const
+{
+    return m_buttons.value(id, nullptr);
+}
+
+void MultiChartPanel::setLayout(const QString &id)
+{
+    const ChartLayout *layout = findChartLayout(id);
+    m_layoutId = id;
+    const int count = chartCount();
+    while (m_slots.size() < count)
+        m_slots.append(ChartSlot{});
+    // Charts past the new count end; their slots stay for a later layout.
+    for (auto it = m_charts.begin(); it != m_charts.end();) {
+        if (it.key() >= count) {
+            delete it.value();
+            it = m_charts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_selected >= count)
+        m_selected = 0;
+    m_layout->setTree(layout ? layout->tree : LayoutNode::single(0, std::nullopt), [this](int position) { return chartFor(position); });
+    for (SingleChart *c : std::as_const(m_charts))
+        c->setTotalCharts(count);
+    refreshButtons();
+    placeOverlays();
+}
+
+QWidget *MultiChartPanel::chartFor(int position)
+{
+    if (position < 0 || position >= kMaxCharts)
+        return nullptr;
+    // A chart that keeps its place keeps its symbol, timeframe, indicators and view.
+    if (SingleChart *kept = m_charts.value(position, nullptr))
+        return kept;
+    const ChartSlot slot = position < m_slots.size() ? m_slots.at(position) : ChartSlot{};
+    auto *c = new SingleChart(m_ctx, chartIdOf(position), slot.symbolId, slot.timeframe, chartCount(), m_layout);
+    m_charts.insert(position, c);
+    return c;
+}
+
+void MultiChartPanel::refreshButtons()
+{
+    for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
+        QPushButton *b = it.value();
+        const bool chosen = it.key() == m_layoutId;
+        b->setChecked(chosen);
+        b->setProperty("variant", chosen ? QStringLiteral("primary") : QVariant());
+        b->style()->unpolish(b);
+        b->style()->polish(b);
+    }
+}
+
+void MultiChartPanel::setTicketOpen(bool open)
+{
+    if (open == m_ticketOpen)
+        return;
+    m_ticketOpen = open;
+    if (open && !m_ticket) {
+        m_ticket = new OrderTicket(m_ctx, this);
+        m_ticket->followOnlyCharts(m_firstChartId, kMaxCharts);
+        static_cast<QHBoxLayout *>(layout())->addWidget(m_ticket);
+        // The ticket starts on the chart in use.
+        if (SingleChart *c = chart(m_selected))
+            m_ticket->followChart(QJsonObject{{QStringLiteral("chartId"), c->chartId()},
+                                              {QStringLiteral("symbolId"), c->symbolId()},
+                                              {QStringLiteral("symbolCode"), c->symbolCode()},
+                                              {QStringLiteral("timeframe"), c->timeframe()}});
+    }
+    if (m_ticket)
+        m_ticket->setVisible(open);
+    placeOverlays();
+}
+
+void MultiChartPanel::showPosition(const QJsonObject &payload)
+{
+    const QJsonObject position = payload.value(QStringLiteral("position")).toObject();
+    const int symbolId = position.value(QStringLiteral("symbolId")).toInt();
+    const QString code = position.value(QStringLiteral("symbol")).toString();
+    if (m_slots.isEmpty())
+        m_slots.append(ChartSlot{});
+    const QString timeframe = m_slots.first().timeframe;
+    const int chartId = chartIdOf(0);
+    const QJsonObject selection{{QStringLiteral("chartId"), chartId},
+                                {QStringLiteral("symbolId"), symbolId},
+                                {QStringLiteral("symbolCode"), code},
+                                {QStringLiteral("timeframe"), timeframe}};
+    SingleChart *first = chart(0);
+    const bool sameSymbol = first && first->symbolId() == symbolId;
+    m_ctx.bus().emit(QStringLiteral("chart:selected"), selection);
+    if (!sameSymbol) {
+        m_slots.first().symbolId = symbolId;
+        m_ctx.bus().emit(QStringLiteral("chart:symbol-changed"), selection);
+    }
+    // The chart draws the lines once its candles are there.
+    const QJsonObject lines{{QStringLiteral("chartId"), chartId},
+                            {QStringLiteral("position"), position},
+                            {QStringLiteral("accountId"), payload.value(QStringLiteral("accountId"))}};
+    m_ctx.scheduler().singleShot(sameSymbol ? kSameSymbolLinesDelayMs : kOtherSymbolLinesDelayMs, this,
+                                 [this, lines] { m_ctx.bus().emit(QStringLiteral("chart:show-position-lines"), lines); });
+}
+
+void MultiChartPanel::activate()
+{
+    if (SingleChart *c = chart(m_selected))
+        c->select();
+}
+
+void MultiChartPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A panel brought to the front is the one in use.
+    if (!event->spontaneous())
+        activate();
+    placeOverlays();
+}
+
+void MultiChartPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+void MultiChartPanel::placeOverlays()
+{
+    if (m_ticket && m_ticketOpen)
+        m_ticket->setFixedWidth(std::max(m_ticket->minimumSizeHint().width(), width() * kTicketShare / 100));
+    m_picker->adjustSize();
+    // Over the chart area, clear of the price axis.
+    const int right = m_ticketOpen && m_ticket ? width() - m_ticket->width() : width();
+    m_picker->move(std::max(0, right - kPickerRight - m_picker->width()), kPickerTop);
+    m_picker->raise();
+}
+
+} // namespace qb
