@@ -3,6 +3,7 @@
 #include "sim/ApiError.h"
 #include "sim/BrokerApi.h"
 #include "sim/CentralService.h"
+#include "sim/ConnectionGate.h"
 #include "sim/MarketFeed.h"
 #include "sim/SimCrypto.h"
 #include "sim/SimDatabase.h"
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
 #include <QUrlQuery>
@@ -104,12 +106,18 @@ bool SimServer::start(const SimOptions &options, QString &error)
     const double lifetimeHours = seed.value(QStringLiteral("session_lifetime_hours")).toDouble(24 * 30);
     m_engine->setSessionLifetime(qint64(std::clamp(lifetimeHours, 0.001, 24.0 * 3650) * 3'600'000));
 
-    sslSetup(m_tls.serverCertificate(), m_tls.serverKey());
-    m_port = listen(QHostAddress::LocalHost, options.port);
-    if (m_port == 0) {
-        error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(options.port);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(m_tls.serverCertificate());
+    tls.setPrivateKey(m_tls.serverKey());
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto *gate = new ConnectionGate(kMaxBodyBytes, this);
+    gate->setSslConfiguration(tls);
+    if (!gate->listen(QHostAddress::LocalHost, options.port)) {
+        error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(options.port).arg(gate->errorString());
         return false;
     }
+    bind(gate);
+    m_port = gate->serverPort();
     const QString server = QStringLiteral("127.0.0.1:%1").arg(m_port);
     const QString base = QStringLiteral("https://") + server;
 

@@ -57,6 +57,7 @@ const char *const kTypeNames[] = {"market", "limit", "stop", "stop_limit"};
 
 constexpr qint64 kRolloverHourUtc = 22;
 constexpr double kStopOutLevel = 50.0;
+constexpr int kMaxPendingPerAccount = 200;
 
 } // namespace
 
@@ -76,6 +77,7 @@ void TradingEngine::load()
     m_groups.clear();
     m_positions.clear();
     m_pending.clear();
+    m_pendingBySymbol.clear();
     m_sessions.clear();
     if (m_db.meta(QStringLiteral("decoy_hash")).isEmpty())
         m_db.setMeta(QStringLiteral("decoy_hash"), SimCrypto::hashPassword(SimCrypto::randomHex(16)));
@@ -148,7 +150,7 @@ void TradingEngine::load()
         ord.createdAt = o.value(14).toLongLong();
         ord.updatedAt = o.value(15).toLongLong();
         if (ord.symbol >= 0)
-            m_pending.insert(ord.id, ord);
+            addPending(ord);
     }
     if (m_db.meta(QStringLiteral("last_rollover")).isEmpty())
         m_db.setMeta(QStringLiteral("last_rollover"), QString::number(MarketFeed::nowMs()));
@@ -403,6 +405,26 @@ std::optional<QString> TradingEngine::pendingPriceProblem(const Order &o, const 
 
 // --- orders ---------------------------------------------------------------------------------
 
+void TradingEngine::addPending(const Order &o)
+{
+    m_pending.insert(o.id, o);
+    m_pendingBySymbol[o.symbol].insert(o.id);
+}
+
+void TradingEngine::removePending(qint64 orderId)
+{
+    auto it = m_pending.find(orderId);
+    if (it == m_pending.end())
+        return;
+    auto bySymbol = m_pendingBySymbol.find(it->symbol);
+    if (bySymbol != m_pendingBySymbol.end()) {
+        bySymbol->remove(orderId);
+        if (bySymbol->isEmpty())
+            m_pendingBySymbol.erase(bySymbol);
+    }
+    m_pending.erase(it);
+}
+
 QJsonObject TradingEngine::placeOrder(qint64 accountId, const QJsonObject &request)
 {
     FieldReader r(request);
@@ -486,6 +508,20 @@ QJsonObject TradingEngine::placeOrder(qint64 accountId, const QJsonObject &reque
     QString problem = volumeProblem(o.symbol, o.qty);
     if (problem.isEmpty() && o.type != 0)
         problem = pendingPriceProblem(o, px).value_or(QString());
+    if (problem.isEmpty() && o.type != 0) {
+        int open = 0;
+        for (const Order &other : std::as_const(m_pending))
+            open += other.accountId == accountId ? 1 : 0;
+        if (open >= kMaxPendingPerAccount)
+            throw ApiError(422, QStringLiteral("TOO_MANY_PENDING_ORDERS"),
+                           QStringLiteral("An account may hold at most %1 pending orders; cancel some first").arg(kMaxPendingPerAccount));
+        // Checked again at the fill; here it stops orders the account could never carry.
+        const double trigger = o.type == 2 ? *o.stopPrice : *o.limitPrice;
+        const double needed = marginFor(accountId, o.symbol, o.qty, trigger);
+        const double free = metrics(accountId).value(QStringLiteral("free_margin")).toDouble();
+        if (needed > free)
+            problem = QStringLiteral("Not enough free margin: %1 needed, %2 free").arg(needed, 0, 'f', 2).arg(free, 0, 'f', 2);
+    }
     if (problem.isEmpty()) {
         // Stops are checked against the price the position would open at.
         Prices ref = px;
@@ -505,7 +541,7 @@ QJsonObject TradingEngine::placeOrder(qint64 accountId, const QJsonObject &reque
         return orderJson(o);
     }
     saveOrder(o);
-    m_pending.insert(o.id, o);
+    addPending(o);
     qCInfo(lcSim) << "Pending" << kTypeNames[o.type] << "order" << o.id << "for account" << accountId;
     emit orderEvent(accountId, orderJson(o));
     return orderJson(o);
@@ -516,7 +552,7 @@ void TradingEngine::rejectOrder(Order &o, const QString &reason)
     o.status = QStringLiteral("rejected");
     o.reason = reason;
     saveOrder(o);
-    m_pending.remove(o.id);
+    removePending(o.id);
     qCInfo(lcSim) << "Rejected order" << o.id << "of account" << o.accountId << ":" << reason;
     emit orderEvent(o.accountId, orderJson(o));
 }
@@ -544,7 +580,7 @@ void TradingEngine::fillOrder(Order &o, double price)
         o.positionId = p.id;
         saveOrder(o);
         m_db.commit();
-        m_pending.remove(o.id);
+        removePending(o.id);
         m_positions.insert(p.id, p);
     } catch (...) {
         m_db.rollback();
@@ -771,6 +807,14 @@ QJsonObject TradingEngine::modifyPending(qint64 accountId, qint64 orderId, const
     QString problem = volumeProblem(changed.symbol, changed.qty);
     if (problem.isEmpty())
         problem = pendingPriceProblem(changed, px).value_or(QString());
+    if (problem.isEmpty()) {
+        // The same rule as at placement: stops against the price the position would open at.
+        Prices ref = px;
+        const std::optional<double> trigger = changed.type == 2 ? changed.stopPrice : changed.limitPrice;
+        if (trigger)
+            ref.bid = ref.ask = *trigger;
+        problem = validateStops(changed.side == 0 ? 1 : 2, ref, changed.stopLoss, changed.takeProfit).value_or(QString());
+    }
     if (!problem.isEmpty())
         throw ApiError(422, QStringLiteral("VALIDATION_ERROR"), problem);
     saveOrder(changed);
@@ -788,7 +832,7 @@ QJsonObject TradingEngine::cancelPending(qint64 accountId, qint64 orderId)
     o.status = QStringLiteral("cancelled");
     o.reason = QStringLiteral("cancelled by client");
     saveOrder(o);
-    m_pending.erase(it);
+    removePending(orderId);
     emit orderEvent(accountId, orderJson(o));
     return orderJson(o);
 }
@@ -937,11 +981,8 @@ void TradingEngine::onTick(const Tick &tick)
         if (p.symbol == tick.symbol && (p.sl || p.tp))
             positionIds.append(p.id);
     }
-    QList<qint64> orderIds;
-    for (const Order &o : std::as_const(m_pending)) {
-        if (o.symbol == tick.symbol)
-            orderIds.append(o.id);
-    }
+    // Only this symbol's orders: a tick never walks every pending order of every account.
+    const QList<qint64> orderIds = m_pendingBySymbol.value(tick.symbol).values();
     if (positionIds.isEmpty() && orderIds.isEmpty())
         return;
     const SimDatabase::BackgroundScope background(m_db);

@@ -159,6 +159,8 @@ private:
         double exposure = 0;
     };
 
+    void addPending(const Order &o);
+    void removePending(qint64 orderId);
     void onTick(const Tick &tick);
     void housekeeping();
     void fillOrder(Order &order, double price);
@@ -193,6 +195,7 @@ private:
     QHash<int, TradingGroup> m_groups;
     QHash<qint64, Position> m_positions; ///< open only
     QHash<qint64, Order> m_pending;      ///< pending and triggered stop-limits
+    QHash<int, QSet<qint64>> m_pendingBySymbol;
     QHash<QString, Session> m_sessions;  ///< by token digest
     QSet<QString> m_ended;               ///< digests of sessions that ended in this run
     qint64 m_sessionLifetimeMs = qint64(30) * 86'400'000;

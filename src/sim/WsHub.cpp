@@ -10,9 +10,15 @@
 
 namespace {
 
-// Slow readers lose ticks rather than grow the server's buffers without bound.
-constexpr qint64 kMaxBufferedBytes = 4 * 1024 * 1024;
 constexpr int kMaxTopicsPerMessage = 500;
+
+/// Ids in topics are written one way only: no sign, blank or leading zero aliases.
+bool canonicalId(const QString &text, qint64 &id)
+{
+    bool ok = false;
+    id = text.toLongLong(&ok);
+    return ok && id > 0 && text == QString::number(id);
+}
 
 QString compact(const QJsonObject &o)
 {
@@ -64,11 +70,21 @@ WsHub::~WsHub()
 
 void WsHub::adopt(std::unique_ptr<QWebSocket> socket, qint64 accountId, const QString &tokenDigest)
 {
+    int open = 0;
+    for (const Connection *c : std::as_const(m_connections))
+        open += c->tokenDigest == tokenDigest && !c->closed ? 1 : 0;
+    if (open >= kMaxSocketsPerSession) {
+        socket->sendTextMessage(QStringLiteral("{\"op\":\"error\",\"code\":\"TOO_MANY_CONNECTIONS\",\"error\":\"At most %1 WebSockets per session\"}").arg(kMaxSocketsPerSession));
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many WebSockets for this session"));
+        socket.release()->deleteLater();
+        qCInfo(lcSim) << "WebSocket refused for account" << accountId << ": session already has" << open;
+        return;
+    }
     QWebSocket *ws = socket.release();
     ws->setParent(this);
     ws->setMaxAllowedIncomingMessageSize(quint64(kMaxFrameBytes));
     ws->setMaxAllowedIncomingFrameSize(quint64(kMaxFrameBytes));
-    auto *c = new Connection{ws, accountId, tokenDigest, {}, 0, false};
+    auto *c = new Connection{ws, accountId, tokenDigest, {}, 0, false, nullptr};
     m_connections.insert(ws, c);
     connect(ws, &QWebSocket::textMessageReceived, this, [this, c](const QString &text) { onText(c, text); });
     connect(ws, &QWebSocket::binaryMessageReceived, this, [this, c](const QByteArray &) {
@@ -109,10 +125,42 @@ void WsHub::onSessionRevoked(const QString &tokenDigest)
     }
 }
 
-void WsHub::send(Connection *c, const QString &text)
+bool WsHub::send(Connection *c, const QString &text, bool droppable)
 {
-    if (!c->closed)
-        c->socket->sendTextMessage(text);
+    if (c->closed)
+        return false;
+    if (c->outbox) {
+        c->outbox->append(text);
+        return true;
+    }
+    if (c->socket->bytesToWrite() > kMaxBufferedBytes) {
+        if (droppable) {
+            ++c->dropped;
+            return false;
+        }
+        // A reader this far behind would only grow the server: let it reconnect and resync.
+        qCInfo(lcSim) << "Closing a WebSocket of account" << c->accountId << "that stopped reading (" << c->socket->bytesToWrite() << "bytes waiting )";
+        c->socket->abort();
+        return false;
+    }
+    c->socket->sendTextMessage(text);
+    return true;
+}
+
+void WsHub::handleProbeText(Probe &probe, const QString &text)
+{
+    Connection c{nullptr, probe.accountId, QString(), {}, 0, false, &probe.outbox};
+    onText(&c, text);
+    probe.topicCount = int(c.topics.size());
+    // A probe lives for one message: leave no pointer to it behind.
+    for (const QString &t : std::as_const(c.topics)) {
+        auto it = m_subscribers.find(t);
+        if (it != m_subscribers.end()) {
+            it->remove(&c);
+            if (it->isEmpty())
+                m_subscribers.erase(it);
+        }
+    }
 }
 
 void WsHub::sendJson(Connection *c, const QJsonObject &msg)
@@ -170,9 +218,8 @@ QString WsHub::topicProblem(const Connection *c, const QString &topic) const
         idText = parts[2];
     else
         return QStringLiteral("unknown topic");
-    bool ok = false;
-    const qint64 id = idText.toLongLong(&ok);
-    if (!ok)
+    qint64 id = 0;
+    if (!canonicalId(idText, id))
         return QStringLiteral("unknown topic");
     return id == c->accountId ? QString() : QStringLiteral("not your account");
 }
@@ -193,6 +240,10 @@ void WsHub::handleSub(Connection *c, const QJsonObject &msg, bool subscribe)
         const QString problem = v.isString() && topic.size() <= 80 ? topicProblem(c, topic) : QStringLiteral("not a topic");
         if (!problem.isEmpty()) {
             rejected.append(QJsonObject{{QStringLiteral("topic"), v}, {QStringLiteral("reason"), problem}});
+            continue;
+        }
+        if (subscribe && !c->topics.contains(topic) && c->topics.size() >= kMaxTopicsPerConnection) {
+            rejected.append(QJsonObject{{QStringLiteral("topic"), v}, {QStringLiteral("reason"), QStringLiteral("at most %1 topics per connection").arg(kMaxTopicsPerConnection)}});
             continue;
         }
         accepted.append(topic);
@@ -230,15 +281,10 @@ void WsHub::publish(const QString &topic, const QString &text)
     if (it == m_subscribers.constEnd())
         return;
     const QSet<Connection *> targets = *it;
-    for (Connection *c : targets) {
-        if (c->closed)
-            continue;
-        if (c->socket->bytesToWrite() > kMaxBufferedBytes) {
-            ++c->dropped;
-            continue;
-        }
-        send(c, text);
-    }
+    // Market data can be skipped for a slow reader; account events cannot.
+    const bool droppable = topic.startsWith(QLatin1String("tick:")) || topic.startsWith(QLatin1String("ohlc"));
+    for (Connection *c : targets)
+        send(c, text, droppable);
 }
 
 void WsHub::publish(const QString &topic, const QJsonObject &data)

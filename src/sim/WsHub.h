@@ -22,8 +22,18 @@ public:
     WsHub(const SymbolCatalog &catalog, MarketFeed &feed, TradingEngine &engine, QObject *parent = nullptr);
     ~WsHub() override;
 
-    /// Takes over an authenticated socket of an account.
+    /// Takes over an authenticated socket of an account; refuses it past the per-session cap.
     void adopt(std::unique_ptr<QWebSocket> socket, qint64 accountId, const QString &tokenDigest);
+
+    /// A connection without a socket whose outgoing messages collect in outbox (fuzzing, tests).
+    struct Probe
+    {
+        qint64 accountId = 0;
+        QStringList outbox;
+        int topicCount = 0;
+    };
+    /// Handles one client message on a socket-less connection of the account.
+    void handleProbeText(Probe &probe, const QString &text);
 
     [[nodiscard]] int connectionCount() const { return int(m_connections.size()); }
 
@@ -34,6 +44,11 @@ public:
     int sendMalformed();
 
     static constexpr qint64 kMaxFrameBytes = 64 * 1024;
+    /// Above every symbol on every timeframe plus the account topics.
+    static constexpr int kMaxTopicsPerConnection = 4096;
+    static constexpr int kMaxSocketsPerSession = 20;
+    /// Unsent bytes a connection may hold; past it ticks are skipped, anything else closes it.
+    static constexpr qint64 kMaxBufferedBytes = 4 * 1024 * 1024;
 
 private:
     struct Connection
@@ -44,6 +59,7 @@ private:
         QSet<QString> topics;
         quint64 dropped = 0;
         bool closed = false;
+        QStringList *outbox = nullptr; ///< set on socket-less probes instead of socket
     };
 
     void onText(Connection *c, const QString &text);
@@ -51,7 +67,9 @@ private:
     void onSessionRevoked(const QString &tokenDigest);
     void handleSub(Connection *c, const QJsonObject &msg, bool subscribe);
     QString topicProblem(const Connection *c, const QString &topic) const;
-    void send(Connection *c, const QString &text);
+    /// Sends unless the connection's buffer is full; then a droppable push is skipped and
+    /// anything else closes the reader that fell behind. Returns whether it was sent.
+    bool send(Connection *c, const QString &text, bool droppable = false);
     void sendJson(Connection *c, const QJsonObject &msg);
     void publish(const QString &topic, const QString &text);
     void publish(const QString &topic, const QJsonObject &data);

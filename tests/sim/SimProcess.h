@@ -26,6 +26,7 @@ public:
     [[nodiscard]] QString dataDir() const { return m_dataDir; }
     [[nodiscard]] QSslConfiguration tls() const { return m_tls; }
     [[nodiscard]] QString adminKey() const { return m_ready.value(QStringLiteral("admin_key")).toString(); }
+    [[nodiscard]] qint64 pid() const { return m_process.processId(); }
     /// Stops the process and waits for it.
     void stop();
 

@@ -29,6 +29,7 @@ public:
     /// Waits until the socket is closed; returns false on timeout.
     bool waitClosed(int timeoutMs = 10000);
     [[nodiscard]] QWebSocketProtocol::CloseCode closeCode() const { return m_socket.closeCode(); }
+    [[nodiscard]] QString closeReason() const { return m_socket.closeReason(); }
     [[nodiscard]] const QList<QString> &rawFrames() const { return m_raw; }
 
 private:

@@ -1,6 +1,8 @@
-// Unit tests of the sim's price paths and update signatures.
+// Unit tests of the sim's price paths, update signatures, request framing and attempt limits.
 #include "MinisignVerify.h"
 
+#include <sim/AttemptLimiter.h>
+#include <sim/HttpFramer.h>
 #include <sim/PricePath.h>
 #include <sim/SimCrypto.h>
 #include <sim/UpdateSigner.h>
@@ -157,6 +159,62 @@ TEST(SimCrypto, PasswordHashesVerifyOnlyTheirPassword)
     EXPECT_FALSE(SimCrypto::verifyPassword(hash, QStringLiteral("Demo#2025")));
     EXPECT_FALSE(SimCrypto::verifyPassword(QString(), QString()));
     EXPECT_NE(SimCrypto::randomHex(32), SimCrypto::randomHex(32));
+}
+
+TEST(HttpFramer, LimitsApplyFromTheFramingWhicheverWayTheBytesArrive)
+{
+    using V = HttpFramer::Verdict;
+    const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        V verdict;
+    } cases[] = {
+        {"small body, then the next request", "POST /a HTTP/1.1\r\nContent-Length: 5\r\n\r\nhelloGET /b HTTP/1.1\r\n\r\n", V::Continue},
+        {"declared length over the limit, no body yet", "POST /a HTTP/1.1\r\ncontent-length: 268435456\r\n\r\n", V::TooLarge},
+        {"length exactly at the limit", "POST /a HTTP/1.1\r\nContent-Length: 1048576\r\n\r\n", V::Continue},
+        {"chunked under the limit, ended", "POST /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk + "0\r\n\r\n", V::Continue},
+        {"chunked past the limit", "POST /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk.repeated(17), V::TooLarge},
+        {"one huge chunk announced", "POST /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFF\r\n", V::TooLarge},
+        {"chunk size that is not hex", "POST /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", V::Malformed},
+        {"chunk data not followed by CRLF", "POST /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabXY", V::Malformed},
+        {"conflicting lengths", "POST /a HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n", V::Malformed},
+        {"length and chunked together", "POST /a HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n", V::Malformed},
+        {"negative length", "POST /a HTTP/1.1\r\nContent-Length: -1\r\n\r\n", V::Malformed},
+        {"endless headers", "GET /a HTTP/1.1\r\nX: " + QByteArray(70 * 1024, 'a'), V::HeaderTooLarge},
+        {"WebSocket upgrade", "GET /app/ws HTTP/1.1\r\nUpgrade: websocket\r\n\r\n\x81\x85", V::Upgrade},
+        {"body after the limit on the second request", "POST /a HTTP/1.1\r\nContent-Length: 1\r\n\r\nxPOST /b HTTP/1.1\r\nContent-Length: 2000000\r\n\r\n", V::TooLarge},
+    };
+    for (const auto &c : cases) {
+        for (const int piece : {1, 7, 4096, int(c.bytes.size())}) {
+            HttpFramer framer(1024 * 1024);
+            V got = V::Continue;
+            for (qsizetype at = 0; at < c.bytes.size() && got == V::Continue; at += piece)
+                got = framer.feed(c.bytes.mid(at, piece));
+            EXPECT_EQ(int(got), int(c.verdict)) << c.what << " in pieces of " << piece;
+        }
+    }
+}
+
+TEST(AttemptLimiter, CountsOnlyInsideTheWindowAndForgetsOldKeys)
+{
+    AttemptLimiter limiter(1000, 3);
+    limiter.record(QStringLiteral("a"), 0);
+    limiter.record(QStringLiteral("a"), 500);
+    EXPECT_EQ(limiter.count(QStringLiteral("a"), 900), 2);
+    EXPECT_EQ(limiter.count(QStringLiteral("a"), 1200), 1) << "the first event left the window";
+    EXPECT_EQ(limiter.count(QStringLiteral("b"), 1200), 0);
+    limiter.clear(QStringLiteral("a"));
+    EXPECT_EQ(limiter.count(QStringLiteral("a"), 1200), 0);
+    // Past the key cap the oldest keys go rather than memory growing without end.
+    for (int i = 0; i < 10; ++i)
+        limiter.record(QString::number(i), 2000);
+    int kept = 0;
+    for (int i = 0; i < 10; ++i)
+        kept += limiter.count(QString::number(i), 2000) > 0 ? 1 : 0;
+    EXPECT_LE(kept, 3);
+    EXPECT_EQ(limiter.count(QStringLiteral("9"), 2000), 1) << "the newest key is kept";
 }
 
 } // namespace
