@@ -1,5 +1,8 @@
 #include "sim/ApiRouter.h"
 
+#include "sim/ApiError.h"
+#include "sim/SimLog.h"
+
 namespace {
 
 QStringList split(const QString &path)
@@ -41,4 +44,26 @@ ApiRouter::Match ApiRouter::find(const QString &method, const QString &path, Rou
         return Match::Found;
     }
     return pathMatched ? Match::WrongMethod : Match::NotFound;
+}
+
+HttpReply ApiRouter::answer(const HttpExchange &req) const
+{
+    RouteHandler handler;
+    RouteParams params;
+    switch (find(req.method(), req.path(), handler, params)) {
+    case Match::NotFound:
+        return HttpReply::error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No endpoint %1 %2").arg(req.method(), req.path().left(200)));
+    case Match::WrongMethod:
+        return HttpReply::error(405, QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Method %1 is not allowed on %2").arg(req.method(), req.path().left(200)));
+    case Match::Found:
+        break;
+    }
+    try {
+        return handler(req, params);
+    } catch (const ApiError &e) {
+        return HttpReply::error(e.status, e.code, e.message, e.errors);
+    } catch (const std::exception &e) {
+        qCWarning(lcSim) << "Handler failed on" << req.method() << req.path().left(200) << ":" << e.what();
+        return HttpReply::error(500, QStringLiteral("SERVER_ERROR"), QStringLiteral("Internal server error"));
+    }
 }

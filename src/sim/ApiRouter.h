@@ -22,6 +22,8 @@ public:
     enum class Match { Found, WrongMethod, NotFound };
     /// Finds the handler for a request; params receive the captured segments.
     Match find(const QString &method, const QString &path, RouteHandler &handler, RouteParams &params) const;
+    /// Finds and runs the handler; refusals and failures become error answers, never throws.
+    HttpReply answer(const HttpExchange &request) const;
 
 private:
     struct Route

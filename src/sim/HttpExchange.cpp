@@ -63,7 +63,22 @@ HttpExchange::HttpExchange(const QHttpServerRequest &request, QTcpSocket *socket
     , m_remote(request.remoteAddress())
     , m_socket(socket)
 {
-    const QByteArray q = request.url().query(QUrl::FullyEncoded).toUtf8();
+    parseQuery(request.url().query(QUrl::FullyEncoded).toUtf8());
+}
+
+HttpExchange::HttpExchange(QString method, const QByteArray &target, QList<QPair<QByteArray, QByteArray>> headers, QByteArray body, QHostAddress remote)
+    : m_method(std::move(method))
+    , m_headers(std::move(headers))
+    , m_body(std::move(body))
+    , m_remote(std::move(remote))
+{
+    const QUrl url = QUrl::fromEncoded(target);
+    m_path = url.path();
+    parseQuery(url.query(QUrl::FullyEncoded).toUtf8());
+}
+
+void HttpExchange::parseQuery(const QByteArray &q)
+{
     for (const QByteArray &pair : q.split('&')) {
         if (pair.isEmpty())
             continue;

@@ -21,6 +21,8 @@ class HttpExchange final
 {
 public:
     HttpExchange(const QHttpServerRequest &request, QTcpSocket *socket);
+    /// A request from its parts, answered nowhere (fuzzing); target is path plus query.
+    HttpExchange(QString method, const QByteArray &target, QList<QPair<QByteArray, QByteArray>> headers, QByteArray body, QHostAddress remote);
 
     [[nodiscard]] const QString &method() const { return m_method; }
     [[nodiscard]] const QString &path() const { return m_path; }
@@ -43,6 +45,8 @@ public:
     static QString decodeComponent(const QByteArray &raw);
 
 private:
+    void parseQuery(const QByteArray &encoded);
+
     QString m_method;
     QString m_path;
     QHash<QString, QString> m_query;

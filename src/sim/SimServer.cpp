@@ -178,24 +178,7 @@ void SimServer::dispatch(const HttpExchange &ex)
     auto run = [this](const HttpExchange &req) -> HttpReply {
         if (req.rawBody().size() > kMaxBodyBytes)
             return HttpReply::error(413, QStringLiteral("VALIDATION_ERROR"), QStringLiteral("The request body is larger than 1 MiB"));
-        RouteHandler handler;
-        RouteParams params;
-        switch (m_router.find(req.method(), req.path(), handler, params)) {
-        case ApiRouter::Match::NotFound:
-            return HttpReply::error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No endpoint %1 %2").arg(req.method(), req.path().left(200)));
-        case ApiRouter::Match::WrongMethod:
-            return HttpReply::error(405, QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Method %1 is not allowed on %2").arg(req.method(), req.path().left(200)));
-        case ApiRouter::Match::Found:
-            break;
-        }
-        try {
-            return handler(req, params);
-        } catch (const ApiError &e) {
-            return HttpReply::error(e.status, e.code, e.message, e.errors);
-        } catch (const std::exception &e) {
-            qCWarning(lcSim) << "Handler failed on" << req.method() << req.path() << ":" << e.what();
-            return HttpReply::error(500, QStringLiteral("SERVER_ERROR"), QStringLiteral("Internal server error"));
-        }
+        return m_router.answer(req);
     };
 
     if (!ex.path().startsWith(QLatin1String("/admin/"))) {
