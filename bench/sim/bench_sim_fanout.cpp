@@ -24,6 +24,9 @@
 namespace {
 
 constexpr int kStressTicksPerSymbol = 100;
+// The server takes at most 20 WebSockets per session, so clients share sessions in tens,
+// as several terminal windows of one login would.
+constexpr int kClientsPerSession = 10;
 
 void pump(int ms)
 {
@@ -60,14 +63,19 @@ struct Sim
             return false;
         tls = QSslConfiguration::defaultConfiguration();
         tls.setCaCertificates(QSslCertificate::fromPath(ready.value(QStringLiteral("ca_file")).toString()));
-        const QJsonObject login = call("POST", QStringLiteral("/app/auth/login"),
-                                       QJsonObject{{QStringLiteral("login"), ready.value(QStringLiteral("demo_login"))},
-                                                   {QStringLiteral("password"), ready.value(QStringLiteral("demo_password"))}});
-        token = login.value(QStringLiteral("data")).toObject().value(QStringLiteral("token")).toString();
+        token = newSession();
         const QJsonObject symbols = call("GET", QStringLiteral("/app/md/symbols"), {});
         for (const QJsonValue &v : symbols.value(QStringLiteral("data")).toObject().value(QStringLiteral("data")).toArray())
             codes << v.toObject().value(QStringLiteral("code")).toString();
         return !token.isEmpty() && !codes.isEmpty();
+    }
+
+    QString newSession()
+    {
+        const QJsonObject login = call("POST", QStringLiteral("/app/auth/login"),
+                                       QJsonObject{{QStringLiteral("login"), ready.value(QStringLiteral("demo_login"))},
+                                                   {QStringLiteral("password"), ready.value(QStringLiteral("demo_password"))}});
+        return login.value(QStringLiteral("data")).toObject().value(QStringLiteral("token")).toString();
     }
 
     QJsonObject call(const QByteArray &method, const QString &path, const QJsonObject &body)
@@ -110,7 +118,11 @@ void BM_SimTickFanout(benchmark::State &state)
         topics.append(QStringLiteral("tick:") + c);
     const QString sub = QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("op"), QStringLiteral("sub")}, {QStringLiteral("topics"), topics}}).toJson(QJsonDocument::Compact));
     int open = 0;
+    int closed = 0;
+    QString token = sim.token;
     for (int i = 0; i < clientCount; ++i) {
+        if (i > 0 && i % kClientsPerSession == 0)
+            token = sim.newSession();
         auto ws = std::make_unique<QWebSocket>();
         ws->setSslConfiguration(sim.tls);
         QObject::connect(ws.get(), &QWebSocket::textMessageReceived, [&received](const QString &text) {
@@ -121,7 +133,8 @@ void BM_SimTickFanout(benchmark::State &state)
             ++open;
             raw->sendTextMessage(sub);
         });
-        ws->open(QUrl(QStringLiteral("wss://") + sim.ready.value(QStringLiteral("broker_server")).toString() + QStringLiteral("/app/ws?token=") + sim.token));
+        QObject::connect(ws.get(), &QWebSocket::disconnected, [&closed]() { ++closed; });
+        ws->open(QUrl(QStringLiteral("wss://") + sim.ready.value(QStringLiteral("broker_server")).toString() + QStringLiteral("/app/ws?token=") + token));
         clients.push_back(std::move(ws));
     }
     QDeadlineTimer deadline(20000);
@@ -132,6 +145,10 @@ void BM_SimTickFanout(benchmark::State &state)
         return;
     }
     pump(500); // let subscriptions settle
+    if (closed > 0) {
+        state.SkipWithError("the server closed some clients");
+        return;
+    }
 
     quint64 total = 0;
     double seconds = 0;
