@@ -12,7 +12,10 @@
 #include <client/trading/OrderTicket.h>
 #include <client/trading/PositionsModel.h>
 #include <client/trading/PositionsPanel.h>
+#include <client/trading/HistoryPanel.h>
 #include <client/trading/OneClickTrading.h>
+#include <client/trading/OrderDialogs.h>
+#include <client/trading/OrdersPanel.h>
 #include <client/trading/SymbolBookPanel.h>
 #include <client/trading/SymbolListView.h>
 #include <client/trading/SymbolSelectWithPrices.h>
@@ -315,4 +318,111 @@ TEST(TradingE2E, APositionsAnswerForThePreviousAccountIsNotShownAfterASwitch)
         EXPECT_EQ(model->index(r, 0).data(PositionsModel::PositionRole).toJsonObject().value("account_id"), accountB);
     EXPECT_TRUE(t.position("EURUSD", 0.13).isEmpty());
     EXPECT_EQ(ctx.store<SpreadsStore>().loadedFor(), currentAccountTag(ctx)); // B's mark-up, not A's
+}
+
+TEST(TradingE2E, APendingOrderFromTheTicketIsListedModifiedAndCancelled)
+{
+    LiveTerminal t;
+    t.start();
+    if (HasFatalFailure())
+        return;
+    AppContext &ctx = t.ctx();
+    t.main->resize(1600, 900);
+    ctx.bus().emit("widget:open-from-menu", QJsonObject { { "widget", QJsonObject { { "id", "orders" } } }, { "fromMenu", true } });
+    OrdersPanel *orders = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (orders = t.main->findChild<OrdersPanel *>()) != nullptr; }, 10000));
+
+    // A buy limit below the market from the trade panel's ticket.
+    auto *trade = t.main->findChild<MultiChartPanel *>();
+    ASSERT_NE(trade, nullptr);
+    trade->chart(0)->selectSymbol(t.symbolId("EURUSD"));
+    OrderTicket *ticket = openTicket(trade);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->isPriceLive(); }, 15000));
+    const double ask = ctx.store<QuoteStore>().getPrice("EURUSD")->ask;
+    ticket->setOrderType(OrderType::Limit);
+    ticket->field(OrderTicket::Field::Volume)->setText("0.10");
+    ticket->field(OrderTicket::Field::LimitPrice)->setText(QString::number(ask - 0.0050, 'f', 5));
+    ticket->submit(OrderSide::Buy);
+
+    // It shows up without a manual reload.
+    QString id;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (int r = 0; r < orders->model()->rowCount(); ++r)
+            if (orders->model()->order(r).value("symbol_code").toString() == "EURUSD")
+                id = orders->model()->order(r).value("id").toVariant().toString();
+        return !id.isEmpty();
+    }, 10000)) << "the pending order never reached the orders panel";
+
+    // A new limit price, checked against the live ask.
+    orders->modifyOrder(id);
+    ASSERT_NE(orders->modifyDialog(), nullptr);
+    const QString moved = QString::number(ask - 0.0080, 'f', 5);
+    orders->modifyDialog()->limitField()->setText(moved);
+    ASSERT_TRUE(orders->modifyDialog()->saveButton()->isEnabled()) << orders->modifyDialog()->limitError()->text().toStdString();
+    orders->modifyDialog()->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const int r = orders->model()->rowOf(id);
+        return r >= 0 && std::abs(orders->model()->order(r).value("limit_price").toDouble() - moved.toDouble()) < 1e-9;
+    }, 10000)) << "the modified price never came back from the server";
+    EXPECT_EQ(orders->modifyDialog(), nullptr);
+
+    ASSERT_TRUE(t.main->grab().save(test::artifactPath("orders-panel-live.png")));
+
+    // Cancelled after confirming: gone from the list.
+    orders->cancelOrder(id);
+    ASSERT_NE(orders->cancelDialog(), nullptr);
+    orders->cancelDialog()->confirmButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return orders->model()->rowOf(id) < 0 && orders->cancelDialog() == nullptr; }, 10000));
+}
+
+TEST(TradingE2E, TheHistoryPagesSortsAndFiltersOnTheServer)
+{
+    LiveTerminal t;
+    t.start();
+    if (HasFatalFailure())
+        return;
+    AppContext &ctx = t.ctx();
+    t.main->resize(1600, 900);
+    ctx.bus().emit("widget:open-from-menu", QJsonObject { { "widget", QJsonObject { { "id", "historical" } } }, { "fromMenu", true } });
+    HistoryPanel *history = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        history = t.main->findChild<HistoryPanel *>();
+        return history && !history->isLoading() && history->model()->rowCount() > 0;
+    }, 15000));
+    // The demo account holds hundreds of closed positions: 50 a page.
+    const HistoryPagination first = history->pagination();
+    EXPECT_GE(first.totalItems, 300);
+    EXPECT_EQ(history->model()->rowCount(), 50);
+    EXPECT_EQ(first.totalPages, (first.totalItems + 49) / 50);
+    EXPECT_TRUE(history->pager()->isVisible());
+    const QString topOfPage1 = history->model()->index(0, HistoryModel::Ticket).data().toString();
+
+    history->setPage(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history->isLoading() && history->pagination().page == 2; }, 10000));
+    EXPECT_NE(history->model()->index(0, HistoryModel::Ticket).data().toString(), topOfPage1);
+
+    // Oldest ticket first, 100 a page, from page 1 again.
+    HistoryQuery q = history->query();
+    q.sortBy = "ticket";
+    q.sortOrder = "asc";
+    q.pageSize = 100;
+    history->setQuery(q);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history->isLoading() && history->model()->rowCount() == 100; }, 10000));
+    EXPECT_EQ(history->pagination().page, 1);
+    EXPECT_LT(history->model()->index(0, HistoryModel::Ticket).data().toLongLong(),
+        history->model()->index(99, HistoryModel::Ticket).data().toLongLong());
+
+    // One symbol only.
+    q = history->query();
+    q.symbolId = t.symbolId("USDJPY");
+    history->setQuery(q);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history->isLoading() && history->query().symbolId; }, 10000));
+    QTest::qWait(200);
+    ASSERT_GT(history->model()->rowCount(), 0);
+    for (int r = 0; r < history->model()->rowCount(); ++r)
+        EXPECT_EQ(history->model()->index(r, HistoryModel::Symbol).data().toString(), "USDJPY");
+    EXPECT_LT(history->pagination().totalItems, first.totalItems);
+    ctx.store<ThemeStore>().setTheme("dark");
+    QTest::qWait(100);
+    ASSERT_TRUE(t.main->grab().save(test::artifactPath("history-panel-dark.png")));
 }

@@ -19,8 +19,12 @@
 #include <client/session/RestBinding.h>
 #include <client/trading/DisplayFormat.h>
 #include <client/trading/EditSlTpDialog.h>
+#include <client/trading/HistoryPanel.h>
 #include <client/trading/OneClickTrading.h>
+#include <client/trading/OrderDialogs.h>
 #include <client/trading/OrderStore.h>
+#include <client/trading/OrdersPanel.h>
+#include <client/trading/PendingOrders.h>
 #include <client/trading/OrderTicket.h>
 #include <client/trading/PositionsModel.h>
 #include <client/trading/PositionsPanel.h>
@@ -39,6 +43,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QToolButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -989,4 +994,282 @@ TEST(TradingAccessibility, TypeAndPresetButtonsActThroughTheirAccessibleAction)
     toggle(bar.presetButton(0.01));
     EXPECT_EQ(bar.volume(), 0.01);
     EXPECT_TRUE(bar.presetButton(0.01)->isChecked());
+}
+
+// ---- Pending orders and history ----
+
+TEST(PendingOrders, SideTypeAndNumberReadings)
+{
+    struct Side { QJsonValue side; bool buy; const char *label; };
+    const Side sides[] = { { "BUY", true, "BUY" }, { "buy", true, "BUY" }, { 0, true, "BUY" }, { 1, false, "SELL" },
+        { "Sell", false, "SELL" }, { 2, false, "SELL" }, { QJsonValue(), false, "SELL" } };
+    for (const Side &s : sides) {
+        SCOPED_TRACE(s.side.toVariant().toString().toStdString());
+        EXPECT_EQ(pending::isBuy(s.side), s.buy);
+        EXPECT_EQ(pending::sideLabel(s.side), s.label);
+    }
+    struct Type { QJsonValue type; const char *label; };
+    const Type types[] = { { 0, "Market" }, { 1, "Limit" }, { 2, "Stop" }, { 3, "Stop Limit" }, { "LIMIT", "Limit" },
+        { "Stop_Limit", "Stop Limit" }, { "stop", "Stop" }, { 7, "Unknown" }, { "iceberg", "Unknown" } };
+    for (const Type &t : types)
+        EXPECT_EQ(pending::typeLabel(t.type), t.label) << t.type.toVariant().toString().toStdString();
+    struct Number { QJsonValue value; const char *text; };
+    const Number numbers[] = { { 0.5, "0.5" }, { 2, "2.00000" }, { 1.085, "1.08500" }, { "0.00012300", "0.000123" },
+        { "157.1", "157.10000" }, { 0, "0" }, { "abc", "-" }, { QJsonValue(), "-" } };
+    for (const Number &n : numbers)
+        EXPECT_EQ(pending::formatNumber(n.value), n.text) << n.value.toVariant().toString().toStdString();
+}
+
+TEST(PendingOrders, ModifyValidationAgainstBidAndAskAndThePriceSteps)
+{
+    using pending::PriceKind;
+    struct Case { PriceKind kind; const char *text; bool buy; double bid, ask; const char *error; };
+    const Case cases[] = {
+        { PriceKind::Limit, "1.10000", true, 1.0999, 1.1, "Limit price must be below current Ask (1.10000)" },
+        { PriceKind::Limit, "1.09990", true, 1.0999, 1.1, "" },
+        { PriceKind::Limit, "1.0999", false, 1.0999, 1.1, "Limit price must be above current Bid (1.09990)" },
+        { PriceKind::Stop, "1.1", true, 1.0999, 1.1, "Stop price must be above current Ask (1.10000)" },
+        { PriceKind::Stop, "1.2", true, 1.0999, 1.1, "" },
+        { PriceKind::Stop, "1.0999", false, 1.0999, 1.1, "Stop price must be below current Bid (1.09990)" },
+        // Without a quote the bid and ask are 0.
+        { PriceKind::Limit, "5", false, 0, 0, "" },
+        { PriceKind::Limit, "5", true, 0, 0, "Limit price must be below current Ask (0.00000)" },
+        { PriceKind::Limit, "abc", true, 1, 2, "Invalid price format" },
+        { PriceKind::Stop, "0", true, 1, 2, "Invalid price format" },
+        { PriceKind::Limit, "-1", false, 1, 2, "Invalid price format" },
+        { PriceKind::Limit, "", true, 1, 2, "" },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pending::validatePrice(c.kind, c.text, c.buy, c.bid, c.ask), c.error) << c.text;
+
+    EXPECT_DOUBLE_EQ(pending::stepPrice(99.99, 1), 100);
+    EXPECT_DOUBLE_EQ(pending::stepPrice(100, 1), 100.1);
+    EXPECT_DOUBLE_EQ(pending::stepPrice(0.5, 1), 0.50001);
+    EXPECT_DOUBLE_EQ(pending::stepPrice(1.085, -1), 1.075);
+    EXPECT_DOUBLE_EQ(pending::stepPrice(0.98765, -1), 0.98764);
+    EXPECT_DOUBLE_EQ(pending::stepPrice(1500, -1), 1499);
+}
+
+TEST(PendingOrders, TheModifyDialogSendsOnlyThePricesTheOrderHas)
+{
+    TradingWindow w;
+    const QJsonObject stopOnly { { "id", 12 }, { "symbol", "EUR/USD" }, { "symbol_code", "EURUSD" }, { "side", "sell" },
+        { "type", "stop" }, { "qty", 0.5 }, { "stop_price", 1.085 }, { "limit_price", QJsonValue() } };
+    ModifyOrderDialog dialog(stopOnly, 1.1000, 1.1002);
+    EXPECT_EQ(dialog.limitField(), nullptr);
+    ASSERT_NE(dialog.stopField(), nullptr);
+    EXPECT_EQ(dialog.stopField()->text(), "1.085");
+    EXPECT_FALSE(dialog.isChanged());
+    EXPECT_FALSE(dialog.saveButton()->isEnabled());
+    // Unchanged prices are sent again; nothing for a price the order does not have.
+    dialog.stepButton(false, 1)->click();
+    EXPECT_EQ(dialog.stopField()->text(), "1.095");
+    EXPECT_TRUE(dialog.saveButton()->isEnabled());
+    EXPECT_EQ(dialog.body(), (QJsonObject { { "stop_price", "1.09500" } }));
+    dialog.stopField()->setText("1.1050"); // a sell stop above the bid
+    EXPECT_EQ(dialog.stopError()->text(), "Stop price must be below current Bid (1.10000)");
+    EXPECT_FALSE(dialog.saveButton()->isEnabled());
+
+    const QJsonObject both { { "id", 13 }, { "symbol", "USD/JPY" }, { "side", 0 }, { "type", 3 }, { "qty", 1 },
+        { "limit_price", "99.99" }, { "stop_price", "101" } };
+    ModifyOrderDialog stopLimit(both, 0, 0);
+    ASSERT_NE(stopLimit.limitField(), nullptr);
+    stopLimit.stepButton(true, 1)->click();
+    EXPECT_EQ(stopLimit.limitField()->text(), "100.00");
+    stopLimit.stepButton(true, 1)->click();
+    EXPECT_EQ(stopLimit.limitField()->text(), "100.10");
+    EXPECT_EQ(stopLimit.body(), (QJsonObject { { "limit_price", "100.10000" }, { "stop_price", "101.00000" } }));
+    stopLimit.limitField()->clear();
+    EXPECT_FALSE(stopLimit.stepButton(true, 1)->isEnabled());
+}
+
+namespace {
+
+QJsonObject pendingOrder(int id, const QJsonValue &side, const QJsonValue &type, double limit)
+{
+    return { { "id", id }, { "symbol", "EUR/USD" }, { "symbol_code", "EURUSD" }, { "created_at", "2026-12-01T10:00:00Z" },
+        { "type", type }, { "side", side }, { "qty", 0.1 }, { "limit_price", limit }, { "stop_price", QJsonValue() } };
+}
+
+} // namespace
+
+TEST(OrdersPanel, ListsCancelsAndModifiesAndFollowsTheTradingStream)
+{
+    TradingWindow w;
+    w.connect();
+    TradingStream::use(w.ctx()).loadInitialPositions({});
+    QJsonArray orders { pendingOrder(41, "BUY", "limit", 1.05), pendingOrder(42, 1, 1, 1.2) };
+    int listed = 0;
+    QString accountAsked;
+    w.answers["GET /te/orders/pending"] = [&](const HttpRequest &r) {
+        ++listed;
+        accountAsked = QUrlQuery(r.url).queryItemValue("account_id");
+        return test::FakeTransport::json(200, ok(QJsonObject { { "orders", orders } }));
+    };
+    OrdersPanel panel(w.ctx());
+    panel.resize(1200, 400);
+    panel.show();
+    QTest::qWait(20);
+    EXPECT_EQ(accountAsked, "5001"); // the login, not the id 77
+    ASSERT_EQ(panel.model()->rowCount(), 2);
+    EXPECT_EQ(panel.model()->index(0, OrdersModel::Side).data().toString(), "BUY");
+    EXPECT_EQ(panel.model()->index(1, OrdersModel::Type).data().toString(), "Limit");
+    EXPECT_EQ(panel.model()->index(1, OrdersModel::LimitPrice).data().toString(), "1.20000");
+    EXPECT_EQ(panel.footerValue("Total Orders:"), "2");
+    EXPECT_EQ(panel.footerValue("Buy Orders:"), "1");
+    EXPECT_EQ(panel.footerValue("Sell Orders:"), "1");
+
+    // A pending order placed in this window reloads the list.
+    orders.append(pendingOrder(43, 0, 2, 1.3));
+    w.ctx().bus().emit("order:pending-created", QJsonObject { { "symbol", "EURUSD" } });
+    QTest::qWait(20);
+    EXPECT_EQ(panel.model()->rowCount(), 3);
+
+    // The server reports one filled: it leaves at once, and the list is loaded again.
+    const int before = listed;
+    orders.removeAt(0);
+    w.push("order:77", { { "order_id", 41 }, { "status", "filled" } });
+    EXPECT_EQ(panel.model()->rowOf("41"), -1);
+    QTest::qWait(20);
+    EXPECT_GT(listed, before);
+    EXPECT_EQ(panel.model()->rowCount(), 2);
+
+    // Delete on a row asks first; a refused cancel keeps the dialog open.
+    panel.table()->setFocus();
+    panel.table()->selectRow(panel.model()->rowOf("42"));
+    w.answer("DELETE /te/orders/pending/42", 422, { { "message", "Order already triggered" } });
+    QTest::keyClick(panel.table(), Qt::Key_Delete);
+    ASSERT_NE(panel.cancelDialog(), nullptr);
+    panel.cancelDialog()->confirmButton()->click();
+    QTest::qWait(20);
+    EXPECT_TRUE(w.toasts.contains("Error | Order already triggered"));
+    ASSERT_NE(panel.cancelDialog(), nullptr);
+    EXPECT_TRUE(panel.cancelDialog()->isVisible());
+    w.answer("DELETE /te/orders/pending/42", 200, ok(QJsonObject { { "id", 42 }, { "status", "cancelled" } }));
+    orders.removeAt(0);
+    panel.cancelDialog()->confirmButton()->click();
+    QTest::qWait(20);
+    EXPECT_TRUE(w.toasts.contains("Order Cancelled | Order #42 has been cancelled"));
+    EXPECT_EQ(panel.cancelDialog(), nullptr);
+    EXPECT_EQ(panel.model()->rowCount(), 1);
+
+    // Enter modifies, with the live bid and ask.
+    w.quote("EURUSD", 1.2000, 1.2002);
+    panel.table()->selectRow(0);
+    QTest::keyClick(panel.table(), Qt::Key_Return);
+    ASSERT_NE(panel.modifyDialog(), nullptr);
+    ModifyOrderDialog *dialog = panel.modifyDialog();
+    EXPECT_EQ(dialog->stopField(), nullptr);
+    dialog->limitField()->setText("1.25");
+    EXPECT_EQ(dialog->limitError()->text(), "Limit price must be below current Ask (1.20020)");
+    dialog->limitField()->setText("1.15");
+    w.answer("PUT /te/orders/pending/43", 200, ok(QJsonObject { { "id", 43 } }));
+    dialog->saveButton()->click();
+    QTest::qWait(20);
+    EXPECT_EQ(w.bodies["PUT /te/orders/pending/43"], (QJsonObject { { "limit_price", "1.15000" } }));
+    EXPECT_TRUE(w.toasts.contains("Order Modified | Order #43 has been updated"));
+    EXPECT_EQ(panel.modifyDialog(), nullptr);
+
+    // A failed load keeps the list and says why.
+    w.answer("GET /te/orders/pending", 500, { { "message", "Database busy" } });
+    panel.refresh();
+    QTest::qWait(20);
+    EXPECT_EQ(panel.model()->rowCount(), 1);
+    EXPECT_EQ(panel.bannerTitles(), QStringList { "❌ Error" });
+    EXPECT_TRUE(w.toasts.contains("Error | Database busy"));
+    for (const char *theme : { "light", "dark" }) {
+        w.ctx().store<ThemeStore>().setTheme(theme);
+        QTest::qWait(10);
+        ASSERT_TRUE(panel.grab().save(test::artifactPath(QString("orders-panel-%1.png").arg(theme))));
+    }
+}
+
+TEST(HistoryPanel, QueryPagingFiltersAndTotals)
+{
+    TradingWindow w;
+    const QJsonArray catalog { QJsonObject { { "id", 3 }, { "code", "EURUSD" }, { "displayName", "EUR/USD" } } };
+    w.answer("GET /md/symbols", 200, ok(QJsonObject { { "data", catalog }, { "meta", QJsonObject {} } }));
+    QList<QUrlQuery> asked;
+    int totalItems = 120;
+    w.answers["GET /te/accounts/77/positions/history"] = [&](const HttpRequest &r) {
+        const QUrlQuery q(r.url);
+        asked << q;
+        const int size = q.queryItemValue("page_size").toInt();
+        QJsonArray rows;
+        rows.append(QJsonObject { { "position_id", 9001 }, { "symbol", "EURUSD" }, { "side", 1 }, { "volume", 0.1 },
+            { "fees_accrued", -1.5 }, { "financing_accrued", 0.25 }, { "realized_pnl", 10 }, { "entry_avg", 1.08 } });
+        rows.append(QJsonObject { { "ticket", 9002 }, { "position_id", 1 }, { "symbol", "EURUSD" }, { "side", 2 },
+            { "volume", "0.2" }, { "fees_accrued", -2 }, { "realized_pnl", QJsonValue() } });
+        return test::FakeTransport::json(200, ok(QJsonObject { { "positions", rows },
+            { "pagination", QJsonObject { { "page", q.queryItemValue("page").toInt() }, { "page_size", size },
+                                { "total_items", totalItems }, { "total_pages", (totalItems + size - 1) / size } } } }));
+    };
+    HistoryPanel panel(w.ctx());
+    panel.resize(1400, 600);
+    panel.show();
+    QTest::qWait(30);
+    ASSERT_EQ(asked.size(), 1);
+    const QUrlQuery first = asked.last();
+    EXPECT_EQ(first.queryItemValue("page"), "1");
+    EXPECT_EQ(first.queryItemValue("page_size"), "50");
+    EXPECT_EQ(first.queryItemValue("sort_by"), "opened_at");
+    EXPECT_EQ(first.queryItemValue("sort_order"), "desc");
+    EXPECT_FALSE(first.hasQueryItem("symbol_id"));
+    EXPECT_FALSE(first.hasQueryItem("from_date"));
+
+    // Rows: a missing ticket shows the position id; positions code 1 as buy.
+    EXPECT_EQ(panel.model()->index(0, HistoryModel::Ticket).data().toString(), "9001");
+    EXPECT_EQ(panel.model()->index(0, HistoryModel::Type).data().toString(), "BUY");
+    EXPECT_EQ(panel.model()->index(1, HistoryModel::Ticket).data().toString(), "9002");
+    EXPECT_EQ(panel.model()->index(1, HistoryModel::Type).data().toString(), "SELL");
+    // Page totals, a missing value counting as 0.
+    EXPECT_EQ(panel.footerValue("Total Fees:"), "-3.50");
+    EXPECT_EQ(panel.footerValue("Total Swap:"), "0.25");
+    EXPECT_EQ(panel.footerValue("Total Volume:"), "0.30");
+    EXPECT_EQ(panel.footerValue("Total P&L:"), "10.00");
+    EXPECT_EQ(panel.footerValue("Page:"), "1 / 3");
+    EXPECT_EQ(panel.totalText(), "120 trades ");
+
+    // 120 items of 50: three pages; page 3, then a new size goes back to page 1.
+    EXPECT_TRUE(panel.pager()->isVisible());
+    panel.setPage(3);
+    QTest::qWait(20);
+    EXPECT_EQ(asked.last().queryItemValue("page"), "3");
+    HistoryQuery q = panel.query();
+    q.pageSize = 25;
+    panel.setQuery(q);
+    QTest::qWait(20);
+    EXPECT_EQ(asked.last().queryItemValue("page"), "1");
+    EXPECT_EQ(asked.last().queryItemValue("page_size"), "25");
+
+    // Only the filters that are set go out; dates are local days. A symbol not in the catalog
+    // gets a chip of its own.
+    q = panel.query();
+    q.fromDate = QDate(2025, 1, 5);
+    q.symbolId = 99;
+    panel.setQuery(q);
+    QTest::qWait(20);
+    EXPECT_EQ(asked.last().queryItemValue("from_date"), "2025-01-05");
+    EXPECT_FALSE(asked.last().hasQueryItem("to_date"));
+    EXPECT_EQ(asked.last().queryItemValue("symbol_id"), "99");
+    EXPECT_EQ(panel.chipTexts(), (QStringList { "Symbol #99", "From: Jan 5, 2025" }));
+    q = panel.query();
+    q.symbolId = 3;
+    panel.setQuery(q);
+    EXPECT_EQ(panel.chipTexts().first(), "EURUSD");
+
+    // One page of results: no pager.
+    totalItems = 20;
+    panel.resetFilters();
+    QTest::qWait(20);
+    EXPECT_TRUE(panel.chipTexts().isEmpty());
+    EXPECT_FALSE(panel.pager()->isVisible());
+    EXPECT_EQ(panel.query(), HistoryQuery {});
+
+    // A failed load empties the table and says so; the query stays.
+    w.answer("GET /te/accounts/77/positions/history", 500, { { "message", "boom" } });
+    panel.setPage(1);
+    QTest::qWait(20);
+    EXPECT_EQ(panel.model()->rowCount(), 0);
+    EXPECT_TRUE(w.toasts.contains("Error | Failed to load history"));
 }

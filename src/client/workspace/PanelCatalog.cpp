@@ -4,6 +4,8 @@
 #include "WidgetRegistry.h"
 
 #include <client/accounts/AuthPanel.h>
+#include <client/trading/HistoryPanel.h>
+#include <client/trading/OrdersPanel.h>
 #include <client/trading/PositionsPanel.h>
 #include <client/trading/SymbolBookPanel.h>
 #include <client/trading/SymbolSelectWithPrices.h>
@@ -80,6 +82,10 @@ QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, [[maybe_unus
         return new PositionsPanel(ctx);
     if (type == QLatin1String("trade"))
         return new MultiChartPanel(ctx); // keeps no tab state: every panel starts from its defaults
+    if (type == QLatin1String("orders"))
+        return new OrdersPanel(ctx);
+    if (type == QLatin1String("historical"))
+        return new HistoryPanel(ctx);
     if (type == QLatin1String("symbolBook"))
         return new SymbolBookPanel(ctx);
     if (type == QLatin1String("symbolSelector"))

@@ -1,0 +1,648 @@
+#include "HistoryPanel.h"
+
+#include "DisplayFormat.h"
+#include "OrderStore.h"
+
+#include <client/app/AppContext.h>
+#include <client/app/JsonNumber.h>
+#include <client/app/NotificationService.h>
+#include <client/app/Tasks.h>
+#include <client/app/ThemeStore.h>
+#include <client/realtime/SymbolsStore.h>
+#include <client/session/AuthStore.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcHistory, "qb.history")
+
+namespace qb {
+
+namespace {
+
+constexpr int kPriceDecimals = 5; // as the positions panel shows prices
+const QDate kNoDate(2000, 1, 1); // the date pickers' "no date"
+
+const QStringList kHeaders = {QStringLiteral("Ticket"), QStringLiteral("Symbol"), QStringLiteral("Type"),
+                              QStringLiteral("Volume"), QStringLiteral("Entry Price"), QStringLiteral("Exit Price"),
+                              QStringLiteral("SL"), QStringLiteral("TP"), QStringLiteral("Opened"),
+                              QStringLiteral("Closed"), QStringLiteral("Comment"), QStringLiteral("Swap"),
+                              QStringLiteral("Commission"), QStringLiteral("Profit")};
+
+const QList<std::pair<QString, QString>> kSortChoices = {
+    {QStringLiteral("Opened Date"), QStringLiteral("opened_at")}, {QStringLiteral("Closed Date"), QStringLiteral("closed_at")},
+    {QStringLiteral("Symbol"), QStringLiteral("symbol")},         {QStringLiteral("Ticket"), QStringLiteral("ticket")},
+    {QStringLiteral("Volume"), QStringLiteral("volume")},         {QStringLiteral("Profit"), QStringLiteral("realized_pnl")}};
+
+double numberOf(const QJsonObject &row, const char *key)
+{
+    return jsonNumber(row.value(QLatin1String(key))).value_or(0);
+}
+
+QString shortDate(const QDate &date)
+{
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(date, QStringLiteral("MMM d, yyyy"));
+}
+
+/// Positions code 1 as buy.
+bool isBuyRow(const QJsonObject &row)
+{
+    return jsonNumber(row.value(QStringLiteral("side"))) == 1.0;
+}
+
+} // namespace
+
+HistoryTotals historyTotals(const QJsonArray &rows)
+{
+    HistoryTotals t;
+    for (const QJsonValue &v : rows) {
+        const QJsonObject row = v.toObject();
+        t.fees += numberOf(row, "fees_accrued");
+        t.swap += numberOf(row, "financing_accrued");
+        t.volume += numberOf(row, "volume");
+        t.pnl += numberOf(row, "realized_pnl");
+    }
+    return t;
+}
+
+HistoryModel::HistoryModel(std::function<ThemeColors()> colors, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_colors(std::move(colors))
+{
+}
+
+void HistoryModel::setRows(const QJsonArray &rows)
+{
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+}
+
+QString HistoryModel::ticketOf(const QJsonObject &row)
+{
+    const QJsonValue ticket = row.value(QStringLiteral("ticket"));
+    return (ticket.isNull() || ticket.isUndefined() ? row.value(QStringLiteral("position_id")) : ticket).toVariant().toString();
+}
+
+int HistoryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int HistoryModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return kHeaders.at(section);
+    if (role == Qt::TextAlignmentRole && (section == Volume || section == Entry || section == Exit || section == Sl || section == Tp
+                                          || section >= Swap))
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant HistoryModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const QJsonObject r = m_rows.at(index.row()).toObject();
+    const auto level = [&r](const char *key) {
+        const QJsonValue v = r.value(QLatin1String(key));
+        return jsonNumber(v) ? formatMoney(v, kPriceDecimals) : QStringLiteral("-");
+    };
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        switch (index.column()) {
+        case Ticket: return ticketOf(r);
+        case Symbol: return r.value(QStringLiteral("symbol")).toString();
+        case Type: return isBuyRow(r) ? QStringLiteral("BUY") : QStringLiteral("SELL");
+        case Volume: return formatMoney(r.value(QStringLiteral("volume")), 2);
+        case Entry: return formatMoney(r.value(QStringLiteral("entry_avg")), kPriceDecimals);
+        case Exit: return formatMoney(r.value(QStringLiteral("exit_avg")), kPriceDecimals);
+        case Sl: return level("sl");
+        case Tp: return level("tp");
+        case Opened: return formatLocalDateTime(r.value(QStringLiteral("opened_at")));
+        case Closed: return formatLocalDateTime(r.value(QStringLiteral("closed_at")));
+        case Comment: {
+            const QString c = r.value(QStringLiteral("close_comment")).toString();
+            return c.isEmpty() ? QStringLiteral("-") : c;
+        }
+        case Swap: return formatMoney(r.value(QStringLiteral("financing_accrued")));
+        case Commission: return formatMoney(r.value(QStringLiteral("fees_accrued")));
+        case Profit: return formatMoney(r.value(QStringLiteral("realized_pnl")));
+        default: return {};
+        }
+    }
+    if (role == Qt::ForegroundRole) {
+        const ThemeColors c = m_colors();
+        switch (index.column()) {
+        case Type: return isBuyRow(r) ? c.success : c.error;
+        case Swap: return numberOf(r, "financing_accrued") >= 0 ? c.success : c.error;
+        case Commission: return c.error;
+        case Profit: {
+            const double p = numberOf(r, "realized_pnl");
+            return p > 0 ? QVariant(c.success) : p < 0 ? QVariant(c.error) : QVariant();
+        }
+        default: return {};
+        }
+    }
+    if (role == Qt::FontRole && (index.column() == Symbol || index.column() == Type || index.column() == Profit)) {
+        QFont f;
+        f.setWeight(QFont::DemiBold);
+        return f;
+    }
+    if (role == Qt::TextAlignmentRole)
+        return headerData(index.column(), Qt::Horizontal, role);
+    return {};
+}
+
+HistoryPanel::HistoryPanel(AppContext &ctx, QWidget *parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_model(new HistoryModel([&ctx] { return ctx.store<ThemeStore>().currentTheme().colors; }, this))
+    , m_table(new QTableView(this))
+    , m_stack(new QStackedWidget(this))
+    , m_emptyText(new QLabel(this))
+    , m_loadingBanner(new QFrame(this))
+{
+    setObjectName(QStringLiteral("HistoryPanel"));
+    setAttribute(Qt::WA_StyledBackground);
+    setProperty("surface", "background");
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(8, 8, 8, 8);
+    col->setSpacing(6);
+    buildTopBar(col);
+    buildFilters(col);
+
+    m_loadingBanner->setObjectName(QStringLiteral("PositionsBanner"));
+    m_loadingBanner->setProperty("tone", "info");
+    auto *bannerCol = new QVBoxLayout(m_loadingBanner);
+    bannerCol->setContentsMargins(10, 6, 10, 6);
+    auto *bannerTitle = new QLabel(QStringLiteral("⏳ Loading History"), m_loadingBanner);
+    bannerTitle->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    auto *bannerText = new QLabel(QStringLiteral("Fetching closed positions..."), m_loadingBanner);
+    bannerText->setProperty("role", "muted");
+    bannerCol->addWidget(bannerTitle);
+    bannerCol->addWidget(bannerText);
+    col->addWidget(m_loadingBanner);
+
+    m_table->setModel(m_model);
+    m_table->setAccessibleName(QStringLiteral("Closed positions"));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setAlternatingRowColors(true);
+    m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(32);
+    m_table->horizontalHeader()->setHighlightSections(false);
+    const int widths[] = {80, 80, 60, 80, 100, 100, 90, 90, 150, 150, 110, 80, 100, 100};
+    for (int c = 0; c < HistoryModel::ColumnCount; ++c)
+        m_table->setColumnWidth(c, widths[c]);
+    m_table->horizontalHeader()->setSectionResizeMode(HistoryModel::Comment, QHeaderView::Stretch);
+    connect(m_table, &QTableView::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = m_table->indexAt(at);
+        if (!index.isValid())
+            return;
+        const QString ticket = HistoryModel::ticketOf(m_model->rows().at(index.row()).toObject());
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(QStringLiteral("Show on Chart"), this, [this, ticket] {
+            m_ctx.notifications().toastInfo(QStringLiteral("Position #") + ticket + QStringLiteral(" - Feature coming soon"),
+                                            QStringLiteral("Show on Chart"), 2000);
+        });
+        menu->popup(m_table->viewport()->mapToGlobal(at));
+    });
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setProperty("role", "muted");
+    m_stack->addWidget(m_table);
+    m_stack->addWidget(m_emptyText);
+    col->addWidget(m_stack, 1);
+    buildPager(col);
+    buildFooter(col);
+
+    // A switch to another account shows that account's history, never the previous one's.
+    connect(&ctx.store<AuthStore>(), &Store::changed, this, [this](const QString &field) {
+        if (field == QLatin1String("loggedUser"))
+            load();
+    });
+
+    showQuery();
+    showState();
+    if (ctx.store<SymbolsStore>().tradeableSymbols().isEmpty()) {
+        const QPointer<HistoryPanel> self(this);
+        spawn([](AppContext &c, QPointer<HistoryPanel> panel) -> QCoro::Task<> {
+            co_await c.store<SymbolsStore>().getTradeableSymbols();
+            if (panel) {
+                panel->showQuery();
+                panel->load();
+            }
+        }(ctx, self),
+              [self](const std::exception &e) {
+                  qCWarning(lcHistory).noquote() << "Failed to load tradeable symbols:" << e.what();
+                  if (self)
+                      self->load();
+              });
+    } else {
+        load();
+    }
+}
+
+void HistoryPanel::buildTopBar(QVBoxLayout *column)
+{
+    auto *bar = new QHBoxLayout;
+    bar->setSpacing(6);
+    m_filterToggle = new QPushButton(QStringLiteral("Filters"), this);
+    m_filterToggle->setObjectName(QStringLiteral("HistoryFilterToggle"));
+    m_filterToggle->setProperty("compact", true);
+    m_filterToggle->setCheckable(true);
+    connect(m_filterToggle, &QPushButton::toggled, this, [this](bool on) {
+        m_filters->setVisible(on);
+        m_filterToggle->setText(on ? QStringLiteral("Hide Filters") : QStringLiteral("Filters"));
+    });
+    bar->addWidget(m_filterToggle);
+    m_chips = new QHBoxLayout;
+    m_chips->setSpacing(4);
+    bar->addLayout(m_chips);
+    bar->addStretch();
+    m_total = new QLabel(this);
+    m_total->setProperty("role", "muted");
+    bar->addWidget(m_total);
+    auto *reset = new QToolButton(this);
+    reset->setText(QStringLiteral("↺"));
+    reset->setToolTip(QStringLiteral("Reset all filters"));
+    reset->setAccessibleName(QStringLiteral("Reset all filters"));
+    connect(reset, &QToolButton::clicked, this, &HistoryPanel::resetFilters);
+    bar->addWidget(reset);
+    column->addLayout(bar);
+}
+
+void HistoryPanel::buildFilters(QVBoxLayout *column)
+{
+    m_filters = new QFrame(this);
+    m_filters->setObjectName(QStringLiteral("HistoryFilters"));
+    m_filters->setProperty("frame", "panel");
+    auto *row = new QHBoxLayout(m_filters);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(12);
+    const auto field = [&](const QString &title, QWidget *input, QWidget *extra = nullptr) {
+        auto *box = new QVBoxLayout;
+        box->setSpacing(2);
+        auto *label = new QLabel(title, m_filters);
+        label->setProperty("role", "muted");
+        label->setBuddy(input);
+        box->addWidget(label);
+        auto *line = new QHBoxLayout;
+        line->addWidget(input);
+        if (extra)
+            line->addWidget(extra);
+        box->addLayout(line);
+        row->addLayout(box);
+        input->setAccessibleName(title.trimmed());
+    };
+    m_symbol = new QComboBox(m_filters);
+    m_symbol->setMinimumWidth(200);
+    field(QStringLiteral(" Symbol "), m_symbol);
+    connect(m_symbol, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_showing)
+            return;
+        HistoryQuery q = m_query;
+        const int id = m_symbol->itemData(index).toInt();
+        q.symbolId = id > 0 ? std::optional<int>(id) : std::nullopt;
+        setQuery(q);
+    });
+    const auto datePicker = [this](const QString &placeholder, bool from) {
+        auto *d = new QDateEdit(m_filters);
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setMinimumDate(kNoDate);
+        d->setSpecialValueText(placeholder);
+        d->setDate(kNoDate);
+        connect(d, &QDateEdit::dateChanged, this, [this, from](const QDate &date) {
+            if (m_showing)
+                return;
+            HistoryQuery q = m_query;
+            (from ? q.fromDate : q.toDate) = date == kNoDate ? std::nullopt : std::optional<QDate>(date);
+            setQuery(q);
+        });
+        return d;
+    };
+    m_from = datePicker(QStringLiteral("Start date"), true);
+    m_to = datePicker(QStringLiteral("End date"), false);
+    field(QStringLiteral(" From Date "), m_from);
+    field(QStringLiteral(" To Date "), m_to);
+    m_sortBy = new QComboBox(m_filters);
+    for (const auto &[label, value] : kSortChoices)
+        m_sortBy->addItem(label, value);
+    m_direction = new QToolButton(m_filters);
+    connect(m_sortBy, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_showing)
+            return;
+        HistoryQuery q = m_query;
+        q.sortBy = m_sortBy->itemData(index).toString();
+        setQuery(q);
+    });
+    connect(m_direction, &QToolButton::clicked, this, [this] {
+        HistoryQuery q = m_query;
+        q.sortOrder = q.sortOrder == QLatin1String("asc") ? QStringLiteral("desc") : QStringLiteral("asc");
+        setQuery(q);
+    });
+    field(QStringLiteral(" Sort By "), m_sortBy, m_direction);
+    m_perPage = new QComboBox(m_filters);
+    for (int size : kPageSizes)
+        m_perPage->addItem(QString::number(size), size);
+    connect(m_perPage, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_showing)
+            return;
+        HistoryQuery q = m_query;
+        q.pageSize = m_perPage->itemData(index).toInt();
+        setQuery(q);
+    });
+    field(QStringLiteral(" Per Page "), m_perPage);
+    row->addStretch();
+    m_filters->hide();
+    column->addWidget(m_filters);
+}
+
+void HistoryPanel::buildPager(QVBoxLayout *column)
+{
+    m_pager = new QWidget(this);
+    m_pager->setObjectName(QStringLiteral("HistoryPager"));
+    auto *row = new QHBoxLayout(m_pager);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    m_pagerText = new QLabel(m_pager);
+    m_pagerText->setProperty("role", "muted");
+    row->addWidget(m_pagerText);
+    row->addStretch();
+    m_pageButtons = new QHBoxLayout;
+    m_pageButtons->setSpacing(2);
+    row->addLayout(m_pageButtons);
+    row->addStretch();
+    auto *perPage = new QLabel(QStringLiteral("Rows per page:"), m_pager);
+    perPage->setProperty("role", "muted");
+    row->addWidget(perPage);
+    m_pagerSize = new QComboBox(m_pager);
+    m_pagerSize->setAccessibleName(QStringLiteral("Rows per page"));
+    perPage->setBuddy(m_pagerSize);
+    for (int size : kPageSizes)
+        m_pagerSize->addItem(QString::number(size), size);
+    connect(m_pagerSize, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_showing)
+            return;
+        HistoryQuery q = m_query;
+        q.pageSize = m_pagerSize->itemData(index).toInt();
+        setQuery(q);
+    });
+    row->addWidget(m_pagerSize);
+    column->addWidget(m_pager);
+}
+
+void HistoryPanel::buildFooter(QVBoxLayout *column)
+{
+    auto *footer = new QFrame(this);
+    footer->setObjectName(QStringLiteral("PositionsFooter"));
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(18);
+    for (const QString &name : {QStringLiteral("Total Trades:"), QStringLiteral("Page:"), QStringLiteral("Total Fees:"),
+                                QStringLiteral("Total Swap:"), QStringLiteral("Total Volume:"), QStringLiteral("Total P&L:")}) {
+        auto *pair = new QHBoxLayout;
+        pair->setSpacing(4);
+        auto *label = new QLabel(name, footer);
+        label->setProperty("role", "muted");
+        auto *value = new QLabel(footer);
+        value->setProperty("mono", true);
+        pair->addWidget(label);
+        pair->addWidget(value);
+        row->addLayout(pair);
+        m_footer.insert(name, value);
+    }
+    row->addStretch();
+    column->addWidget(footer);
+}
+
+void HistoryPanel::setQuery(const HistoryQuery &query)
+{
+    HistoryQuery next = query;
+    next.page = 1; // any filter, sort or size change starts from the first page
+    m_query = next;
+    showQuery();
+    load();
+}
+
+void HistoryPanel::setPage(int page)
+{
+    if (page < 1 || (m_pagination.totalPages > 0 && page > m_pagination.totalPages))
+        return;
+    m_query.page = page;
+    load();
+}
+
+void HistoryPanel::resetFilters()
+{
+    m_query = HistoryQuery{};
+    showQuery();
+    load();
+}
+
+void HistoryPanel::load()
+{
+    const QJsonValue id = m_ctx.store<AuthStore>().loggedUser().value(QStringLiteral("id"));
+    const quint64 serial = ++m_loadSerial;
+    m_loading = true;
+    if (id.isNull() || id.isUndefined()) {
+        qCInfo(lcHistory) << "User not authenticated";
+        m_loading = false;
+        showState();
+        return;
+    }
+    showState();
+    const QPointer<HistoryPanel> self(this);
+    AppContext &ctx = m_ctx;
+    spawn([](AppContext &c, QPointer<HistoryPanel> panel, quint64 mine, QJsonObject params) -> QCoro::Task<> {
+        const QJsonValue answer = co_await c.store<OrderStore>().loadHistoryOrders(params);
+        // Only the newest query's answer is shown.
+        if (!panel || mine != panel->m_loadSerial)
+            co_return;
+        const QJsonObject payload = answer.toObject();
+        if (payload.contains(QStringLiteral("positions")))
+            panel->m_model->setRows(payload.value(QStringLiteral("positions")).toArray());
+        if (payload.contains(QStringLiteral("pagination"))) {
+            const QJsonObject p = payload.value(QStringLiteral("pagination")).toObject();
+            panel->m_pagination = {p.value(QStringLiteral("page")).toInt(1), p.value(QStringLiteral("page_size")).toInt(50),
+                                   p.value(QStringLiteral("total_items")).toInt(), p.value(QStringLiteral("total_pages")).toInt()};
+        }
+        panel->m_loading = false;
+        panel->showState();
+    }(ctx, self, serial, m_query.params(id)),
+          [&ctx, self, serial](const std::exception &e) {
+              qCWarning(lcHistory).noquote() << "Error loading history:" << e.what();
+              if (!self || serial != self->m_loadSerial)
+                  return;
+              ctx.notifications().toastError(QStringLiteral("Failed to load history"), QStringLiteral("Error"), 3000);
+              self->m_model->setRows({});
+              self->m_loading = false;
+              self->showState();
+          });
+}
+
+void HistoryPanel::showQuery()
+{
+    m_showing = true;
+    const auto &symbols = m_ctx.store<SymbolsStore>().tradeableSymbols();
+    if (m_symbol->count() != symbols.size() + 1) {
+        m_symbol->clear();
+        m_symbol->addItem(QStringLiteral("All Symbols"), 0);
+        for (const TradeableSymbol &s : symbols)
+            m_symbol->addItem(s.code + QStringLiteral(" - ") + s.name, s.id);
+    }
+    const int symbolIndex = m_query.symbolId ? m_symbol->findData(*m_query.symbolId) : 0;
+    m_symbol->setCurrentIndex(std::max(0, symbolIndex));
+    m_from->setDate(m_query.fromDate.value_or(kNoDate));
+    m_to->setDate(m_query.toDate.value_or(kNoDate));
+    m_sortBy->setCurrentIndex(std::max(0, m_sortBy->findData(m_query.sortBy)));
+    const bool ascending = m_query.sortOrder == QLatin1String("asc");
+    m_direction->setText(ascending ? QStringLiteral("↑") : QStringLiteral("↓"));
+    m_direction->setToolTip(ascending ? QStringLiteral("Ascending") : QStringLiteral("Descending"));
+    m_direction->setAccessibleName(m_direction->toolTip());
+    m_perPage->setCurrentIndex(std::max(0, m_perPage->findData(m_query.pageSize)));
+    m_pagerSize->setCurrentIndex(std::max(0, m_pagerSize->findData(m_query.pageSize)));
+
+    // Chips of the active filters; removing one clears it.
+    while (QLayoutItem *item = m_chips->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto chip = [this](const QString &text, std::function<void(HistoryQuery &)> clear) {
+        auto *b = new QPushButton(text + QStringLiteral("  ✕"), this);
+        b->setObjectName(QStringLiteral("HistoryChip"));
+        b->setProperty("compact", true);
+        b->setAccessibleName(QStringLiteral("Remove filter ") + text);
+        b->setStyleSheet(QStringLiteral("QPushButton#HistoryChip { border-radius: 10px; padding: 2px 10px; }"));
+        connect(b, &QPushButton::clicked, this, [this, clear] {
+            HistoryQuery q = m_query;
+            clear(q);
+            setQuery(q);
+        });
+        m_chips->addWidget(b);
+    };
+    if (m_query.symbolId) {
+        const TradeableSymbol *s = m_ctx.store<SymbolsStore>().findById(*m_query.symbolId);
+        chip(s ? s->code : QStringLiteral("Symbol #") + QString::number(*m_query.symbolId), [](HistoryQuery &q) { q.symbolId.reset(); });
+    }
+    if (m_query.fromDate)
+        chip(QStringLiteral("From: ") + shortDate(*m_query.fromDate), [](HistoryQuery &q) { q.fromDate.reset(); });
+    if (m_query.toDate)
+        chip(QStringLiteral("To: ") + shortDate(*m_query.toDate), [](HistoryQuery &q) { q.toDate.reset(); });
+    m_filterToggle->setProperty("variant", m_query.hasFilters() ? QStringLiteral("primary") : QVariant());
+    m_filterToggle->style()->unpolish(m_filterToggle);
+    m_filterToggle->style()->polish(m_filterToggle);
+    m_showing = false;
+}
+
+void HistoryPanel::showState()
+{
+    const bool empty = m_model->rowCount() == 0;
+    m_loadingBanner->setVisible(m_loading && empty);
+    m_emptyText->setText(m_loading ? QStringLiteral("Loading...") : QStringLiteral("No closed positions found"));
+    m_stack->setCurrentIndex(empty ? 1 : 0);
+    m_total->setText(QString::number(m_pagination.totalItems) + QStringLiteral(" trades "));
+    showPager();
+    showFooter();
+}
+
+void HistoryPanel::showPager()
+{
+    m_pager->setVisible(m_pagination.totalPages > 1);
+    while (QLayoutItem *item = m_pageButtons->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (m_pagination.totalPages <= 1)
+        return;
+    const int page = m_query.page;
+    const int last = m_pagination.totalPages;
+    const auto button = [this](const QString &text, const QString &name, int target, bool enabled, bool current = false) {
+        auto *b = new QPushButton(text, m_pager);
+        b->setProperty("compact", true);
+        b->setAccessibleName(name);
+        b->setEnabled(enabled);
+        b->setCheckable(current);
+        b->setChecked(current);
+        b->setProperty("segment", true);
+        connect(b, &QPushButton::clicked, this, [this, target] { setPage(target); });
+        m_pageButtons->addWidget(b);
+    };
+    button(QStringLiteral("«"), QStringLiteral("First page"), 1, page > 1);
+    button(QStringLiteral("‹"), QStringLiteral("Previous page"), page - 1, page > 1);
+    const int from = std::max(1, std::min(page - 2, last - 4));
+    for (int p = from; p <= std::min(last, from + 4); ++p)
+        button(QString::number(p), QStringLiteral("Page %1").arg(p), p, true, p == page);
+    button(QStringLiteral("›"), QStringLiteral("Next page"), page + 1, page < last);
+    button(QStringLiteral("»"), QStringLiteral("Last page"), last, page < last);
+    const int first = (page - 1) * m_pagination.pageSize + 1;
+    m_pagerText->setText(QStringLiteral("Showing %1 to %2 of %3 entries")
+                             .arg(first)
+                             .arg(std::min(m_pagination.totalItems, first + m_pagination.pageSize - 1))
+                             .arg(m_pagination.totalItems));
+}
+
+void HistoryPanel::showFooter()
+{
+    const HistoryTotals t = historyTotals(m_model->rows());
+    const ThemeColors c = m_ctx.store<ThemeStore>().currentTheme().colors;
+    const auto set = [this](const QString &name, const QString &text, const QColor &color = {}) {
+        QLabel *l = m_footer.value(name);
+        l->setText(text);
+        l->setStyleSheet(color.isValid() ? QStringLiteral("color: %1;").arg(color.name()) : QString());
+    };
+    set(QStringLiteral("Total Trades:"), QString::number(m_pagination.totalItems));
+    set(QStringLiteral("Page:"), QStringLiteral("%1 / %2").arg(m_pagination.page).arg(m_pagination.totalPages));
+    set(QStringLiteral("Total Fees:"), formatMoney(t.fees), c.error);
+    set(QStringLiteral("Total Swap:"), formatMoney(t.swap), t.swap >= 0 ? c.success : c.error);
+    set(QStringLiteral("Total Volume:"), formatMoney(t.volume));
+    set(QStringLiteral("Total P&L:"), formatMoney(t.pnl), t.pnl > 0 ? c.success : t.pnl < 0 ? c.error : QColor());
+}
+
+QStringList HistoryPanel::chipTexts() const
+{
+    QStringList texts;
+    for (int i = 0; i < m_chips->count(); ++i)
+        if (auto *b = qobject_cast<QPushButton *>(m_chips->itemAt(i)->widget()))
+            texts << b->text().chopped(3);
+    return texts;
+}
+
+QString HistoryPanel::footerValue(const QString &label) const
+{
+    const QLabel *l = m_footer.value(label);
+    return l ? l->text() : QString();
+}
+
+QString HistoryPanel::totalText() const
+{
+    return m_total->text();
+}
+
+} // namespace qb

@@ -1,0 +1,293 @@
+#include "OrderDialogs.h"
+
+#include "PendingOrders.h"
+
+#include <client/app/JsonNumber.h>
+
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+QLabel *label(const QString &text, const char *role, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    if (role)
+        l->setProperty("role", role);
+    return l;
+}
+
+/// A price as the fields show it: 2 to 5 decimals.
+QString priceText(double v)
+{
+    QString text = QString::number(v, 'f', 5);
+    while (text.endsWith(QLatin1Char('0')) && text.size() - text.indexOf(QLatin1Char('.')) > 3)
+        text.chop(1);
+    return text;
+}
+
+/// The order's price as the field starts with it: the formatted text without commas, as a number.
+QString fieldText(const QJsonValue &price)
+{
+    bool ok = false;
+    const double v = pending::formatNumber(price).remove(QLatin1Char(',')).toDouble(&ok);
+    return ok ? priceText(v) : QString();
+}
+
+bool hasPrice(const QJsonValue &v)
+{
+    return jsonNumber(v).has_value();
+}
+
+} // namespace
+
+ModifyOrderDialog::ModifyOrderDialog(const QJsonObject &order, double bid, double ask, QWidget *parent)
+    : QDialog(parent)
+    , m_order(order)
+    , m_bid(bid)
+    , m_ask(ask)
+    , m_buy(pending::isBuy(order.value(QStringLiteral("side"))))
+    , m_changed(new QLabel(QStringLiteral(" 💡 Changes will be applied immediately "), this))
+    , m_save(new QPushButton(QStringLiteral("Save Changes"), this))
+{
+    setObjectName(QStringLiteral("ModifyOrderDialog"));
+    setWindowTitle(QStringLiteral("Modify Order"));
+    setModal(true);
+    setFixedWidth(550);
+    const QString id = order.value(QStringLiteral("id")).toVariant().toString();
+
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(20, 16, 20, 16);
+    col->setSpacing(10);
+    col->addWidget(label(QStringLiteral("Modify Order"), "heading", this));
+
+    auto *head = new QHBoxLayout;
+    head->addWidget(label(order.value(QStringLiteral("symbol")).toString(), "title", this));
+    QLabel *side = label(pending::sideLabel(order.value(QStringLiteral("side"))), m_buy ? "success" : "danger", this);
+    side->setObjectName(QStringLiteral("OrderSide"));
+    head->addWidget(side);
+    head->addStretch();
+    head->addWidget(label(QStringLiteral("Order #") + id, "muted", this));
+    col->addLayout(head);
+
+    auto *quotes = new QHBoxLayout;
+    const auto quote = [this](const QString &title, double value, const char *role) {
+        auto *box = new QVBoxLayout;
+        box->addWidget(label(title, "muted", this));
+        QLabel *v = label(QString::number(value, 'f', 5), role, this);
+        v->setProperty("mono", true);
+        v->setAccessibleName(title + QLatin1Char(' ') + v->text());
+        box->addWidget(v);
+        return box;
+    };
+    quotes->addLayout(quote(QStringLiteral("Current Bid"), bid, "danger"));
+    quotes->addLayout(quote(QStringLiteral("Current Ask"), ask, "success"));
+    quotes->addStretch();
+    col->addLayout(quotes);
+
+    if (hasPrice(order.value(QStringLiteral("limit_price"))))
+        col->addWidget(priceBlock(QStringLiteral("Limit Price"), order.value(QStringLiteral("limit_price")), true));
+    if (hasPrice(order.value(QStringLiteral("stop_price"))))
+        col->addWidget(priceBlock(QStringLiteral("Stop Price"), order.value(QStringLiteral("stop_price")), false));
+
+    m_changed->setObjectName(QStringLiteral("ModifyChanged"));
+    m_changed->setProperty("role", "muted");
+    col->addWidget(m_changed);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    m_save->setProperty("variant", "primary");
+    m_save->setDefault(true);
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (m_save->isEnabled())
+            Q_EMIT saveRequested(body());
+    });
+    buttons->addWidget(m_save);
+    col->addLayout(buttons);
+    refresh();
+}
+
+QWidget *ModifyOrderDialog::priceBlock(const QString &title, const QJsonValue &current, bool limit)
+{
+    auto *block = new QWidget(this);
+    auto *grid = new QGridLayout(block);
+    grid->setContentsMargins(0, 4, 0, 4);
+    grid->setHorizontalSpacing(6);
+    QLabel *heading = label(title, nullptr, block);
+    heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    grid->addWidget(heading, 0, 0, 1, 3);
+    auto *minus = new QPushButton(QStringLiteral("−"), block);
+    auto *plus = new QPushButton(QStringLiteral("+"), block);
+    minus->setAccessibleName(title + QStringLiteral(" down"));
+    plus->setAccessibleName(title + QStringLiteral(" up"));
+    auto *field = new QLineEdit(fieldText(current), block);
+    field->setObjectName(limit ? QStringLiteral("LimitPriceField") : QStringLiteral("StopPriceField"));
+    field->setPlaceholderText(limit ? QStringLiteral("Enter limit price") : QStringLiteral("Enter stop price"));
+    field->setAccessibleName(title);
+    field->setProperty("mono", true);
+    field->setAlignment(Qt::AlignRight);
+    auto *validator = new QDoubleValidator(0, 1e12, 5, field);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    validator->setLocale(QLocale::c());
+    field->setValidator(validator);
+    grid->addWidget(minus, 1, 0);
+    grid->addWidget(field, 1, 1);
+    grid->addWidget(plus, 1, 2);
+    QLabel *error = label({}, "danger", block);
+    error->setObjectName(limit ? QStringLiteral("LimitPriceError") : QStringLiteral("StopPriceError"));
+    error->setWordWrap(true);
+    grid->addWidget(error, 2, 1);
+    grid->addWidget(label(QStringLiteral(" Current: ") + pending::formatNumber(current), "muted", block), 3, 1);
+    grid->setColumnStretch(1, 1);
+
+    for (auto [button, direction] : {std::pair{minus, -1}, std::pair{plus, 1}})
+        connect(button, &QPushButton::clicked, this, [this, field, direction = direction] {
+            const std::optional<double> v = pending::priceOf(field->text());
+            if (v)
+                field->setText(priceText(pending::stepPrice(*v, direction)));
+        });
+    connect(field, &QLineEdit::textChanged, this, &ModifyOrderDialog::refresh);
+    if (limit) {
+        m_limit = field;
+        m_limitError = error;
+        m_limitSteps[0] = minus;
+        m_limitSteps[1] = plus;
+    } else {
+        m_stop = field;
+        m_stopError = error;
+        m_stopSteps[0] = minus;
+        m_stopSteps[1] = plus;
+    }
+    return block;
+}
+
+QPushButton *ModifyOrderDialog::stepButton(bool limit, int direction) const
+{
+    return (limit ? m_limitSteps : m_stopSteps)[direction > 0 ? 1 : 0];
+}
+
+bool ModifyOrderDialog::isChanged() const
+{
+    const auto differs = [](QLineEdit *field, const QJsonValue &price) {
+        if (!field)
+            return false;
+        const std::optional<double> now = pending::priceOf(field->text());
+        const std::optional<double> was = jsonNumber(price);
+        return now != was;
+    };
+    return differs(m_limit, m_order.value(QStringLiteral("limit_price"))) || differs(m_stop, m_order.value(QStringLiteral("stop_price")));
+}
+
+QJsonObject ModifyOrderDialog::body() const
+{
+    QJsonObject b;
+    if (m_limit)
+        if (const auto v = pending::priceOf(m_limit->text()))
+            b.insert(QStringLiteral("limit_price"), QString::number(*v, 'f', 5));
+    if (m_stop)
+        if (const auto v = pending::priceOf(m_stop->text()))
+            b.insert(QStringLiteral("stop_price"), QString::number(*v, 'f', 5));
+    return b;
+}
+
+void ModifyOrderDialog::refresh()
+{
+    bool valid = true;
+    const auto check = [&](QLineEdit *field, QLabel *error, QPushButton *const steps[2], pending::PriceKind kind) {
+        if (!field)
+            return;
+        const QString message = pending::validatePrice(kind, field->text(), m_buy, m_bid, m_ask);
+        error->setText(message);
+        error->setVisible(!message.isEmpty());
+        valid = valid && message.isEmpty();
+        const bool stepping = pending::priceOf(field->text()).has_value();
+        steps[0]->setEnabled(stepping);
+        steps[1]->setEnabled(stepping);
+    };
+    check(m_limit, m_limitError, m_limitSteps, pending::PriceKind::Limit);
+    check(m_stop, m_stopError, m_stopSteps, pending::PriceKind::Stop);
+    const bool changed = isChanged();
+    m_changed->setVisible(changed);
+    m_save->setEnabled(changed && valid);
+}
+
+void ModifyOrderDialog::setBusy(bool busy)
+{
+    m_save->setText(busy ? QStringLiteral("Saving…") : QStringLiteral("Save Changes"));
+    if (busy)
+        m_save->setEnabled(false);
+    else
+        refresh();
+}
+
+CancelOrderDialog::CancelOrderDialog(const QJsonObject &order, QWidget *parent)
+    : QDialog(parent)
+    , m_order(order)
+    , m_confirm(new QPushButton(QStringLiteral("Cancel Order"), this))
+{
+    setObjectName(QStringLiteral("CancelOrderDialog"));
+    setWindowTitle(QStringLiteral("Cancel Order"));
+    setModal(true);
+    setFixedWidth(450);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(20, 16, 20, 16);
+    col->setSpacing(10);
+    col->addWidget(label(QStringLiteral("Cancel Order"), "heading", this));
+    auto *question = new QHBoxLayout;
+    QLabel *icon = label(QStringLiteral("⚠️"), nullptr, this);
+    icon->setStyleSheet(QStringLiteral("font-size: 22px;"));
+    icon->setAccessibleName(QStringLiteral("Warning"));
+    question->addWidget(icon, 0, Qt::AlignTop);
+    QLabel *text = label(QStringLiteral("Are you sure you want to cancel this order?"), nullptr, this);
+    text->setWordWrap(true);
+    question->addWidget(text, 1);
+    col->addLayout(question);
+
+    auto *facts = new QFormLayout;
+    facts->setHorizontalSpacing(16);
+    const auto fact = [&](const QString &name, const QString &value) {
+        QLabel *v = label(value, nullptr, this);
+        v->setProperty("mono", true);
+        facts->addRow(label(name, "muted", this), v);
+    };
+    fact(QStringLiteral("Order ID:"), QStringLiteral("#") + order.value(QStringLiteral("id")).toVariant().toString());
+    fact(QStringLiteral("Type:"), pending::typeLabel(order.value(QStringLiteral("type"))));
+    fact(QStringLiteral("Side:"), pending::sideLabel(order.value(QStringLiteral("side"))));
+    fact(QStringLiteral("Volume:"), pending::formatNumber(order.value(QStringLiteral("qty"))));
+    if (hasPrice(order.value(QStringLiteral("limit_price"))))
+        fact(QStringLiteral("Limit Price:"), pending::formatNumber(order.value(QStringLiteral("limit_price"))));
+    if (hasPrice(order.value(QStringLiteral("stop_price"))))
+        fact(QStringLiteral("Stop Price:"), pending::formatNumber(order.value(QStringLiteral("stop_price"))));
+    col->addLayout(facts);
+    col->addWidget(label(QStringLiteral(" ⚠️ This action cannot be undone. "), "warning", this));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *keep = new QPushButton(QStringLiteral("Cancel"), this);
+    keep->setDefault(true); // Enter keeps the order: cancelling takes a deliberate choice
+    connect(keep, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(keep);
+    m_confirm->setProperty("variant", "danger");
+    connect(m_confirm, &QPushButton::clicked, this, [this] { Q_EMIT cancelRequested(); });
+    buttons->addWidget(m_confirm);
+    col->addLayout(buttons);
+}
+
+void CancelOrderDialog::setBusy(bool busy)
+{
+    m_confirm->setEnabled(!busy);
+    m_confirm->setText(busy ? QStringLiteral("Cancelling…") : QStringLiteral("Cancel Order"));
+}
+
+} // namespace qb

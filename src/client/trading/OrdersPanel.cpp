@@ -1,0 +1,507 @@
+#include "OrdersPanel.h"
+
+#include "DisplayFormat.h"
+#include "OrderDialogs.h"
+#include "OrderStore.h"
+#include "PendingOrders.h"
+
+#include <client/app/AppContext.h>
+#include <client/app/NotificationService.h>
+#include <client/app/Tasks.h>
+#include <client/app/ThemeStore.h>
+#include <client/realtime/QuoteStore.h>
+#include <client/realtime/TradingStream.h>
+#include <client/session/AuthStore.h>
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcOrdersPanel, "qb.orders.panel")
+
+namespace qb {
+
+namespace {
+
+const QStringList kHeaders = {QStringLiteral("Symbol"), QStringLiteral("Order ID"), QStringLiteral("Created"),
+                              QStringLiteral("Type"), QStringLiteral("Side"), QStringLiteral("Volume"),
+                              QStringLiteral("Limit Price"), QStringLiteral("Stop Price"), QStringLiteral("Status"),
+                              QStringLiteral("Actions")};
+const QStringList kFinished = {QStringLiteral("filled"), QStringLiteral("cancelled"), QStringLiteral("canceled"),
+                               QStringLiteral("triggered"), QStringLiteral("rejected"), QStringLiteral("expired")};
+
+QString idOf(const QJsonObject &order)
+{
+    return order.value(QStringLiteral("id")).toVariant().toString();
+}
+
+QString messageOf(const std::exception &e, const QString &fallback)
+{
+    const QString text = QString::fromUtf8(e.what());
+    return text.isEmpty() ? fallback : text;
+}
+
+} // namespace
+
+OrdersModel::OrdersModel(std::function<ThemeColors()> colors, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_colors(std::move(colors))
+{
+}
+
+void OrdersModel::setOrders(const QJsonArray &orders)
+{
+    beginResetModel();
+    m_orders = orders;
+    endResetModel();
+}
+
+int OrdersModel::rowOf(const QString &orderId) const
+{
+    for (int r = 0; r < m_orders.size(); ++r)
+        if (idOf(m_orders.at(r).toObject()) == orderId)
+            return r;
+    return -1;
+}
+
+int OrdersModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_orders.size());
+}
+
+int OrdersModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant OrdersModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kHeaders.size())
+        return kHeaders.at(section);
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && section >= Volume && section <= StopPrice)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant OrdersModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_orders.size())
+        return {};
+    const QJsonObject o = m_orders.at(index.row()).toObject();
+    const QJsonValue side = o.value(QStringLiteral("side"));
+    const QJsonValue type = o.value(QStringLiteral("type"));
+    if (role == OrderRole)
+        return o;
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        switch (index.column()) {
+        case Symbol: return o.value(QStringLiteral("symbol_code")).toString();
+        case OrderId: return QStringLiteral("#") + idOf(o);
+        case Created: return formatLocalDateTime(o.value(QStringLiteral("created_at")));
+        case Type: return pending::typeLabel(type);
+        case Side: return pending::sideLabel(side);
+        case Volume: return pending::formatNumber(o.value(QStringLiteral("qty")));
+        case LimitPrice: return pending::formatNumber(o.value(QStringLiteral("limit_price")));
+        case StopPrice: return pending::formatNumber(o.value(QStringLiteral("stop_price")));
+        case Status: return QStringLiteral("Pending");
+        case Actions: return role == Qt::AccessibleTextRole ? QStringLiteral("Modify or cancel") : QVariant();
+        default: return {};
+        }
+    }
+    if (role == Qt::ForegroundRole) {
+        const ThemeColors c = m_colors();
+        switch (index.column()) {
+        case Type: return pending::typeColor(type);
+        case Side: return pending::isBuy(side) ? c.success : c.error;
+        case LimitPrice: return c.info;
+        case StopPrice: return c.warning;
+        case Status: return c.textMuted;
+        default: return {};
+        }
+    }
+    if (role == Qt::FontRole && (index.column() == Symbol || index.column() == Side || index.column() == Type)) {
+        QFont f;
+        f.setWeight(QFont::DemiBold);
+        return f;
+    }
+    if (role == Qt::TextAlignmentRole && index.column() >= Volume && index.column() <= StopPrice)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+OrdersPanel::OrdersPanel(AppContext &ctx, QWidget *parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_model(new OrdersModel([&ctx] { return ctx.store<ThemeStore>().currentTheme().colors; }, this))
+    , m_table(new QTableView(this))
+    , m_stack(new QStackedWidget(this))
+    , m_banners(new QWidget(this))
+    , m_emptyTitle(new QLabel(this))
+    , m_emptyText(new QLabel(this))
+    , m_refresh(new QPushButton(QStringLiteral("Refresh"), this))
+{
+    setObjectName(QStringLiteral("OrdersPanel"));
+    setAttribute(Qt::WA_StyledBackground);
+    setProperty("surface", "background");
+    ctx.store<QuoteStore>(); // the live connection the stream's order events come on
+
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(8, 8, 8, 8);
+    col->setSpacing(6);
+    new QVBoxLayout(m_banners);
+    m_banners->layout()->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(m_banners);
+
+    m_table->setModel(m_model);
+    m_table->setAccessibleName(QStringLiteral("Pending orders"));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setAlternatingRowColors(true);
+    m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(36);
+    m_table->horizontalHeader()->setHighlightSections(false);
+    const int widths[] = {90, 80, 150, 80, 60, 90, 100, 100, 80, 90};
+    for (int c = 0; c < OrdersModel::ColumnCount; ++c)
+        m_table->setColumnWidth(c, widths[c]);
+    m_table->horizontalHeader()->setSectionResizeMode(OrdersModel::Created, QHeaderView::Stretch);
+    m_table->installEventFilter(this);
+
+    auto *empty = new QWidget(this);
+    auto *emptyCol = new QVBoxLayout(empty);
+    emptyCol->addStretch();
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    m_emptyTitle->setProperty("role", "heading");
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setProperty("role", "muted");
+    emptyCol->addWidget(m_emptyTitle);
+    emptyCol->addWidget(m_emptyText);
+    emptyCol->addStretch();
+    m_stack->addWidget(m_table);
+    m_stack->addWidget(empty);
+    col->addWidget(m_stack, 1);
+
+    auto *footer = new QFrame(this);
+    footer->setObjectName(QStringLiteral("PositionsFooter")); // the same footer look as the positions panel
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(18);
+    for (const QString &name : {QStringLiteral("Total Orders:"), QStringLiteral("Buy Orders:"), QStringLiteral("Sell Orders:")}) {
+        auto *pair = new QHBoxLayout;
+        pair->setSpacing(4);
+        auto *label = new QLabel(name, footer);
+        label->setProperty("role", "muted");
+        auto *value = new QLabel(QStringLiteral("0"), footer);
+        value->setProperty("mono", true);
+        if (name == QLatin1String("Buy Orders:"))
+            value->setProperty("role", "success");
+        if (name == QLatin1String("Sell Orders:"))
+            value->setProperty("role", "danger");
+        value->setAccessibleName(name + QLatin1Char(' '));
+        pair->addWidget(label);
+        pair->addWidget(value);
+        row->addLayout(pair);
+        m_footer.insert(name, value);
+    }
+    row->addStretch();
+    m_refresh->setProperty("compact", true);
+    m_refresh->setToolTip(QStringLiteral("Refresh Orders"));
+    connect(m_refresh, &QPushButton::clicked, this, &OrdersPanel::refresh);
+    row->addWidget(m_refresh);
+    col->addWidget(footer);
+
+    // Enter (or a double click) modifies the order.
+    connect(m_table, &QTableView::activated, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            modifyOrder(idOf(m_model->order(index.row())));
+    });
+    connect(m_table, &QTableView::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu *menu = contextMenuFor(m_table->indexAt(at));
+        menu->popup(m_table->viewport()->mapToGlobal(at));
+    });
+    auto &store = ctx.store<OrderStore>();
+    connect(&store, &Store::changed, this, [this](const QString &field) {
+        if (field == QLatin1String("pendingOrders")) {
+            const QString selected = m_table->currentIndex().isValid() ? idOf(m_model->order(m_table->currentIndex().row())) : QString();
+            m_model->setOrders(m_ctx.store<OrderStore>().pendingOrders());
+            // The selection stays on its order across reloads.
+            if (const int r = m_model->rowOf(selected); r >= 0)
+                m_table->selectRow(r);
+            placeActionButtons();
+        }
+        showState();
+    });
+    connect(&TradingStream::use(ctx), &TradingStream::ordersChanged, this, &OrdersPanel::followStream);
+    connect(&ctx.store<AuthStore>(), &Store::changed, this, [this] {
+        const QString now = login().toVariant().toString();
+        if (now != m_loadedLogin) {
+            m_ctx.store<OrderStore>().clearPendingOrders();
+            if (!now.isEmpty())
+                load();
+            else
+                m_loadedLogin.clear();
+        }
+    });
+    EventBus &bus = ctx.bus();
+    m_busHandlers.append({QStringLiteral("order:pending-created"),
+                          bus.on(QStringLiteral("order:pending-created"), this, [this](const QJsonValue &) { load(); })});
+
+    m_model->setOrders(store.pendingOrders());
+    placeActionButtons();
+    showState();
+    load();
+}
+
+OrdersPanel::~OrdersPanel()
+{
+    for (const auto &[event, id] : std::as_const(m_busHandlers))
+        m_ctx.bus().off(event, id);
+}
+
+ModifyOrderDialog *OrdersPanel::modifyDialog() const
+{
+    return m_modify.data();
+}
+
+CancelOrderDialog *OrdersPanel::cancelDialog() const
+{
+    return m_cancel.data();
+}
+
+QJsonValue OrdersPanel::login() const
+{
+    const QJsonValue value = m_ctx.store<AuthStore>().loggedUser().value(QStringLiteral("login"));
+    return value.isNull() || value.isUndefined() || value.toVariant().toString().isEmpty() ? QJsonValue() : value;
+}
+
+void OrdersPanel::load()
+{
+    const QJsonValue account = login();
+    if (account.isNull())
+        return;
+    m_loadedLogin = account.toVariant().toString();
+    // The store logs a failure and shows it in the error banner.
+    spawn(m_ctx.store<OrderStore>().loadPendingOrders(account), [](const std::exception &) {});
+}
+
+void OrdersPanel::refresh()
+{
+    NotificationService &notes = m_ctx.notifications();
+    const QJsonValue account = login();
+    if (account.isNull()) {
+        notes.toastWarn(QStringLiteral("User not authenticated"), QStringLiteral("Warning"), 3000);
+        return;
+    }
+    m_loadedLogin = account.toVariant().toString();
+    AppContext &ctx = m_ctx;
+    spawn([](AppContext &c, QJsonValue who) -> QCoro::Task<> {
+        co_await c.store<OrderStore>().loadPendingOrders(who);
+        c.notifications().toastSuccess(QString::number(c.store<OrderStore>().pendingOrdersCount()) + QStringLiteral(" orders loaded"),
+                                       QStringLiteral("Refreshed"), 2000);
+    }(ctx, account),
+          [&ctx](const std::exception &e) {
+              ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to load orders")), QStringLiteral("Error"), 3000);
+          });
+}
+
+void OrdersPanel::followStream()
+{
+    // An order the server reports triggered, filled or cancelled leaves the list at once; the
+    // next load confirms what is left.
+    QStringList gone;
+    for (const QJsonObject &event : TradingStream::use(m_ctx).orders()) {
+        const QString id = event.value(QStringLiteral("order_id")).toVariant().toString();
+        if (m_model->rowOf(id) >= 0 && kFinished.contains(event.value(QStringLiteral("status")).toString().toLower()))
+            gone << id;
+    }
+    if (gone.isEmpty())
+        return;
+    m_ctx.store<OrderStore>().forgetPendingOrders(gone);
+    load();
+}
+
+void OrdersPanel::showState()
+{
+    auto &store = m_ctx.store<OrderStore>();
+    const bool loading = store.isLoadingPending();
+    const QString error = store.errorPending();
+    QLayout *box = m_banners->layout();
+    while (QLayoutItem *item = box->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto banner = [&](const QString &title, const QString &text, const char *tone) {
+        auto *frame = new QFrame(m_banners);
+        frame->setObjectName(QStringLiteral("PositionsBanner"));
+        frame->setProperty("tone", tone);
+        auto *l = new QVBoxLayout(frame);
+        l->setContentsMargins(10, 6, 10, 6);
+        auto *t = new QLabel(title, frame);
+        t->setObjectName(QStringLiteral("BannerTitle"));
+        t->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        auto *d = new QLabel(text, frame);
+        d->setProperty("role", "muted");
+        d->setWordWrap(true);
+        l->addWidget(t);
+        l->addWidget(d);
+        box->addWidget(frame);
+    };
+    if (loading && m_model->rowCount() == 0)
+        banner(QStringLiteral("⏳ Loading Orders"), QStringLiteral("Fetching pending orders..."), "info");
+    if (!error.isEmpty())
+        banner(QStringLiteral("❌ Error"), error, "error");
+    m_banners->setVisible(box->count() > 0);
+
+    if (m_model->rowCount() == 0) {
+        m_emptyTitle->setText(loading ? QStringLiteral("Loading...") : QStringLiteral("No pending orders"));
+        m_emptyText->setText(loading ? QString() : QStringLiteral("Your pending orders will appear here"));
+        m_stack->setCurrentIndex(1);
+    } else {
+        m_stack->setCurrentIndex(0);
+    }
+    m_footer.value(QStringLiteral("Total Orders:"))->setText(QString::number(store.pendingOrdersCount()));
+    m_footer.value(QStringLiteral("Buy Orders:"))->setText(QString::number(store.buyOrders()));
+    m_footer.value(QStringLiteral("Sell Orders:"))->setText(QString::number(store.sellOrders()));
+    m_refresh->setEnabled(!loading);
+    m_refresh->setText(loading ? QStringLiteral("Refreshing…") : QStringLiteral("Refresh"));
+}
+
+void OrdersPanel::placeActionButtons()
+{
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const QString id = idOf(m_model->order(r));
+        auto *cell = new QWidget(m_table);
+        auto *row = new QHBoxLayout(cell);
+        row->setContentsMargins(4, 0, 4, 0);
+        row->setSpacing(2);
+        auto *modify = new QToolButton(cell);
+        modify->setText(QStringLiteral("✏️"));
+        modify->setToolTip(QStringLiteral("Modify Order"));
+        modify->setAccessibleName(QStringLiteral("Modify Order #") + id);
+        modify->setFocusPolicy(Qt::NoFocus); // the row takes the keys: Enter modifies, Delete cancels
+        auto *cancel = new QToolButton(cell);
+        cancel->setText(QStringLiteral("✖"));
+        cancel->setToolTip(QStringLiteral("Cancel Order"));
+        cancel->setAccessibleName(QStringLiteral("Cancel Order #") + id);
+        cancel->setFocusPolicy(Qt::NoFocus);
+        cancel->setStyleSheet(QStringLiteral("color: #ef4444;"));
+        connect(modify, &QToolButton::clicked, this, [this, id] { modifyOrder(id); });
+        connect(cancel, &QToolButton::clicked, this, [this, id] { cancelOrder(id); });
+        row->addWidget(modify);
+        row->addWidget(cancel);
+        row->addStretch();
+        m_table->setIndexWidget(m_model->index(r, OrdersModel::Actions), cell);
+    }
+}
+
+QStringList OrdersPanel::bannerTitles() const
+{
+    QStringList titles;
+    for (QLabel *l : m_banners->findChildren<QLabel *>(QStringLiteral("BannerTitle")))
+        titles << l->text();
+    return titles;
+}
+
+QString OrdersPanel::footerValue(const QString &label) const
+{
+    const QLabel *value = m_footer.value(label);
+    return value ? value->text() : QString();
+}
+
+QMenu *OrdersPanel::contextMenuFor(const QModelIndex &index)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (index.isValid()) {
+        const QString id = idOf(m_model->order(index.row()));
+        menu->addAction(QStringLiteral("Modify Order"), this, [this, id] { modifyOrder(id); });
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Cancel Order"), this, [this, id] { cancelOrder(id); });
+        menu->addSeparator();
+    }
+    menu->addAction(QStringLiteral("Refresh Orders"), this, &OrdersPanel::refresh);
+    return menu;
+}
+
+bool OrdersPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) && m_table->currentIndex().isValid()) {
+            cancelOrder(idOf(m_model->order(m_table->currentIndex().row())));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OrdersPanel::modifyOrder(const QString &orderId)
+{
+    const int row = m_model->rowOf(orderId);
+    if (row < 0)
+        return;
+    const QJsonObject order = m_model->order(row);
+    const std::optional<Quote> quote = m_ctx.store<QuoteStore>().getPrice(order.value(QStringLiteral("symbol_code")).toString());
+    if (m_modify)
+        m_modify->close();
+    m_modify = new ModifyOrderDialog(order, quote ? quote->bid : 0, quote ? quote->ask : 0, this);
+    m_modify->setAttribute(Qt::WA_DeleteOnClose);
+    ModifyOrderDialog *dialog = m_modify;
+    connect(dialog, &ModifyOrderDialog::saveRequested, this, [this, dialog, orderId](const QJsonObject &body) {
+        dialog->setBusy(true);
+        const QPointer<ModifyOrderDialog> open(dialog);
+        AppContext &ctx = m_ctx;
+        spawn([](AppContext &c, QPointer<ModifyOrderDialog> d, QString id, QJsonValue who, QJsonObject b) -> QCoro::Task<> {
+            co_await c.store<OrderStore>().modifyOrder(id, who, b);
+            c.notifications().toastSuccess(QStringLiteral("Order #") + id + QStringLiteral(" has been updated"), QStringLiteral("Order Modified"), 3000);
+            if (d)
+                d->accept();
+        }(ctx, open, orderId, login(), body),
+              [&ctx, open](const std::exception &e) {
+                  ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to modify order")), QStringLiteral("Error"), 3000);
+                  if (open)
+                      open->setBusy(false);
+              });
+    });
+    m_modify->open();
+}
+
+void OrdersPanel::cancelOrder(const QString &orderId)
+{
+    const int row = m_model->rowOf(orderId);
+    if (row < 0)
+        return;
+    if (m_cancel)
+        m_cancel->close();
+    m_cancel = new CancelOrderDialog(m_model->order(row), this);
+    m_cancel->setAttribute(Qt::WA_DeleteOnClose);
+    CancelOrderDialog *dialog = m_cancel;
+    connect(dialog, &CancelOrderDialog::cancelRequested, this, [this, dialog, orderId] {
+        dialog->setBusy(true);
+        const QPointer<CancelOrderDialog> open(dialog);
+        AppContext &ctx = m_ctx;
+        spawn([](AppContext &c, QPointer<CancelOrderDialog> d, QString id, QJsonValue who) -> QCoro::Task<> {
+            co_await c.store<OrderStore>().cancelOrder(id, who);
+            c.notifications().toastSuccess(QStringLiteral("Order #") + id + QStringLiteral(" has been cancelled"), QStringLiteral("Order Cancelled"), 3000);
+            if (d)
+                d->accept();
+        }(ctx, open, orderId, login()),
+              [&ctx, open](const std::exception &e) {
+                  ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to cancel order")), QStringLiteral("Error"), 3000);
+                  if (open)
+                      open->setBusy(false);
+              });
+    });
+    m_cancel->open();
+}
+
+} // namespace qb

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+namespace qb {
+
+/// How a pending order record reads. Servers send sides and types as codes or as text.
+namespace pending {
+
+/// Buy when the text "buy" in any case or the number 0; every other value is sell.
+[[nodiscard]] bool isBuy(const QJsonValue &side);
+/// "BUY" / "SELL" (a text side in upper case).
+[[nodiscard]] QString sideLabel(const QJsonValue &side);
+/// "Market", "Limit", "Stop", "Stop Limit" for codes 0–3 or their texts in any case; "Unknown".
+[[nodiscard]] QString typeLabel(const QJsonValue &type);
+/// The type's colour: Market blue, Limit green, Stop orange, Stop Limit purple.
+[[nodiscard]] QColor typeColor(const QJsonValue &type);
+/// "-" for a non-number; below 1 with 8 decimals without trailing zeros; otherwise 5 decimals.
+[[nodiscard]] QString formatNumber(const QJsonValue &value);
+/// The + / − step of a price: 0.00001 below 1, 0.01 below 100, 0.1 below 1000, otherwise 1.
+[[nodiscard]] double priceStep(double value);
+/// A price moved one step up or down, rounded to 5 decimals.
+[[nodiscard]] double stepPrice(double value, int direction);
+
+enum class PriceKind { Limit, Stop };
+/// The error a new limit or stop price gets against the live bid and ask; empty when valid or empty.
+[[nodiscard]] QString validatePrice(PriceKind kind, const QString &text, bool buy, double bid, double ask);
+/// A price field's text as a number; nothing when it is not a positive number.
+[[nodiscard]] std::optional<double> priceOf(const QString &text);
+
+} // namespace pending
+
+/// The query of the history panel, as the server pages, sorts and filters.
+struct HistoryQuery
+{
+    std::optional<int> symbolId;
+    std::optional<QDate> fromDate;
+    std::optional<QDate> toDate;
+    QString sortBy = QStringLiteral("opened_at");
+    QString sortOrder = QStringLiteral("desc");
+    int page = 1;
+    int pageSize = 50;
+
+    /// The request's parameters: `id`, paging and sorting always, filters only when set, dates as
+    /// local days "YYYY-MM-DD".
+    [[nodiscard]] QJsonObject params(const QJsonValue &accountId) const;
+    [[nodiscard]] bool hasFilters() const { return symbolId || fromDate || toDate; }
+    friend bool operator==(const HistoryQuery &, const HistoryQuery &) = default;
+};
+
+} // namespace qb
