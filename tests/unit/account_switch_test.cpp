@@ -2,7 +2,10 @@
 #include "LogCapture.h"
 #include "TestSupport.h"
 
+#include <client/accounts/AccountStores.h>
 #include <client/accounts/AuthPanel.h>
+#include <client/accounts/DemoForm.h>
+#include <client/app/NotificationService.h>
 #include <client/api/ApiRequest.h>
 #include <client/session/AuthStore.h>
 #include <client/session/BrokerSearch.h>
@@ -21,6 +24,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrlQuery>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -190,4 +196,140 @@ TEST(AccountSwitch, MenuSwitchAnnouncesOnlyWhenTheLoginSucceeds)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.liveToken() == "tok-12"; }, 2000));
     EXPECT_EQ(w.switches, QStringList{"12@tok-11"});
     EXPECT_EQ(w.liveBroker(), "b");
+}
+
+// ---- Demo accounts and the balance store ----
+
+namespace {
+
+/// A window with a selected broker whose server answers `/acc/...` as scripted.
+struct AccountsWindow
+{
+    AccountsWindow()
+        : window(nullptr)
+    {
+        ctx().store<ApiLayer>().setTransport(transport);
+        configureRestLayer(ctx());
+        transport->handler = [this](const HttpRequest &r) {
+            const QString key = QString::fromLatin1(r.method) + " " + r.url.path().mid(4);
+            if (r.body)
+                bodies[key] = QJsonDocument::fromJson(*r.body).object();
+            queries[key] = QUrlQuery(r.url);
+            const auto it = answers.find(key);
+            return it == answers.end() ? test::FakeTransport::json(404, {{"message", "not scripted"}}) : it->second;
+        };
+        ctx().store<BrokerStore>().setBroker(kAlpha);
+    }
+    AppContext &ctx() { return *window.ctx; }
+    void answer(const QString &key, int status, const QJsonObject &body) { answers[key] = test::FakeTransport::json(status, body); }
+
+    test::Window window;
+    std::shared_ptr<test::FakeTransport> transport = std::make_shared<test::FakeTransport>();
+    std::map<QString, HttpResponse> answers;
+    std::map<QString, QJsonObject> bodies;
+    std::map<QString, QUrlQuery> queries;
+};
+
+QJsonObject envelope(const QJsonValue &data)
+{
+    return {{"statusCode", 200}, {"data", data}};
+}
+
+} // namespace
+
+TEST(DemoForm, RulesDefaultsAndTheBodySent)
+{
+    AccountsWindow w;
+    QStringList toasts;
+    QObject host;
+    w.ctx().notifications().attachToastHost(&host);
+    QObject::connect(&w.ctx().notifications(), &NotificationService::notificationPosted,
+                     [&](const Notification &n) { toasts << n.summary + " | " + n.detail; });
+    // The demo groups fail first: an error with a retry, not an endless spinner.
+    w.answer("GET /acc/trading-groups-demos", 503, {{"message", "Service unavailable"}});
+    DemoForm form(w.ctx());
+    QTest::qWait(10);
+    EXPECT_EQ(form.page(), "error");
+    w.answer("GET /acc/trading-groups-demos", 200, envelope(QJsonArray{QJsonObject{{"id", 7}, {"name", "Demo Standard"}}}));
+    form.retryButton()->click();
+    QTest::qWait(10);
+    ASSERT_EQ(form.page(), "form");
+    EXPECT_TRUE(form.groupSectionShown());
+    EXPECT_EQ(form.leverage()->currentText(), "1:100");
+    EXPECT_DOUBLE_EQ(form.deposit()->value(), 10000);
+
+    const auto fill = [&](const char *email, const char *master, bool group) {
+        form.field(DemoForm::Field::FirstName)->setText("Ana");
+        form.field(DemoForm::Field::LastName)->setText("Ruiz");
+        form.field(DemoForm::Field::Email)->setText(email);
+        form.field(DemoForm::Field::MasterPassword)->setText(master);
+        form.field(DemoForm::Field::InvestorPassword)->setText("watch1");
+        form.group()->setCurrentIndex(group ? 0 : -1);
+    };
+    struct Case { const char *email; const char *master; bool group; QStringList failures; };
+    const Case cases[] = {
+        {"", "secret", true, {}},
+        {"ana.example.com", "secret", true, {"Invalid email"}},
+        {"ana@example.com", "12345", true, {"Master password must be at least 6 characters"}},
+        {"ana@example.com", "123456", false, {"Group is required"}},
+    };
+    for (const Case &c : cases) {
+        fill(c.email, c.master, c.group);
+        EXPECT_EQ(form.ruleFailures(), c.failures) << c.email << " " << c.master;
+    }
+
+    // An invalid form sends nothing.
+    fill("ana.example.com", "secret", true);
+    form.submit();
+    EXPECT_EQ(toasts.last(), "Error | Invalid form");
+    EXPECT_EQ(w.bodies.count("POST /acc/accounts-demo"), 0u);
+
+    // A valid one with the e-mail left empty goes out whole.
+    w.answer("POST /acc/accounts-demo", 200, envelope(QJsonObject{{"id", 31}, {"login", 5009001}}));
+    fill("", "secret", true);
+    form.leverage()->setCurrentIndex(form.leverage()->findData(500));
+    form.submit();
+    QTest::qWait(10);
+    const QJsonObject sent = w.bodies["POST /acc/accounts-demo"];
+    EXPECT_EQ(sent, (QJsonObject{{"first_name", "Ana"}, {"last_name", "Ruiz"}, {"email", ""}, {"phone", ""}, {"state", "active"},
+                                 {"leverage", 500}, {"balance", 10000}, {"group_id", 7}, {"master_password", "secret"},
+                                 {"investor_password", "watch1"}, {"country_id", 48}}));
+    EXPECT_EQ(toasts.last(), "Success | Account created successfully");
+    EXPECT_EQ(w.ctx().store<AccountStore>().accounts().size(), 1);
+
+    // The server's field errors are shown; the form keeps its values.
+    w.answer("POST /acc/accounts-demo", 422,
+             {{"statusCode", 422}, {"message", "Validation failed"}, {"errors", QJsonArray{QJsonObject{{"field", "email"}, {"message", "already used"}}}}});
+    form.submit();
+    QTest::qWait(10);
+    EXPECT_TRUE(toasts.last().contains("already used")) << toasts.last().toStdString();
+    EXPECT_EQ(form.field(DemoForm::Field::FirstName)->text(), "Ana");
+}
+
+TEST(BalanceStore, EveryAccountSwitchEmptiesIt)
+{
+    test::LogCapture log;
+    AccountsWindow w;
+    installAccountSwitchReset(w.ctx());
+    w.answer("GET /acc/account/31/movements", 200,
+             envelope(QJsonObject{{"items", QJsonArray{QJsonObject{{"id", 1}, {"amount", 100}}}},
+                                  {"meta", QJsonObject{{"total", 41}, {"page", 3}, {"per_page", 20}, {"last_page", 3}}}}));
+    auto &balance = w.ctx().store<BalanceStore>();
+    test::await(balance.getHistoryBalances(31, QJsonObject{{"page", 3}, {"per_page", 20}}));
+    EXPECT_EQ(w.queries["GET /acc/account/31/movements"].queryItemValue("page"), "3");
+    ASSERT_EQ(balance.movements().size(), 1);
+    EXPECT_EQ(balance.meta().value("page").toInt(), 3);
+
+    // A deposit reloads the movements with the operation's fields as the query.
+    w.answer("POST /acc/account/31/deposit", 200, envelope(QJsonObject{{"ok", true}}));
+    test::await(balance.deposit(31, QJsonObject{{"amount", 50}}));
+    EXPECT_EQ(w.queries["GET /acc/account/31/movements"].queryItemValue("amount"), "50");
+
+    for (int i = 0; i < 2; ++i)
+        w.ctx().bus().emit("account:switched", QJsonObject{{"login", "12"}});
+    EXPECT_TRUE(balance.movements().isEmpty());
+    EXPECT_EQ(balance.meta(), (QJsonObject{{"total", 0}, {"page", 1}, {"per_page", 10}, {"last_page", 1}}));
+    EXPECT_EQ(log.text().count("🔄 Resetting all account data..."), 2);
+    EXPECT_EQ(log.text().count("💰 Resetting balance store..."), 2);
+    EXPECT_EQ(log.text().count("✅ All account data reset complete"), 2);
 }

@@ -1,5 +1,7 @@
 #include "AuthPanel.h"
 
+#include "DemoForm.h"
+
 #include <client/app/AppContext.h>
 #include <client/app/NotificationService.h>
 #include <client/app/Tasks.h>
@@ -84,15 +86,27 @@ QWidget *AuthPanel::buildLoginTab()
         navLayout->addWidget(b);
     }
     connectEntry->setChecked(true);
-    demoEntry->setEnabled(false); // the demo-account form is not part of this build yet
-    demoEntry->setToolTip(tr("Demo accounts are opened from the broker's demo form"));
     navLayout->addStretch();
 
-    auto *content = new QWidget(tab);
-    auto *contentLayout = new QVBoxLayout(content);
+    auto *content = new QStackedWidget(tab);
+    auto *loginPage = new QWidget(content);
+    auto *contentLayout = new QVBoxLayout(loginPage);
     contentLayout->setContentsMargins(24, 20, 24, 20);
-    m_loginForm = new LoginForm(m_ctx, m_deviceInfo, content);
+    m_loginForm = new LoginForm(m_ctx, m_deviceInfo, loginPage);
     contentLayout->addWidget(m_loginForm);
+    content->addWidget(loginPage);
+    // The demo form loads the broker's demo groups when first shown.
+    connect(demoEntry, &QPushButton::toggled, this, [this, content](bool on) {
+        if (on && !m_demoForm) {
+            auto *page = new QWidget(content);
+            auto *layout = new QVBoxLayout(page);
+            layout->setContentsMargins(24, 20, 24, 20);
+            m_demoForm = new DemoForm(m_ctx, page);
+            layout->addWidget(m_demoForm);
+            content->addWidget(page);
+        }
+        content->setCurrentIndex(on ? 1 : 0);
+    });
 
     row->addWidget(nav, 30);
     row->addWidget(content, 70);

@@ -11,6 +11,7 @@ class QTabWidget;
 
 namespace qb {
 
+class DemoForm;
 class AppContext;
 class BrokerStore;
 class DeviceInfoService;
@@ -25,6 +26,8 @@ public:
     explicit AuthPanel(AppContext &ctx, QWidget *parent = nullptr);
 
     [[nodiscard]] LoginForm *loginForm() const { return m_loginForm; }
+    /// The demo-account form, once "Open Demo account" was chosen.
+    [[nodiscard]] DemoForm *demoForm() const { return m_demoForm; }
     [[nodiscard]] QTabWidget *tabs() const { return m_tabs; }
     [[nodiscard]] const QJsonObject &deviceInfo() const { return m_deviceInfo; }
 
@@ -45,6 +48,7 @@ private:
     QJsonObject m_deviceInfo;
     QTabWidget *m_tabs;
     LoginForm *m_loginForm = nullptr;
+    DemoForm *m_demoForm = nullptr;
     QListWidget *m_accountList = nullptr;
     QStackedWidget *m_detail = nullptr;
     QLabel *m_detailTitle = nullptr;

@@ -6,6 +6,7 @@
 #include "StartupLoader.h"
 
 #include <client/trading/PositionsPanel.h>
+#include <client/accounts/AccountStores.h>
 #include <client/app/DeveloperHints.h>
 #include <client/app/LocalStorage.h>
 #include <client/app/Logging.h>
@@ -57,6 +58,8 @@ ClientInstance::ClientInstance(QString label, const QUrl &url, ProcessServices s
     // 2-3. sounds and developer hints
     setupSounds();
     setupDeveloperHints();
+    // Every account switch empties the balance store of this window.
+    installAccountSwitchReset(*m_ctx);
     // 4. the REST layer follows the selected broker and the session token
     setupRestLayer();
     // 5-6. services are created on first use; the routed root view is mounted

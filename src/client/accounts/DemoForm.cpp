@@ -1,0 +1,314 @@
+#include "DemoForm.h"
+
+#include "AccountStores.h"
+
+#include <client/api/RequestError.h>
+#include <client/app/AppContext.h>
+#include <client/app/NotificationService.h>
+#include <client/app/Spinner.h>
+#include <client/app/Tasks.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcDemo, "qb.demo")
+
+namespace qb {
+
+namespace {
+
+constexpr int kLeverages[] = {10, 25, 50, 100, 200, 300, 400, 500};
+
+bool isEmail(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)"));
+    return pattern.match(text).hasMatch();
+}
+
+QLabel *sectionTitle(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setProperty("role", "heading");
+    l->setContentsMargins(0, 10, 0, 2);
+    return l;
+}
+
+} // namespace
+
+DemoForm::DemoForm(AppContext &ctx, QWidget *parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_pages(new QStackedWidget(this))
+    , m_loadError(new QLabel(this))
+    , m_retry(new QPushButton(QStringLiteral("Retry"), this))
+    , m_leverage(new QComboBox(this))
+    , m_deposit(new QDoubleSpinBox(this))
+    , m_group(new QComboBox(this))
+    , m_groupSection(new QWidget(this))
+    , m_submit(new QPushButton(QStringLiteral("Create Demo Account"), this))
+{
+    setObjectName(QStringLiteral("DemoForm"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_pages);
+
+    // Loading.
+    auto *loading = new QWidget(m_pages);
+    auto *loadingCol = new QVBoxLayout(loading);
+    loadingCol->addStretch();
+    auto *spinner = new Spinner(24, loading);
+    spinner->setAccessibleName(QStringLiteral("Loading form data"));
+    loadingCol->addWidget(spinner, 0, Qt::AlignHCenter);
+    auto *loadingText = new QLabel(QStringLiteral("Loading form data..."), loading);
+    loadingText->setProperty("role", "muted");
+    loadingText->setAlignment(Qt::AlignCenter);
+    loadingCol->addWidget(loadingText);
+    loadingCol->addStretch();
+    m_pages->addWidget(loading);
+
+    // The groups could not be loaded: why, and a way to try again.
+    auto *failed = new QWidget(m_pages);
+    auto *failedCol = new QVBoxLayout(failed);
+    failedCol->addStretch();
+    auto *failedTitle = new QLabel(QStringLiteral("❌ The demo trading groups could not be loaded"), failed);
+    failedTitle->setProperty("role", "heading");
+    failedTitle->setAlignment(Qt::AlignCenter);
+    m_loadError->setParent(failed);
+    m_loadError->setProperty("role", "muted");
+    m_loadError->setAlignment(Qt::AlignCenter);
+    m_loadError->setWordWrap(true);
+    m_retry->setParent(failed);
+    m_retry->setProperty("variant", "primary");
+    connect(m_retry, &QPushButton::clicked, this, &DemoForm::loadGroups);
+    failedCol->addWidget(failedTitle);
+    failedCol->addWidget(m_loadError);
+    failedCol->addWidget(m_retry, 0, Qt::AlignHCenter);
+    failedCol->addStretch();
+    m_pages->addWidget(failed);
+
+    // The form.
+    auto *scroll = new QScrollArea(m_pages);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *form = new QWidget(scroll);
+    auto *col = new QVBoxLayout(form);
+    col->setContentsMargins(0, 0, 8, 0);
+    col->setSpacing(4);
+    auto *heading = new QLabel(QStringLiteral("Create Demo Account"), form);
+    heading->setProperty("role", "title");
+    col->addWidget(heading);
+    auto *lead = new QLabel(QStringLiteral(" Fill in the details below to create your demo trading account "), form);
+    lead->setProperty("role", "muted");
+    lead->setWordWrap(true);
+    col->addWidget(lead);
+
+    const auto grid = [&](const QString &title) {
+        col->addWidget(sectionTitle(title, form));
+        auto *g = new QGridLayout;
+        g->setHorizontalSpacing(12);
+        g->setVerticalSpacing(2);
+        col->addLayout(g);
+        return g;
+    };
+    const auto labelled = [form](QGridLayout *g, int row, int column, const QString &text, QWidget *input) {
+        auto *label = new QLabel(text, form);
+        label->setProperty("role", "muted");
+        label->setBuddy(input);
+        input->setAccessibleName(text);
+        g->addWidget(label, row * 2, column);
+        g->addWidget(input, row * 2 + 1, column);
+    };
+    const auto line = [&](Field f, const QString &placeholder) {
+        auto *edit = new QLineEdit(form);
+        edit->setPlaceholderText(placeholder);
+        m_fields.insert(f, edit);
+        return edit;
+    };
+
+    QGridLayout *personal = grid(QStringLiteral(" Personal Information "));
+    labelled(personal, 0, 0, QStringLiteral("First Name"), line(Field::FirstName, QStringLiteral("First Name")));
+    labelled(personal, 0, 1, QStringLiteral("Last Name"), line(Field::LastName, QStringLiteral("Last Name")));
+    QLineEdit *email = line(Field::Email, QStringLiteral("name@example.com"));
+    email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    labelled(personal, 1, 0, QStringLiteral("Email Address"), email);
+    QLineEdit *phone = line(Field::Phone, QStringLiteral("+1 555 0100"));
+    phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    labelled(personal, 1, 1, QStringLiteral("Phone Number"), phone);
+
+    QGridLayout *trading = grid(QStringLiteral(" Trading Configuration "));
+    m_deposit->setParent(form);
+    m_deposit->setRange(0, 1e9);
+    m_deposit->setDecimals(2);
+    m_deposit->setPrefix(QStringLiteral("$ "));
+    m_deposit->setGroupSeparatorShown(true);
+    m_deposit->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_deposit->setValue(10000);
+    m_deposit->setAlignment(Qt::AlignRight);
+    labelled(trading, 0, 0, QStringLiteral("Initial Deposit"), m_deposit);
+    m_leverage->setParent(form);
+    m_leverage->setPlaceholderText(QStringLiteral("Select leverage"));
+    for (int l : kLeverages)
+        m_leverage->addItem(QStringLiteral("1:%1").arg(l), l);
+    m_leverage->setCurrentIndex(m_leverage->findData(100));
+    labelled(trading, 0, 1, QStringLiteral("Leverage"), m_leverage);
+
+    QGridLayout *security = grid(QStringLiteral(" Security "));
+    for (auto [f, title] : {std::pair{Field::MasterPassword, QStringLiteral("Master Password")},
+                            std::pair{Field::InvestorPassword, QStringLiteral("Investor Password")}}) {
+        QLineEdit *secret = line(f, title);
+        secret->setEchoMode(QLineEdit::Password);
+        // Reveal toggle inside the field.
+        QAction *reveal = secret->addAction(QIcon(), QLineEdit::TrailingPosition);
+        reveal->setText(QStringLiteral("👁"));
+        reveal->setToolTip(QStringLiteral("Show password"));
+        reveal->setCheckable(true);
+        connect(reveal, &QAction::toggled, secret, [secret, reveal](bool on) {
+            secret->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password);
+            reveal->setToolTip(on ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
+        });
+        labelled(security, 0, f == Field::MasterPassword ? 0 : 1, title, secret);
+    }
+
+    m_groupSection->setParent(form);
+    auto *groupCol = new QVBoxLayout(m_groupSection);
+    groupCol->setContentsMargins(0, 0, 0, 0);
+    groupCol->setSpacing(2);
+    groupCol->addWidget(sectionTitle(QStringLiteral(" Account Type "), m_groupSection));
+    auto *groupLabel = new QLabel(QStringLiteral("Trading Group"), m_groupSection);
+    groupLabel->setProperty("role", "muted");
+    groupLabel->setBuddy(m_group);
+    m_group->setParent(m_groupSection);
+    m_group->setPlaceholderText(QStringLiteral("Select a group"));
+    m_group->setAccessibleName(QStringLiteral("Trading Group"));
+    groupCol->addWidget(groupLabel);
+    groupCol->addWidget(m_group);
+    col->addWidget(m_groupSection);
+
+    m_submit->setParent(form);
+    m_submit->setProperty("variant", "primary");
+    m_submit->setDefault(true);
+    connect(m_submit, &QPushButton::clicked, this, &DemoForm::submit);
+    col->addSpacing(12);
+    col->addWidget(m_submit);
+    col->addStretch();
+    scroll->setWidget(form);
+    m_pages->addWidget(scroll);
+
+    loadGroups();
+}
+
+QLineEdit *DemoForm::field(Field f) const
+{
+    return m_fields.value(f);
+}
+
+QString DemoForm::page() const
+{
+    static const char *names[] = {"loading", "error", "form"};
+    return QString::fromLatin1(names[m_pages->currentIndex()]);
+}
+
+bool DemoForm::groupSectionShown() const
+{
+    return !m_groupSection->isHidden();
+}
+
+void DemoForm::loadGroups()
+{
+    m_pages->setCurrentIndex(0);
+    const QPointer<DemoForm> self(this);
+    spawn([](AppContext &c, QPointer<DemoForm> form) -> QCoro::Task<> {
+        co_await c.store<TradingGroupStore>().getDemosTradingGroups();
+        if (!form)
+            co_return;
+        const QJsonArray groups = c.store<TradingGroupStore>().tradingGroups();
+        form->m_group->clear();
+        for (const QJsonValue &g : groups)
+            form->m_group->addItem(g.toObject().value(QStringLiteral("name")).toString(), g.toObject().value(QStringLiteral("id")).toInt());
+        form->m_group->setCurrentIndex(-1);
+        form->m_groupSection->setVisible(!groups.isEmpty());
+        form->m_pages->setCurrentIndex(2);
+    }(m_ctx, self),
+          [self](const std::exception &e) {
+              qCWarning(lcDemo).noquote() << "❌ Error loading demo trading groups:" << e.what();
+              if (!self)
+                  return;
+              self->m_loadError->setText(QString::fromUtf8(e.what()));
+              self->m_pages->setCurrentIndex(1);
+          });
+}
+
+QJsonObject DemoForm::model() const
+{
+    const QVariant group = m_group->currentIndex() >= 0 ? m_group->currentData() : QVariant();
+    return {{QStringLiteral("first_name"), field(Field::FirstName)->text().trimmed()},
+            {QStringLiteral("last_name"), field(Field::LastName)->text().trimmed()},
+            {QStringLiteral("email"), field(Field::Email)->text().trimmed()},
+            {QStringLiteral("phone"), field(Field::Phone)->text().trimmed()},
+            {QStringLiteral("state"), QStringLiteral("active")},
+            {QStringLiteral("leverage"), m_leverage->currentData().toInt()},
+            {QStringLiteral("balance"), m_deposit->value()},
+            {QStringLiteral("group_id"), group.isValid() ? QJsonValue(group.toInt()) : QJsonValue()},
+            {QStringLiteral("master_password"), field(Field::MasterPassword)->text()},
+            {QStringLiteral("investor_password"), field(Field::InvestorPassword)->text()},
+            {QStringLiteral("country_id"), kCountryId}};
+}
+
+QStringList DemoForm::ruleFailures() const
+{
+    const QJsonObject m = model();
+    QStringList failures;
+    if (m.value(QStringLiteral("first_name")).toString().isEmpty())
+        failures << QStringLiteral("First name is required");
+    if (m.value(QStringLiteral("last_name")).toString().isEmpty())
+        failures << QStringLiteral("Last name is required");
+    const QString email = m.value(QStringLiteral("email")).toString();
+    if (!email.isEmpty() && !isEmail(email))
+        failures << QStringLiteral("Invalid email");
+    if (m.value(QStringLiteral("master_password")).toString().size() < 6)
+        failures << QStringLiteral("Master password must be at least 6 characters");
+    if (m.value(QStringLiteral("investor_password")).toString().size() < 6)
+        failures << QStringLiteral("Investor password must be at least 6 characters");
+    if (!m.value(QStringLiteral("group_id")).isDouble())
+        failures << QStringLiteral("Group is required");
+    return failures;
+}
+
+void DemoForm::submit()
+{
+    if (!ruleFailures().isEmpty()) {
+        m_ctx.notifications().toastError(QStringLiteral("Invalid form"));
+        return;
+    }
+    m_submit->setEnabled(false);
+    const QPointer<DemoForm> self(this);
+    AppContext &ctx = m_ctx;
+    spawn([](AppContext &c, QPointer<DemoForm> form, QJsonObject body) -> QCoro::Task<> {
+        co_await c.store<AccountStore>().createAccountDemo(body);
+        c.notifications().toastSuccess(QStringLiteral("Account created successfully"));
+        if (form)
+            form->m_submit->setEnabled(true);
+    }(ctx, self, model()),
+          [&ctx, self](const std::exception &e) {
+              // The server's field errors, one per line, when it sent them.
+              const auto *request = dynamic_cast<const RequestError *>(&e);
+              if (!request || !request->body() || !ctx.notifications().toastErrorsCallback(*request->body()))
+                  ctx.notifications().toastError(QString::fromUtf8(e.what()));
+              if (self)
+                  self->m_submit->setEnabled(true);
+          });
+}
+
+} // namespace qb
