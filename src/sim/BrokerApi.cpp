@@ -327,7 +327,8 @@ void BrokerApi::registerRoutes(ApiRouter &router)
                                                      {QStringLiteral("withdraw"), QStringLiteral("withdraw")},
                                                      {QStringLiteral("assign-credit"), QStringLiteral("credit")}};
     for (const auto &[path, type] : moneyOps) {
-        router.add(post, QStringLiteral("/app/acc/account/{id}/") + path, [this, type](const HttpExchange &ex, const RouteParams &p) {
+        // Copied into the capture: clang 14 cannot capture a structured binding.
+        router.add(post, QStringLiteral("/app/acc/account/{id}/") + path, [this, type = type](const HttpExchange &ex, const RouteParams &p) {
             const auto s = requireSession(ex);
             const qint64 id = changeableAccount(s, p.value(QStringLiteral("id")));
             if (!m_engine.account(id)->demo && !isStaff(s))
