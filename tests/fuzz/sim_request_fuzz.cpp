@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to quorbex-sim's request handling without sockets: as raw HTTP
 // (framing limits, request line, headers, query, JSON body) through the router of the broker
 // API and the central service, or as a WebSocket client message through the hub. "$T" and
-// "$I" in a request are replaced by a master and an investor token so handlers behind a
-// session are reached too. The first byte picks: odd for WebSocket, even for HTTP.
+// "$I" in a request are replaced by a master and an investor token, "$A" by their account id,
+// so handlers behind a session are reached too; when an input logs out, deactivates or
+// deletes that account, the next input gets a working one again. The first byte picks: odd
+// for WebSocket, even for HTTP.
 #include <sim/ApiRouter.h>
 #include <sim/BrokerApi.h>
 #include <sim/CentralService.h>
@@ -63,19 +65,48 @@ struct Harness
         central->setBaseUrl(QStringLiteral("https://127.0.0.1:1"));
         central->registerRoutes(router);
         const QJsonObject first = seed.value(QStringLiteral("accounts")).toArray().first().toObject();
-        const QString login = QString::number(first.value(QStringLiteral("login")).toInteger());
-        const auto master = engine->login(login, first.value(QStringLiteral("master_password")).toString());
-        const auto investor = engine->login(login, first.value(QStringLiteral("investor_password")).toString());
+        login = QString::number(first.value(QStringLiteral("login")).toInteger());
+        masterPassword = first.value(QStringLiteral("master_password")).toString();
+        investorPassword = first.value(QStringLiteral("investor_password")).toString();
+        signIn();
+    }
+
+    void signIn()
+    {
+        const auto master = engine->login(login, masterPassword);
+        const auto investor = engine->login(login, investorPassword);
         if (!master || !investor)
             std::abort();
         masterToken = master->value(QStringLiteral("token")).toString().toLatin1();
         investorToken = investor->value(QStringLiteral("token")).toString().toLatin1();
         probe.accountId = master->value(QStringLiteral("account")).toObject().value(QStringLiteral("id")).toInteger();
+        accountId = QByteArray::number(probe.accountId);
+    }
+
+    /// Puts back a usable account and sessions after an input ended them.
+    void ensureSessions()
+    {
+        if (engine->session(QString::fromLatin1(masterToken)) && engine->session(QString::fromLatin1(investorToken)))
+            return;
+        const AccountRecord *a = engine->account(probe.accountId);
+        if (a && a->state != QLatin1String("active")) {
+            engine->updateAccount(probe.accountId, QJsonObject{{QStringLiteral("state"), QStringLiteral("active")}});
+        } else if (!a) {
+            const AccountRecord fresh = engine->createAccount(QJsonObject{{QStringLiteral("first_name"), QStringLiteral("Fuzz")},
+                                                                         {QStringLiteral("last_name"), QStringLiteral("Again")},
+                                                                         {QStringLiteral("group_id"), 1},
+                                                                         {QStringLiteral("master_password"), masterPassword},
+                                                                         {QStringLiteral("investor_password"), investorPassword}},
+                                                              true, 0);
+            login = QString::number(fresh.login);
+        }
+        signIn();
     }
 
     void http(QByteArray raw)
     {
-        raw.replace("$T", masterToken).replace("$I", investorToken);
+        ensureSessions();
+        raw.replace("$T", masterToken).replace("$I", investorToken).replace("$A", accountId);
         HttpFramer framer(1024 * 1024);
         const HttpFramer::Verdict verdict = framer.feed(raw);
         if (verdict != HttpFramer::Verdict::Continue && verdict != HttpFramer::Verdict::Upgrade)
@@ -102,7 +133,9 @@ struct Harness
 
     void ws(const QByteArray &text)
     {
-        hub->handleProbeText(probe, QString::fromUtf8(text));
+        ensureSessions();
+        QByteArray message = text;
+        hub->handleProbeText(probe, QString::fromUtf8(message.replace("$A", accountId)));
         for (const QString &out : std::as_const(probe.outbox)) {
             if (!out.startsWith(QLatin1Char('{')))
                 std::abort();
@@ -120,8 +153,12 @@ struct Harness
     std::unique_ptr<BrokerApi> broker;
     std::unique_ptr<CentralService> central;
     ApiRouter router;
+    QString login;
+    QString masterPassword;
+    QString investorPassword;
     QByteArray masterToken;
     QByteArray investorToken;
+    QByteArray accountId;
     WsHub::Probe probe;
 };
 

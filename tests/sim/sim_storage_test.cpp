@@ -177,19 +177,30 @@ TEST(SimStorage, LockedDatabaseServesReadsAndAnswersBusyToWrites)
     EXPECT_DOUBLE_EQ(http.get(QStringLiteral("/app/auth/me"), tokenOf(login)).data().toObject().value(QStringLiteral("balance")).toDouble(), before + 100);
 }
 
-TEST(SimStorage, DepositsOnAFullDiskAreAnsweredAsTheyWereStored)
+double openQty(SimProcess &sim, const OpenBuy &buy)
+{
+    const HttpResult r = SimHttp(sim).get(QStringLiteral("/app/te/accounts/%1/positions").arg(buy.accountId), buy.token);
+    for (const QJsonValue &p : r.data().toObject().value(QStringLiteral("positions")).toArray()) {
+        if (p.toObject().value(QStringLiteral("position_id")).toInteger() == buy.positionId)
+            return p.toObject().value(QStringLiteral("qty")).toDouble();
+    }
+    return 0;
+}
+
+TEST(SimStorage, MoneyAndPositionsOnAFullDiskAreAnsweredAsTheyWereStored)
 {
     QTemporaryDir dir;
     QString token;
     qint64 accountId = 0;
     double start = 0;
+    OpenBuy buy;
     {
         SimProcess sim(dir.path());
         ASSERT_TRUE(sim.isReady()) << sim.startError().toStdString();
-        const QJsonObject login = SimHttp(sim).login(seedAccounts().at(0).login, seedAccounts().at(0).password);
-        token = tokenOf(login);
-        accountId = accountIdOf(login);
-        start = login.value(QStringLiteral("account")).toObject().value(QStringLiteral("balance")).toDouble();
+        buy = openBuy(sim);
+        token = buy.token;
+        accountId = buy.accountId;
+        start = SimHttp(sim).get(QStringLiteral("/app/auth/me"), token).data().toObject().value(QStringLiteral("balance")).toDouble();
     }
     // Room for a few more pages of the write-ahead log, then the disk is "full".
     qint64 largest = 0;
@@ -218,11 +229,19 @@ TEST(SimStorage, DepositsOnAFullDiskAreAnsweredAsTheyWereStored)
         }
         EXPECT_DOUBLE_EQ(http.get(QStringLiteral("/app/auth/me"), token).data().toObject().value(QStringLiteral("balance")).toDouble(), answered)
             << "a refused deposit leaves the balance alone";
+        // A partial close that cannot be stored changes neither the position nor the balance.
+        const HttpResult close = http.post(QStringLiteral("/app/te/trading/positions/%1/close").arg(buy.positionId), QJsonObject{{QStringLiteral("qty"), 0.5}}, token);
+        if (failures > 0) {
+            EXPECT_EQ(close.status, 500) << close.raw.constData();
+            EXPECT_DOUBLE_EQ(openQty(sim, buy), 1.0);
+            EXPECT_DOUBLE_EQ(http.get(QStringLiteral("/app/auth/me"), token).data().toObject().value(QStringLiteral("balance")).toDouble(), answered);
+        }
     }
     SimProcess sim(dir.path());
     ASSERT_TRUE(sim.isReady()) << sim.startError().toStdString();
     EXPECT_DOUBLE_EQ(SimHttp(sim).get(QStringLiteral("/app/auth/me"), token).data().toObject().value(QStringLiteral("balance")).toDouble(), answered)
         << "after a restart the balance is what the answers said";
+    EXPECT_DOUBLE_EQ(openQty(sim, buy), 1.0) << "after a restart the position is what the answers said";
     EXPECT_GT(failures, 0) << "400 deposits fit in 64 KiB of log: the limit never bit, or refusals were answered 200";
 }
 
