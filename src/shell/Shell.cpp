@@ -17,7 +17,9 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QDir>
+#include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QScreen>
 #include <QUrl>
@@ -48,6 +50,7 @@ Shell::Shell(ShellOptions options, QObject *parent)
 
 Shell::~Shell()
 {
+    m_shuttingDown = true;
     for (const auto &w : std::as_const(m_windows))
         delete w.data();
 }
@@ -94,6 +97,12 @@ ShellWindow *Shell::openWindow(const QString &label, const QString &url)
     connect(window, &QObject::destroyed, this, [this, label] {
         if (auto it = m_windows.find(label); it != m_windows.end() && it.value().isNull())
             m_windows.erase(it);
+        // The windows that opened it learn of the closing through the storage they share.
+        if (label != QLatin1String(kMainLabel) && !m_shuttingDown)
+            m_storage->setValue(QString::fromLatin1(kWindowClosedKey),
+                                QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("label"), label},
+                                                                            {QStringLiteral("at"), QDateTime::currentMSecsSinceEpoch()}})
+                                                      .toJson(QJsonDocument::Compact)));
     });
     return window;
 }

@@ -40,6 +40,8 @@ class Shell final : public QObject, public ShellBridge
     Q_OBJECT
 public:
     static constexpr auto kMainLabel = "main";
+    /// Written when a window other than the main one has closed: {label, at}.
+    static constexpr auto kWindowClosedKey = "quorbex:window-closed";
     static constexpr QSize kMainSize{1920, 1080};
     static constexpr QSize kMainMinimumSize{1280, 720};
 
@@ -75,6 +77,7 @@ private:
     ShellOptions m_options;
     QString m_restartPassword; // a scripted start's password, for the process a restart starts
     std::unique_ptr<LocalStorage> m_storage;
+    bool m_shuttingDown = false;
     std::unique_ptr<SecretStore> m_secrets;
     QMap<QString, QPointer<ShellWindow>> m_windows;
 };

@@ -4,6 +4,10 @@
 
 #include <client/accounts/AccountStores.h>
 #include <client/accounts/AuthPanel.h>
+#include <client/accounts/ConnectModal.h>
+#include <client/app/LocalStorage.h>
+#include <client/app/SecretStore.h>
+#include <client/session/SessionSecrets.h>
 #include <client/accounts/DemoForm.h>
 #include <client/app/NotificationService.h>
 #include <client/api/ApiRequest.h>
@@ -41,8 +45,8 @@ const QJsonObject kBeta{{"uuid", "b"}, {"name", "Beta"}, {"server", "beta.exampl
 /// Logins succeed for "secret-<login>" and answer the token "tok-<login>".
 struct LoggedInWindow
 {
-    explicit LoggedInWindow(LocalStorage *storage)
-        : window(storage)
+    explicit LoggedInWindow(LocalStorage *storage, SecretStore *sharedSecrets = nullptr)
+        : window(storage, QStringLiteral("main"), QStringLiteral("/"), sharedSecrets)
     {
         ctx().store<ApiLayer>().setTransport(transport);
         configureRestLayer(ctx());
@@ -332,4 +336,49 @@ TEST(BalanceStore, EveryAccountSwitchEmptiesIt)
     EXPECT_EQ(log.text().count("🔄 Resetting all account data..."), 2);
     EXPECT_EQ(log.text().count("💰 Resetting balance store..."), 2);
     EXPECT_EQ(log.text().count("✅ All account data reset complete"), 2);
+}
+
+TEST(ConnectWindow, AddsTheAccountToEveryWindowAndLeavesTheMainSessionAlone)
+{
+    test::LogCapture log;
+    LocalStorage storage(QString{});
+    SecretStore secrets(SecretStore::Mode::Memory);
+    LoggedInWindow main(&storage, &secrets);
+    SystemMenu menu(main.ctx());
+    ASSERT_EQ(menu.tree()->topLevelItem(0)->text(0), "Cuentas (2)");
+    const QString storedAuth = storage.value(Store::storageKeyFor("auth")).value_or(QString());
+
+    // The connection window: its own instance over the same storage, opened with data that is not JSON.
+    test::Window modal(&storage, QStringLiteral("modal_1700000000000_k3j9"), QStringLiteral("/auth/connect?data=%7Bnot"), &secrets);
+    auto transport = std::make_shared<test::FakeTransport>();
+    modal.ctx->store<ApiLayer>().setTransport(transport);
+    configureRestLayer(*modal.ctx);
+    transport->handler = [](const HttpRequest &r) {
+        if (r.url.path() != "/app/auth/login")
+            return test::FakeTransport::json(404, {});
+        return test::FakeTransport::json(200, {{"data", QJsonObject{{"account", QJsonObject{{"login", "13"}}}, {"token", "tok-13"}}}});
+    };
+    ConnectModal view(*modal.ctx);
+    EXPECT_TRUE(log.contains("Error parsing modal data:"));
+    ASSERT_NE(view.loginForm(), nullptr);
+    // It starts on the broker the main window uses.
+    EXPECT_EQ(modal.ctx->store<BrokerStore>().selectedBroker().value("uuid").toString(), "a");
+
+    const QJsonObject gamma{{"uuid", "g"}, {"name", "Gamma"}, {"server", "gamma.example"}};
+    test::await(modal.ctx->store<AuthStore>().login(QJsonObject{{"login", 13.0}, {"password", "pw-13"}}, gamma));
+
+    // The main window's list and menu have the new account at once, with its secrets.
+    const QJsonArray entries = main.ctx().store<BrokerStore>().activeBrokers();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries.last().toObject().value("login").toString(), "13");
+    EXPECT_EQ(entries.last().toObject().value("password").toString(), "pw-13");
+    EXPECT_EQ(menu.tree()->topLevelItem(0)->text(0), "Cuentas (3)");
+    // Its own session, in memory and as every window starts it, is untouched.
+    EXPECT_EQ(main.liveToken(), "tok-11");
+    EXPECT_EQ(main.liveBroker(), "a");
+    EXPECT_EQ(storage.value(Store::storageKeyFor("auth")).value_or(QString()), storedAuth);
+    const QJsonObject storedBroker = QJsonDocument::fromJson(storage.value(Store::storageKeyFor("broker"))->toUtf8()).object();
+    EXPECT_EQ(storedBroker.value("selectedBroker").toObject().value("uuid").toString(), "a");
+    EXPECT_FALSE(storage.value(Store::storageKeyFor("broker"))->contains("pw-13")); // secrets stay out of storage
+    EXPECT_EQ(secrets.cached(SessionSecrets::tokenKey()).value_or(QString()), QString()); // the session token the main window stored, not 13's
 }

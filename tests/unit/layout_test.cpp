@@ -7,11 +7,18 @@
 #include <client/app/SecretStore.h>
 #include <client/app/ShellBridge.h>
 #include <client/workspace/LayoutStore.h>
+#include <client/workspace/FloatingWindow.h>
+#include <client/workspace/WidgetRegistry.h>
+#include <client/app/ModalWindows.h>
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -655,4 +662,95 @@ TEST(LayoutStore, HostileEntriesAreRepairedNotTrusted)
     EXPECT_EQ(l.panel("left")->activeTabId, "dup");
     EXPECT_TRUE(
         w.layout().openTab("bottom-right", TabRequest(QStringLiteral("orders"), QStringLiteral("orders"))).has_value());
+}
+
+TEST(FloatingWindow, ReturnsItsTabToTheMainWindowWithItsLatestState)
+{
+    LocalStorage storage(QString {});
+    LayoutWindow main(&storage);
+    test::await(main.layout().detachTabToWindow("positions_default"));
+    ASSERT_FALSE(main.layout().currentLayout().hasTab("positions_default"));
+    ASSERT_NE(main.layout().currentLayout().panel("bottom-right"), nullptr);
+    EXPECT_EQ(main.layout().currentLayout().panel("bottom-right")->activeTabId, "orders_default");
+
+    // The detached window shows the tab's view under its header, from the state the main window kept.
+    LayoutWindow detached(&storage, "window_positions_default");
+    FloatingWindow window(*detached.ctx, "positions", "positions_default");
+    EXPECT_EQ(window.header()->text(), "positions - positions_default");
+    EXPECT_EQ(window.returnButton()->toolTip(), "Volver al panel principal");
+    ASSERT_NE(window.view(), nullptr);
+    EXPECT_EQ(window.view()->objectName(), "PositionsPanel");
+    const QString layoutBefore = stored(storage, LayoutStore::kCurrentLayoutKey);
+    detached.layout().saveTabState("positions_default", QJsonObject { { "sort", "profit" } });
+    EXPECT_EQ(stored(storage, LayoutStore::kCurrentLayoutKey), layoutBefore); // the main window owns the layout keys
+
+    // " ↩ Regresar": back in the widget's first allowed panel, in front, with the detached window's
+    // state; the detached window closes itself.
+    window.returnButton()->click();
+    QTest::qWait(10);
+    const Panel *bottom = main.layout().currentLayout().panel(findWidget("positions")->allowedPanels.first());
+    ASSERT_NE(bottom, nullptr);
+    ASSERT_TRUE(bottom->tab("positions_default"));
+    EXPECT_EQ(bottom->activeTabId, "positions_default");
+    EXPECT_EQ(bottom->tab("positions_default")->title, "Positions");
+    EXPECT_EQ(main.layout().getTabState("positions_default"), window.state());
+    EXPECT_FALSE(storage.value(LayoutStore::kReattachKey).has_value());
+    ASSERT_FALSE(detached.shell.calls.isEmpty());
+    EXPECT_EQ(detached.shell.calls.last().first, "close_window");
+    EXPECT_EQ(detached.shell.calls.last().second.value("label").toString(), "window_positions_default");
+    // The restored layout has it too.
+    EXPECT_TRUE(stored(storage, LayoutStore::kCurrentLayoutKey).contains("positions_default"));
+
+    // A type without a view: the header alone.
+    FloatingWindow unknown(*detached.ctx, "nonsense", "nonsense_1");
+    EXPECT_EQ(unknown.view(), nullptr);
+}
+
+TEST(ModalWindows, LabelsAddressesAndWhatIsTracked)
+{
+    LogCapture logs;
+    const QRegularExpression labelForm("^modal_1700000000123_[0-9a-z]{1,9}$");
+    EXPECT_TRUE(labelForm.match(ModalWindows::makeLabel(1700000000123)).hasMatch()) << ModalWindows::makeLabel(1700000000123).toStdString();
+    EXPECT_EQ(ModalWindows::address("/auth/connect", std::nullopt), "/auth/connect");
+    EXPECT_EQ(ModalWindows::address("/auth/connect", QJsonObject {}), "/auth/connect?data=%7B%7D");
+    EXPECT_EQ(ModalWindows::address("/x", QJsonObject { { "a", "b c" } }), "/x?data=%7B%22a%22%3A%22b%20c%22%7D");
+
+    LocalStorage storage(QString {});
+    LayoutWindow w(&storage);
+    ModalWindows modals(*w.ctx);
+    ModalWindows::Options options;
+    options.width = 700;
+    options.height = 700;
+    options.title = "Conectar a nueva cuentas";
+    const QString first = test::await(modals.openModal("/auth/connect", QJsonObject {}, options));
+    const QString second = test::await(modals.openModal("/auth/connect", QJsonObject {}, options));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(modals.getOpenWindows().size(), 2);
+    EXPECT_TRUE(modals.isModalOpen());
+    EXPECT_EQ(modals.modalData(), std::optional<QJsonObject>(QJsonObject {}));
+    const QJsonObject sent = w.shell.calls.last().second;
+    EXPECT_EQ(sent, (QJsonObject { { "label", second }, { "url", "/auth/connect?data=%7B%7D" }, { "width", 700 },
+                        { "height", 700 }, { "title", "Conectar a nueva cuentas" }, { "center", true } }));
+
+    // A refused close keeps the window tracked.
+    w.shell.refusal = "window refused to close";
+    test::await(modals.closeModal(first));
+    EXPECT_TRUE(modals.getOpenWindows().contains(first));
+    EXPECT_TRUE(LogCapture::contains("Error closing modal window: window refused to close"));
+    w.shell.refusal.clear();
+    test::await(modals.closeModal(first));
+    EXPECT_EQ(modals.getOpenWindows(), QStringList { second });
+    EXPECT_TRUE(modals.isModalOpen());
+
+    // Closed by the user: the shell's note in the shared storage ends the tracking.
+    storage.setValue("quorbex:window-closed", QStringLiteral(R"({"label":"%1","at":1})").arg(second));
+    EXPECT_TRUE(modals.getOpenWindows().isEmpty());
+    EXPECT_FALSE(modals.isModalOpen());
+    EXPECT_FALSE(modals.modalData().has_value());
+
+    // A refused open reaches the caller and tracks nothing.
+    w.shell.refusal = "no display";
+    EXPECT_THROW(test::await(modals.openModal("/auth/connect")), std::exception);
+    EXPECT_TRUE(LogCapture::contains("Error opening modal window: no display"));
+    EXPECT_TRUE(modals.getOpenWindows().isEmpty());
 }

@@ -43,6 +43,8 @@ public:
     ~AppContext() override;
 
     [[nodiscard]] const QString &windowLabel() const { return m_label; }
+    /// A form window ("modal_…"): it connects accounts without taking over the shared session.
+    [[nodiscard]] bool isModalWindow() const { return m_label.startsWith(QLatin1String("modal_")); }
     [[nodiscard]] const QUrl &url() const { return m_url; }
     [[nodiscard]] EventBus &bus() { return m_bus; }
     [[nodiscard]] Scheduler &scheduler() { return *m_scheduler; }

@@ -98,7 +98,7 @@ QJsonObject Store::deepMerge(QJsonObject base, const QJsonObject &over)
 
 void Store::writeBack()
 {
-    if (!m_storage)
+    if (!m_storage || !m_writesStored)
         return;
     QJsonObject persisted = m_state;
     for (const auto &field : m_transient)

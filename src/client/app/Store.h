@@ -47,6 +47,8 @@ public:
     [[nodiscard]] std::optional<QJsonObject> readStored() const;
     /// True when the stored state could not be read: this run keeps its changes in memory.
     [[nodiscard]] bool storageUnreadable() const { return m_unreadable; }
+    /// Off: the store still starts from what is stored but keeps its own changes in memory.
+    void setWritesStored(bool on) { m_writesStored = on; }
 
 protected:
     /// What is written: the state without transient fields; stores strip secrets here.
@@ -69,6 +71,7 @@ private:
     QStringList m_transient;
     bool m_writing = false;
     bool m_unreadable = false;
+    bool m_writesStored = true;
     mutable bool m_lastReadFailed = false;
 };
 

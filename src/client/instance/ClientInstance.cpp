@@ -7,6 +7,8 @@
 
 #include <client/trading/PositionsPanel.h>
 #include <client/accounts/AccountStores.h>
+#include <client/accounts/ConnectModal.h>
+#include <client/workspace/FloatingWindow.h>
 #include <client/app/DeveloperHints.h>
 #include <client/app/LocalStorage.h>
 #include <client/app/Logging.h>
@@ -111,10 +113,9 @@ QWidget *ClientInstance::createRoutedView()
     if (match->name == QLatin1String("trade-module"))
         return new AppShell(*m_ctx);
     if (match->name == QLatin1String("connect-account"))
-        return placeholderView(tr("Connect account"), tr("The account connection form opens here."));
+        return new ConnectModal(*m_ctx);
     if (match->name == QLatin1String("floating-window"))
-        return placeholderView(match->params.value(QStringLiteral("type")),
-                               tr("Detached panel %1").arg(match->params.value(QStringLiteral("tabId"))));
+        return new FloatingWindow(*m_ctx, match->params.value(QStringLiteral("type")), match->params.value(QStringLiteral("tabId")));
     if (match->name == QLatin1String("positions"))
         return new PositionsPanel(*m_ctx);
     return placeholderView(tr("Orders"), QString());

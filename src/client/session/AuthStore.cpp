@@ -30,6 +30,10 @@ AuthStore::AuthStore(AppContext &ctx)
             ctx.storage(), {QStringLiteral("token"), QStringLiteral("loading"), QStringLiteral("error")})
     , m_ctx(ctx)
 {
+    // A connection window logs in on its own: the session every window starts from stays the
+    // one the user works in.
+    if (ctx.isModalWindow())
+        setWritesStored(false);
     // The token was read from the credential store before the window opened, so a stored
     // session counts as logged in before any request.
     if (SecretStore *secrets = ctx.secrets())
@@ -87,7 +91,7 @@ QCoro::Task<> AuthStore::login(QJsonObject credentials, std::optional<QJsonObjec
         if (token.isEmpty() || !answer.value(QStringLiteral("account")).isObject())
             throw RequestError(QStringLiteral("The server's login answer has no account or token"));
 
-        if (SecretStore *secrets = m_ctx.secrets()) {
+        if (SecretStore *secrets = m_ctx.isModalWindow() ? nullptr : m_ctx.secrets()) {
             // The credential store outlives this window: never resume into a closed one.
             const QString key = SessionSecrets::tokenKey();
             co_await whileAlive(this, secrets->write(key, token));
@@ -138,7 +142,7 @@ void AuthStore::clearSession()
 {
     const bool wasAuthed = isAuthed();
     reset();
-    if (SecretStore *secrets = m_ctx.secrets())
+    if (SecretStore *secrets = m_ctx.isModalWindow() ? nullptr : m_ctx.secrets())
         spawn(secrets->remove(SessionSecrets::tokenKey()));
     if (wasAuthed)
         Q_EMIT sessionChanged();

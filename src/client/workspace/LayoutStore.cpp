@@ -1,4 +1,5 @@
 #include "LayoutStore.h"
+#include "WidgetRegistry.h"
 
 #include <client/app/AppContext.h>
 #include <client/app/LocalStorage.h>
@@ -55,6 +56,69 @@ LayoutStore::LayoutStore(AppContext &ctx)
     , m_ownsStorage(!isSecondaryWindow(ctx.windowLabel()))
 {
     loadFromStorage();
+    // The main window takes back the tabs its detached windows return.
+    if (m_ownsStorage && ctx.storage()) {
+        LocalStorage *storage = ctx.storage();
+        connect(storage, &LocalStorage::changed, this, [this, storage](const QString &key) {
+            if (key != QLatin1String(kReattachKey))
+                return;
+            const auto text = storage->value(key);
+            if (!text)
+                return; // the request was taken
+            const QJsonObject request = QJsonDocument::fromJson(text->toUtf8()).object();
+            const QString tabId = request.value(QStringLiteral("tabId")).toString();
+            const QString type = request.value(QStringLiteral("type")).toString();
+            if (tabId.isEmpty() || type.isEmpty()) {
+                qCWarning(lcLayout).noquote() << "⚠️ Ignored a malformed request to return a tab:" << text->left(200);
+            } else {
+                reattachTab(tabId, type, request.value(QStringLiteral("title")).toString(), request.value(QStringLiteral("state")).toObject());
+            }
+            storage->remove(key);
+        });
+    }
+}
+
+bool LayoutStore::requestReattach(const QString &tabId, const QString &type, const QString &title, const QJsonObject &state)
+{
+    LocalStorage *storage = m_ctx.storage();
+    if (!storage)
+        return false;
+    const QJsonObject request{{QStringLiteral("tabId"), tabId}, {QStringLiteral("type"), type}, {QStringLiteral("title"), title},
+                              {QStringLiteral("state"), state}, {QStringLiteral("at"), now()}};
+    return storage->setValue(QString::fromLatin1(kReattachKey), QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+}
+
+bool LayoutStore::reattachTab(const QString &tabId, const QString &type, const QString &title, const QJsonObject &state)
+{
+    // Already back (a request seen twice): just bring it forward.
+    if (Panel *holder = m_current.panelOfTab(tabId)) {
+        setActiveTab(holder->id, tabId);
+        return true;
+    }
+    Panel *panel = nullptr;
+    if (const WidgetDefinition *widget = findWidget(type))
+        for (const QString &allowed : widget->allowedPanels)
+            if ((panel = m_current.panel(allowed)))
+                break;
+    if (!panel && !m_current.panels.isEmpty())
+        panel = &m_current.panels.first();
+    if (!panel)
+        return false;
+    Tab tab;
+    tab.id = tabId;
+    tab.type = type;
+    tab.title = title.isEmpty() ? (findWidget(type) ? findWidget(type)->title : type) : title;
+    tab.state = state;
+    tab.isActive = true;
+    tab.lastActive = now();
+    for (Tab &other : panel->tabs)
+        other.isActive = false;
+    panel->tabs.append(tab);
+    panel->activeTabId = tab.id;
+    m_tabStates.insert(tabId, state);
+    saveLayoutToStorage();
+    Q_EMIT layoutChanged();
+    return true;
 }
 
 LayoutStore::~LayoutStore() = default;

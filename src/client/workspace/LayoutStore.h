@@ -29,6 +29,8 @@ public:
     static constexpr auto kCurrentLayoutKey = "quorbex:current-layout";
     static constexpr auto kTabStatesKey = "quorbex:tab-states";
     static constexpr auto kSavedLayoutsKey = "quorbex:saved-layouts";
+    /// A detached window asks the main window to take its tab back: {tabId, type, title, state, at}.
+    static constexpr auto kReattachKey = "quorbex:reattach-request";
 
     /// Reads the stored state at once, so there is always a current layout.
     explicit LayoutStore(AppContext &ctx);
@@ -56,6 +58,11 @@ public:
     /// Opens the tab in its own native window and, once the shell has made it, takes it
     /// out of the layout while keeping its state for the new window. Never throws.
     QCoro::Task<> detachTabToWindow(QString tabId);
+    /// Puts a tab that was detached back into the widget's first allowed panel, with its latest
+    /// state, and brings it forward. False when no panel can take it.
+    bool reattachTab(const QString &tabId, const QString &type, const QString &title, const QJsonObject &state);
+    /// From a detached window: asks the main window to take the tab back.
+    bool requestReattach(const QString &tabId, const QString &type, const QString &title, const QJsonObject &state);
 
     /// In-place edits of the tab row (pin toggle, drag reorder); both persist.
     void setTabPinned(const QString &tabId, bool pinned);

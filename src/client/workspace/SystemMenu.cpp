@@ -1,5 +1,7 @@
 #include "SystemMenu.h"
 
+#include <client/app/ModalWindows.h>
+
 #include "Shortcuts.h"
 #include "WidgetRegistry.h"
 
@@ -109,6 +111,7 @@ QList<AccountNode> buildAccountNodes(const QJsonArray &activeBrokers, const QStr
 SystemMenu::SystemMenu(AppContext &ctx, QWidget *parent)
     : QWidget(parent)
     , m_ctx(ctx)
+    , m_modals(new ModalWindows(ctx, this))
     , m_tree(new MenuTree(this))
 {
     setObjectName(QStringLiteral("SystemMenu"));
@@ -155,6 +158,11 @@ SystemMenu::SystemMenu(AppContext &ctx, QWidget *parent)
         rebuild();
     });
     rebuild();
+}
+
+ModalWindows &SystemMenu::modals() const
+{
+    return *m_modals;
 }
 
 void SystemMenu::rebuild()
@@ -252,6 +260,12 @@ void SystemMenu::switchTo(const QJsonObject &entry)
 
 QMenu *SystemMenu::contextMenuFor(QTreeWidgetItem *item)
 {
+    if (item && item->data(0, kKindRole).toString() == QLatin1String("accounts")) {
+        auto *menu = new QMenu(this);
+        menu->setAccessibleName(QStringLiteral("Acciones de cuentas"));
+        menu->addAction(QStringLiteral("Conectar nueva cuenta"), this, &SystemMenu::openConnectWindow);
+        return menu;
+    }
     if (!item || item->data(0, kKindRole).toString() != QLatin1String("account"))
         return nullptr;
     QJsonObject entry = item->data(0, kPayloadRole).toJsonObject();
@@ -263,6 +277,16 @@ QMenu *SystemMenu::contextMenuFor(QTreeWidgetItem *item)
     menu->addSeparator();
     menu->addAction(QStringLiteral("Eliminar cuenta"), this, [this, entry] { removeEntry(entry); });
     return menu;
+}
+
+void SystemMenu::openConnectWindow()
+{
+    ModalWindows::Options options;
+    options.width = 700;
+    options.height = 700;
+    options.title = QStringLiteral("Conectar a nueva cuentas");
+    spawn(m_modals->openModal(QStringLiteral("/auth/connect"), QJsonObject{}, options),
+          [](const std::exception &e) { qCWarning(lcMenu).noquote() << "❌ Error abriendo modal de conexión:" << e.what(); });
 }
 
 void SystemMenu::connectEntry(const QJsonObject &entry)

@@ -14,6 +14,7 @@ class QTreeWidgetItem;
 namespace qb {
 
 class AppContext;
+class ModalWindows;
 
 /// One node of the accounts branch: a broker with its accounts.
 struct AccountNode
@@ -37,6 +38,10 @@ class SystemMenu final : public QWidget
     Q_OBJECT
 public:
     explicit SystemMenu(AppContext &ctx, QWidget *parent = nullptr);
+    /// "Conectar nueva cuenta": the account connection window.
+    void openConnectWindow();
+    /// The form windows this menu opened.
+    [[nodiscard]] ModalWindows &modals() const;
 
     [[nodiscard]] QTreeWidget *tree() const { return m_tree; }
     void rebuild();
@@ -56,6 +61,7 @@ private:
     void applyLogo(QTreeWidgetItem *item, const QString &address, const QString &name);
 
     AppContext &m_ctx;
+    ModalWindows *m_modals;
     QTreeWidget *m_tree;
     QTreeWidgetItem *m_selected = nullptr;
     bool m_rebuilding = false;
