@@ -3,6 +3,9 @@
 #include "TestSupport.h"
 
 #include <client/accounts/AuthPanel.h>
+#include <client/accounts/ConnectModal.h>
+#include <client/app/ModalWindows.h>
+#include <client/workspace/SystemMenu.h>
 #include <client/app/LocalStorage.h>
 #include <client/app/Logging.h>
 #include <client/app/ThemeStore.h>
@@ -23,6 +26,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -196,4 +200,55 @@ TEST(LoginE2E, TheLoginTabOfALoggedInWindowSwitchesAccountsOnlyOnSuccess)
     EXPECT_NE(auth.token(), liveToken);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ws.isConnected() && ws.currentUrl() != liveUrl; }, 15000));
     EXPECT_TRUE(ws.currentUrl().endsWith(auth.token()));
+}
+
+TEST(LoginE2E, TheConnectionWindowAddsAnAccountWhileTheMainWindowKeepsItsSession)
+{
+    test::SimProcess sim;
+    QString error;
+    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    QTemporaryDir profile;
+    ShellOptions options;
+    ASSERT_TRUE(sim.terminalOptions(profile.path(), true, &options, &error)) << error.toStdString();
+    Shell shell(options);
+    ASSERT_TRUE(shell.start(&error)) << error.toStdString();
+    ShellWindow *main = shell.window("main");
+    AppContext &ctx = main->client().context();
+    auto &auth = ctx.store<AuthStore>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return auth.isAuthed(); }, 15000));
+    SystemMenu *menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = main->findChild<SystemMenu *>()) != nullptr; }, 10000));
+    const QString liveToken = auth.token();
+    const int before = int(ctx.store<BrokerStore>().activeBrokers().size());
+
+    // "Conectar nueva cuenta": a real window of its own, 700 × 700, opened on the stored broker.
+    menu->openConnectWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->modals().getOpenWindows().size() == 1; }, 5000));
+    const QString label = menu->modals().getOpenWindows().first();
+    ShellWindow *window = shell.window(label);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Conectar a nueva cuentas");
+    EXPECT_EQ(window->size(), QSize(700, 700));
+    ConnectModal *modal = window->findChild<ConnectModal *>();
+    ASSERT_NE(modal, nullptr);
+    LoginForm *form = modal->loginForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->loginField()->isVisible(); }, 5000));
+    QTest::keyClicks(form->loginField(), "5001002");
+    QTest::keyClicks(form->passwordField(), "Demo#2027");
+    form->submit();
+
+    // The window closes itself; the main window lists the account at once and keeps its own session.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.window(label) == nullptr; }, 15000)) << "the connection window stayed open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.store<BrokerStore>().activeBrokers().size() == before + 1; }, 5000));
+    EXPECT_EQ(ctx.store<BrokerStore>().activeBrokers().last().toObject().value("login").toString(), "5001002");
+    EXPECT_EQ(auth.token(), liveToken);
+    EXPECT_EQ(auth.loggedUser().value("login").toVariant().toString(), sim.value("demo_login"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->modals().getOpenWindows().isEmpty(); }, 2000)); // closed, no longer tracked
+    EXPECT_TRUE(menu->tree()->topLevelItem(0)->text(0).contains(QString::number(before + 1)));
+
+    // A window started now, as after a restart, starts on the main window's session, not the connected one.
+    ShellWindow *fresh = shell.window("main");
+    fresh->reload();
+    AppContext &again = fresh->client().context();
+    EXPECT_EQ(again.store<AuthStore>().loggedUser().value("login").toVariant().toString(), sim.value("demo_login"));
 }
