@@ -308,6 +308,8 @@ TEST(DemoForm, RulesDefaultsAndTheBodySent)
     QTest::qWait(10);
     EXPECT_TRUE(toasts.last().contains("already used")) << toasts.last().toStdString();
     EXPECT_EQ(form.field(DemoForm::Field::FirstName)->text(), "Ana");
+    form.resize(700, 820);
+    ASSERT_TRUE(form.grab().save(test::artifactPath("demo-form.png")));
 }
 
 TEST(BalanceStore, EveryAccountSwitchEmptiesIt)

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -35,6 +36,20 @@ bool isEmail(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)"));
     return pattern.match(text).hasMatch();
+}
+
+/// The reveal toggle's icon, drawn from a glyph so it follows no icon theme.
+QIcon glyphIcon(const QString &glyph, const QColor &color)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    QFont f = p.font();
+    f.setPixelSize(22);
+    p.setFont(f);
+    p.setPen(color);
+    p.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+    return QIcon(pixmap);
 }
 
 QLabel *sectionTitle(const QString &text, QWidget *parent)
@@ -170,8 +185,8 @@ DemoForm::DemoForm(AppContext &ctx, QWidget *parent)
         QLineEdit *secret = line(f, title);
         secret->setEchoMode(QLineEdit::Password);
         // Reveal toggle inside the field.
-        QAction *reveal = secret->addAction(QIcon(), QLineEdit::TrailingPosition);
-        reveal->setText(QStringLiteral("👁"));
+        QAction *reveal = secret->addAction(glyphIcon(QStringLiteral("👁"), palette().color(QPalette::Text)), QLineEdit::TrailingPosition);
+        reveal->setText(QStringLiteral("Show password"));
         reveal->setToolTip(QStringLiteral("Show password"));
         reveal->setCheckable(true);
         connect(reveal, &QAction::toggled, secret, [secret, reveal](bool on) {
