@@ -1,8 +1,12 @@
 #include "RootView.h"
 
+#include "AppUpdate.h"
+#include "UpdateScreens.h"
+
 #include <client/app/AppContext.h>
 #include <client/app/ConfirmDialogHost.h>
 #include <client/app/NotificationHost.h>
+#include <client/app/Tasks.h>
 #include <client/app/ThemeStore.h>
 
 #include <QResizeEvent>
@@ -27,6 +31,8 @@ RootView::RootView(AppContext &ctx, QWidget *routedView, QWidget *parent)
 
     m_notifications = new NotificationHost(ctx, this);
     m_confirm = new ConfirmDialogHost(ctx, this);
+    m_update = new AppUpdate(ctx, QString::fromLatin1(version::kAppKey), this);
+    connect(m_update, &AppUpdate::changed, this, &RootView::showUpdateScreen);
     m_updateSlot = new QStackedWidget(this);
     m_updateSlot->setObjectName(QStringLiteral("UpdateScreens"));
     m_updateSlot->hide();
@@ -43,6 +49,80 @@ RootView::RootView(AppContext &ctx, QWidget *routedView, QWidget *parent)
 void RootView::mounted()
 {
     m_ctx.store<ThemeStore>().initializeTheme();
+    // The confirmation of an update first (only the first window after the restart sees it),
+    // then this version's standing with the central service.
+    const AppUpdate::Success success = AppUpdate::checkUpdateSuccess(m_ctx.storage());
+    if (success.wasUpdated) {
+        auto *overlay = new UpdateSuccessOverlay(m_ctx, success.version, m_updateSlot);
+        connect(overlay, &UpdateSuccessOverlay::closed, this, [this, overlay] {
+            overlay->deleteLater();
+            m_success = nullptr;
+            showUpdateScreen();
+        });
+        m_success = overlay;
+        showUpdateScreen();
+    }
+    if (m_ctx.hasShell())
+        spawn(m_update->checkForUpdates());
+}
+
+QWidget *RootView::currentUpdateScreen() const
+{
+    return m_updateSlot->currentIndex() >= 0 ? m_updateSlot->currentWidget() : nullptr;
+}
+
+void RootView::setScreen(QWidget *screen)
+{
+    if (!screen) {
+        while (m_updateSlot->count() > 0)
+            m_updateSlot->removeWidget(m_updateSlot->widget(0));
+        return;
+    }
+    if (m_updateSlot->indexOf(screen) < 0)
+        m_updateSlot->addWidget(screen);
+    m_updateSlot->setCurrentWidget(screen);
+    m_updateSlot->setVisible(true);
+    m_updateSlot->setGeometry(rect());
+    m_updateSlot->raise();
+    screen->setFocus(Qt::OtherFocusReason);
+}
+
+void RootView::showUpdateScreen()
+{
+    const QString state = m_update->uiState();
+    if (state != m_screenState) {
+        // A new state, a new screen; the old one goes.
+        if (m_screen) {
+            m_updateSlot->removeWidget(m_screen);
+            m_screen->deleteLater();
+            m_screen = nullptr;
+        }
+        m_screenState = state;
+        const std::optional<VersionInfo> &info = m_update->versionInfo();
+        if (state == QLatin1String("available") && info) {
+            auto *modal = new OptionalUpdateModal(*info, m_updateSlot);
+            connect(modal, &OptionalUpdateModal::updateNow, this, [this] { spawn(m_update->performUpdate()); });
+            connect(modal, &OptionalUpdateModal::dismissed, m_update, &AppUpdate::dismissUpdate);
+            m_screen = modal;
+        } else if (state == QLatin1String("forced") && info) {
+            auto *modal = new ForcedUpdateModal(*info, m_updateSlot);
+            connect(modal, &ForcedUpdateModal::updateNow, this, [this] { spawn(m_update->performUpdate()); });
+            m_screen = modal;
+        } else if (state == QLatin1String("blocked") && info) {
+            m_screen = new BlockedScreen(*info, m_updateSlot);
+        } else if (state == QLatin1String("updating")) {
+            m_screen = new UpdatingOverlay(m_updateSlot);
+        }
+    }
+    if (auto *progress = qobject_cast<UpdatingOverlay *>(m_screen))
+        progress->setProgress(m_update->downloadProgress());
+    // The blocking screen covers everything; otherwise the confirmation comes first.
+    QWidget *top = state == QLatin1String("blocked") ? m_screen : (m_success ? m_success : m_screen);
+    if (!top) {
+        setScreen(nullptr);
+        return;
+    }
+    setScreen(top);
 }
 
 void RootView::resizeEvent(QResizeEvent *event)
