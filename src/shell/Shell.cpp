@@ -5,6 +5,8 @@
 #include "CommandArgs.h"
 #include "DeviceInfo.h"
 #include "ShellWindow.h"
+#include "UpdatePackage.h"
+#include "Updater.h"
 
 #include <client/accounts/AutoLogin.h>
 #include <client/app/LocalStorage.h>
@@ -57,6 +59,8 @@ Shell::~Shell()
 
 bool Shell::start(QString *error)
 {
+    // A start of a newly installed version: the one it replaced is no longer kept.
+    Updater::removeReplaced(m_options.installTarget.isEmpty() ? Updater::defaultInstallTarget() : m_options.installTarget);
     if (!m_storage->isOpen()) {
         *error = QStringLiteral("local storage could not be opened in %1").arg(m_options.dataDir);
         return false;
@@ -217,9 +221,30 @@ QProcessEnvironment Shell::restartEnvironment() const
     return environment;
 }
 
+QCoro::Task<std::optional<UpdateHandle>> Shell::checkUpdate()
+{
+    Updater updater(m_options.config, updaterSettings());
+    QCoro::Task<std::optional<UpdateHandle>> checking = updater.check();
+    co_return co_await std::move(checking);
+}
+
+QCoro::Task<> Shell::downloadAndInstall(UpdateHandle update, std::function<void(UpdateEvent, qint64)> onEvent)
+{
+    Updater updater(m_options.config, updaterSettings());
+    QCoro::Task<> installing = updater.downloadAndInstall(std::move(update), std::move(onEvent));
+    co_await std::move(installing);
+}
+
+Updater::Settings Shell::updaterSettings() const
+{
+    return {Updater::manifestUrlFor(m_options.config.centralUrl), m_options.updatePublicKey, appVersion(),
+            m_options.installTarget.isEmpty() ? Updater::defaultInstallTarget() : m_options.installTarget, update::currentPlatformKey()};
+}
+
 void Shell::restart()
 {
-    const QString program = QCoreApplication::applicationFilePath();
+    // The installed file: after an update, the new version (and an AppImage rather than its mount).
+    const QString program = updaterSettings().installTarget;
     QProcess process;
     process.setProgram(program);
     process.setArguments(QCoreApplication::arguments().mid(1));

@@ -3,6 +3,7 @@
 #include <client/app/DeploymentConfig.h>
 #include <client/app/SecretStore.h>
 #include <client/app/ShellBridge.h>
+#include <shell/Updater.h>
 
 #include <QMap>
 #include <QObject>
@@ -31,6 +32,11 @@ struct ShellOptions
     QString autoServer;
     QString autoLogin;
     QString autoPassword;
+    /// The minisign public key updates must be signed with (Base64 of the key file); empty:
+    /// updates are refused.
+    QString updatePublicKey;
+    /// The file an update replaces; empty: this executable, or the AppImage it runs from.
+    QString installTarget;
 };
 
 /// The desktop shell: owns the process-wide services and every native window by label,
@@ -60,6 +66,8 @@ public:
     [[nodiscard]] QByteArray asset(const QString &path) const override;
     void closeWindow(const QString &label) override;
     void restart() override;
+    QCoro::Task<std::optional<UpdateHandle>> checkUpdate() override;
+    QCoro::Task<> downloadAndInstall(UpdateHandle update, std::function<void(UpdateEvent, qint64)> onEvent) override;
     /// What a restart runs: this program with its arguments, and the environment that
     /// carries a scripted start's password again (never on the command line).
     [[nodiscard]] QProcessEnvironment restartEnvironment() const;
@@ -70,6 +78,7 @@ public:
     [[nodiscard]] SecretStore &secrets() { return *m_secrets; }
 
 private:
+    [[nodiscard]] Updater::Settings updaterSettings() const;
     ShellResult createWindow(const QJsonObject &args);
     ShellResult closeOrFocus(const QString &command, const QJsonObject &args);
     ShellWindow *openWindow(const QString &label, const QString &url);

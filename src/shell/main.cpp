@@ -64,7 +64,8 @@ int main(int argc, char **argv)
     const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Log in on this trading server at start (with --login)."), QStringLiteral("server"));
     const QCommandLineOption login(QStringLiteral("login"), QStringLiteral("Account login for --server."), QStringLiteral("login"));
     const QCommandLineOption passwordFile(QStringLiteral("password-file"), QStringLiteral("Read the password for --login from this file (or QUORBEX_PASSWORD)."), QStringLiteral("file"));
-    parser.addOptions({centralUrl, ipUrl, caFile, secretStore, server, login, passwordFile});
+    const QCommandLineOption updateKey(QStringLiteral("update-pubkey"), QStringLiteral("Minisign public key (Base64 of the key file) updates must be signed with (or QUORBEX_UPDATE_PUBKEY)."), QStringLiteral("key"));
+    parser.addOptions({centralUrl, ipUrl, caFile, secretStore, server, login, passwordFile, updateKey});
 
     // --help and --version answer without a display.
     if (asksForInformationOnly(argc, argv)) {
@@ -93,6 +94,9 @@ int main(int argc, char **argv)
     };
     if (parser.isSet(centralUrl))
         options.config.centralUrl = parser.value(centralUrl);
+    // The update signing key: a deployment setting, from the build, the environment or the command line.
+    options.updatePublicKey = parser.isSet(updateKey) ? parser.value(updateKey)
+                                                      : qEnvironmentVariable("QUORBEX_UPDATE_PUBKEY", QStringLiteral(QUORBEX_UPDATE_PUBKEY));
     if (parser.isSet(ipUrl))
         options.config.publicIpUrl = parser.value(ipUrl);
     const QString ca = parser.isSet(caFile) ? parser.value(caFile) : qEnvironmentVariable("QUORBEX_CA_FILE");

@@ -76,7 +76,16 @@ bool CentralService::buildPackages(const QString &appKey, QString &error)
     for (const QString &platform : kPlatformKeys) {
         const QString name = QStringLiteral("%1-%2-%3.tar.gz").arg(appKey, version, platform);
         const QString path = QDir(m_packageDir).filePath(name);
-        const QByteArray bytes = packageBytes(appKey, version, platform);
+        // A published file (a real build, in end-to-end tests) or the stand-in archive.
+        QByteArray bytes = packageBytes(appKey, version, platform);
+        if (const QString file = u.value(QStringLiteral("package_file")).toString(); !file.isEmpty()) {
+            QFile source(file);
+            if (!source.open(QIODevice::ReadOnly)) {
+                error = QStringLiteral("cannot read the package file %1").arg(file);
+                return false;
+            }
+            bytes = source.readAll();
+        }
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
             error = QStringLiteral("cannot write %1").arg(path);
@@ -102,7 +111,8 @@ bool CentralService::publishUpdate(const QString &appKey, const QJsonObject &upd
     }
     m_update.insert(appKey, QJsonObject{{QStringLiteral("version"), version},
                                         {QStringLiteral("notes"), update.value(QStringLiteral("notes")).toString()},
-                                        {QStringLiteral("pub_date"), pubDate}});
+                                        {QStringLiteral("pub_date"), pubDate},
+                                        {QStringLiteral("package_file"), update.value(QStringLiteral("package_file")).toString()}});
     return buildPackages(appKey, error);
 }
 

@@ -73,6 +73,7 @@ bool SimProcess::terminalOptions(const QString &dataDir, bool scripted, ShellOpt
     options->secretMode = SecretStore::Mode::Memory;
     options->config.centralUrl = value("central_url");
     options->config.publicIpUrl = value("public_ip_url");
+    options->updatePublicKey = value("update_pubkey");
     if (scripted) {
         options->autoServer = value("broker_server");
         options->autoLogin = value("demo_login");
@@ -81,7 +82,7 @@ bool SimProcess::terminalOptions(const QString &dataDir, bool scripted, ShellOpt
     return options->config.addCaFile(value("ca_file"), error);
 }
 
-bool SimProcess::admin(const QString &path, const QJsonObject &body) const
+bool SimProcess::admin(const QString &path, const QJsonObject &body, const QByteArray &method) const
 {
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(value("central_url") + path));
@@ -90,7 +91,7 @@ bool SimProcess::admin(const QString &path, const QJsonObject &body) const
     request.setSslConfiguration(tls);
     request.setRawHeader("X-Admin-Key", value("admin_key").toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QNetworkReply *reply = network.sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
     const bool done = QTest::qWaitFor([&] { return reply->isFinished(); }, 10000);
     const bool ok = done && reply->error() == QNetworkReply::NoError;
     delete reply;

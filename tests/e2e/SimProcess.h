@@ -29,7 +29,7 @@ public:
     /// in to the demo account at start; secrets stay in memory. False (with the reason) on failure.
     bool terminalOptions(const QString &dataDir, bool scripted, ShellOptions *options, QString *error) const;
     /// A call to the services' admin interface (faults, feed controls); true when it succeeded.
-    bool admin(const QString &path, const QJsonObject &body = {}) const;
+    bool admin(const QString &path, const QJsonObject &body = {}, const QByteArray &method = QByteArrayLiteral("POST")) const;
 
 private:
     QTemporaryDir m_dir;
