@@ -27,7 +27,8 @@ QCoro::Task<QJsonValue> request(AppContext &ctx, Store &store, int &running, con
         call.method = &endpoint;
         call.params = std::move(params);
         call.body = std::move(body);
-        const QJsonValue answer = co_await apiRequest(ctx, std::move(call));
+        QCoro::Task<QJsonValue> sending = apiRequest(ctx, std::move(call));
+        const QJsonValue answer = co_await std::move(sending);
         store.set(QStringLiteral("isLoading"), --running > 0);
         co_return answer;
     } catch (...) {
@@ -57,7 +58,8 @@ AccountStore::AccountStore(AppContext &ctx)
 QCoro::Task<QJsonValue> AccountStore::run(const char *what, const Endpoint &endpoint, QJsonObject params, std::optional<QJsonValue> body)
 {
     try {
-        co_return co_await request(m_ctx, *this, m_running, endpoint, std::move(params), std::move(body));
+        QCoro::Task<QJsonValue> task = request(m_ctx, *this, m_running, endpoint, std::move(params), std::move(body));
+        co_return co_await std::move(task);
     } catch (const std::exception &e) {
         qCWarning(lcAccounts).noquote() << "❌ Error" << what << e.what();
         throw;
@@ -80,7 +82,8 @@ void AccountStore::upsert(const QJsonObject &record)
 
 QCoro::Task<QJsonValue> AccountStore::getAccounts(QJsonObject query)
 {
-    const QJsonValue answer = co_await run("loading accounts:", endpoint("accounts", "list"), std::move(query), std::nullopt);
+    QCoro::Task<QJsonValue> task = run("loading accounts:", endpoint("accounts", "list"), std::move(query), std::nullopt);
+    const QJsonValue answer = co_await std::move(task);
     const QJsonObject o = answer.toObject();
     patch({{QStringLiteral("accounts"), o.value(QStringLiteral("items")).toArray()},
            {QStringLiteral("meta"), o.contains(QStringLiteral("meta")) ? o.value(QStringLiteral("meta")) : QJsonValue(kDefaultMeta)}});
@@ -89,7 +92,8 @@ QCoro::Task<QJsonValue> AccountStore::getAccounts(QJsonObject query)
 
 QCoro::Task<QJsonValue> AccountStore::createAccount(QJsonObject body)
 {
-    const QJsonValue answer = co_await run("creating account:", endpoint("accounts", "create"), {}, QJsonValue(body));
+    QCoro::Task<QJsonValue> task = run("creating account:", endpoint("accounts", "create"), {}, QJsonValue(body));
+    const QJsonValue answer = co_await std::move(task);
     QJsonArray list = accounts();
     list.append(answer);
     set(QStringLiteral("accounts"), list);
@@ -98,7 +102,8 @@ QCoro::Task<QJsonValue> AccountStore::createAccount(QJsonObject body)
 
 QCoro::Task<QJsonValue> AccountStore::createAccountDemo(QJsonObject body)
 {
-    const QJsonValue answer = co_await run("creating demo account:", endpoint("accounts", "createDemo"), {}, QJsonValue(body));
+    QCoro::Task<QJsonValue> task = run("creating demo account:", endpoint("accounts", "createDemo"), {}, QJsonValue(body));
+    const QJsonValue answer = co_await std::move(task);
     QJsonArray list = accounts();
     list.append(answer);
     set(QStringLiteral("accounts"), list);
@@ -109,7 +114,8 @@ QCoro::Task<QJsonValue> AccountStore::updateAccount(QJsonObject body)
 {
     QJsonObject params;
     params.insert(QStringLiteral("id"), body.value(QStringLiteral("id")));
-    const QJsonValue answer = co_await run("updating account:", endpoint("accounts", "update"), params, QJsonValue(body));
+    QCoro::Task<QJsonValue> task = run("updating account:", endpoint("accounts", "update"), params, QJsonValue(body));
+    const QJsonValue answer = co_await std::move(task);
     upsert(answer.toObject());
     co_return answer;
 }
@@ -118,7 +124,8 @@ QCoro::Task<QJsonValue> AccountStore::deleteAccount(QJsonValue accountId)
 {
     QJsonObject params;
     params.insert(QStringLiteral("id"), accountId);
-    const QJsonValue answer = co_await run("deleting account:", endpoint("accounts", "delete"), params, std::nullopt);
+    QCoro::Task<QJsonValue> task = run("deleting account:", endpoint("accounts", "delete"), params, std::nullopt);
+    const QJsonValue answer = co_await std::move(task);
     QJsonArray kept;
     for (const QJsonValue &a : accounts())
         if (idText(a.toObject().value(QStringLiteral("id"))) != idText(accountId))
@@ -131,7 +138,8 @@ QCoro::Task<QJsonValue> AccountStore::getDetailsAccount(QJsonValue accountId)
 {
     QJsonObject params;
     params.insert(QStringLiteral("id"), accountId);
-    const QJsonValue answer = co_await run("loading account:", endpoint("accounts", "details"), params, std::nullopt);
+    QCoro::Task<QJsonValue> task = run("loading account:", endpoint("accounts", "details"), params, std::nullopt);
+    const QJsonValue answer = co_await std::move(task);
     set(QStringLiteral("account"), answer);
     co_return answer;
 }
@@ -140,7 +148,8 @@ QCoro::Task<QJsonValue> AccountStore::getByLogin(QJsonValue login)
 {
     QJsonObject params;
     params.insert(QStringLiteral("login"), login);
-    co_return co_await run("finding account:", endpoint("accounts", "findByParam"), params, std::nullopt);
+    QCoro::Task<QJsonValue> task = run("finding account:", endpoint("accounts", "findByParam"), params, std::nullopt);
+    co_return co_await std::move(task);
 }
 
 TradingGroupStore::TradingGroupStore(AppContext &ctx)
@@ -156,12 +165,14 @@ TradingGroupStore::TradingGroupStore(AppContext &ctx)
 
 QCoro::Task<QJsonValue> TradingGroupStore::run(const Endpoint &endpoint, QJsonObject params, std::optional<QJsonValue> body)
 {
-    co_return co_await request(m_ctx, *this, m_running, endpoint, std::move(params), std::move(body));
+    QCoro::Task<QJsonValue> task = request(m_ctx, *this, m_running, endpoint, std::move(params), std::move(body));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<QJsonValue> TradingGroupStore::getDemosTradingGroups()
 {
-    const QJsonValue answer = co_await run(endpoint("tradingGroup", "listDemo"), {}, std::nullopt);
+    QCoro::Task<QJsonValue> task = run(endpoint("tradingGroup", "listDemo"), {}, std::nullopt);
+    const QJsonValue answer = co_await std::move(task);
     // A list, or a page whose `data` is the list.
     set(QStringLiteral("tradingGroups"), answer.isArray() ? answer.toArray() : answer.toObject().value(QStringLiteral("data")).toArray());
     co_return answer;
@@ -169,28 +180,32 @@ QCoro::Task<QJsonValue> TradingGroupStore::getDemosTradingGroups()
 
 QCoro::Task<QJsonValue> TradingGroupStore::getTradingGroups(QJsonObject query)
 {
-    const QJsonValue answer = co_await run(endpoint("tradingGroup", "list"), std::move(query), std::nullopt);
+    QCoro::Task<QJsonValue> task = run(endpoint("tradingGroup", "list"), std::move(query), std::nullopt);
+    const QJsonValue answer = co_await std::move(task);
     set(QStringLiteral("tradingGroups"), answer.toObject().value(QStringLiteral("data")).toArray());
     co_return answer;
 }
 
 QCoro::Task<QJsonValue> TradingGroupStore::getTradingGroupTree()
 {
-    const QJsonValue answer = co_await run(endpoint("tradingGroup", "tree"), {}, std::nullopt);
+    QCoro::Task<QJsonValue> task = run(endpoint("tradingGroup", "tree"), {}, std::nullopt);
+    const QJsonValue answer = co_await std::move(task);
     set(QStringLiteral("treeTradingGroups"), answer.toArray());
     co_return answer;
 }
 
 QCoro::Task<QJsonValue> TradingGroupStore::createTradingGroup(QJsonObject body)
 {
-    co_return co_await run(endpoint("tradingGroup", "create"), {}, QJsonValue(body));
+    QCoro::Task<QJsonValue> task = run(endpoint("tradingGroup", "create"), {}, QJsonValue(body));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<QJsonValue> TradingGroupStore::updateTradingGroup(QJsonValue groupId, QJsonObject body)
 {
     QJsonObject params;
     params.insert(QStringLiteral("id"), groupId);
-    co_return co_await run(endpoint("tradingGroup", "update"), params, QJsonValue(body));
+    QCoro::Task<QJsonValue> task = run(endpoint("tradingGroup", "update"), params, QJsonValue(body));
+    co_return co_await std::move(task);
 }
 
 BalanceStore::BalanceStore(AppContext &ctx)
@@ -207,7 +222,8 @@ BalanceStore::BalanceStore(AppContext &ctx)
 QCoro::Task<QJsonValue> BalanceStore::getHistoryBalances(QJsonValue accountId, QJsonObject query)
 {
     query.insert(QStringLiteral("id"), accountId);
-    const QJsonValue answer = co_await request(m_ctx, *this, m_running, endpoint("accounts", "movements"), std::move(query), std::nullopt);
+    QCoro::Task<QJsonValue> task = request(m_ctx, *this, m_running, endpoint("accounts", "movements"), std::move(query), std::nullopt);
+    const QJsonValue answer = co_await std::move(task);
     const QJsonObject o = answer.toObject();
     patch({{QStringLiteral("movements"), o.value(QStringLiteral("items")).toArray()},
            {QStringLiteral("meta"), o.contains(QStringLiteral("meta")) ? o.value(QStringLiteral("meta")) : QJsonValue(kDefaultMeta)}});
@@ -219,9 +235,11 @@ QCoro::Task<QJsonValue> BalanceStore::operate(const Endpoint &operation, const c
     try {
         QJsonObject params;
         params.insert(QStringLiteral("id"), accountId);
-        const QJsonValue answer = co_await request(m_ctx, *this, m_running, operation, params, QJsonValue(body));
+        QCoro::Task<QJsonValue> task = request(m_ctx, *this, m_running, operation, params, QJsonValue(body));
+        const QJsonValue answer = co_await std::move(task);
         // The operation's own fields become the reload's query.
-        co_await getHistoryBalances(accountId, body);
+        QCoro::Task<QJsonValue> reload = getHistoryBalances(accountId, body);
+        co_await std::move(reload);
         co_return answer;
     } catch (const std::exception &e) {
         qCWarning(lcAccounts).noquote() << "❌ Error in" << name << e.what();
@@ -231,17 +249,20 @@ QCoro::Task<QJsonValue> BalanceStore::operate(const Endpoint &operation, const c
 
 QCoro::Task<QJsonValue> BalanceStore::deposit(QJsonValue accountId, QJsonObject body)
 {
-    co_return co_await operate(endpoint("accounts", "deposit"), "deposit", std::move(accountId), std::move(body));
+    QCoro::Task<QJsonValue> task = operate(endpoint("accounts", "deposit"), "deposit", std::move(accountId), std::move(body));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<QJsonValue> BalanceStore::withdraw(QJsonValue accountId, QJsonObject body)
 {
-    co_return co_await operate(endpoint("accounts", "withdraw"), "withdraw", std::move(accountId), std::move(body));
+    QCoro::Task<QJsonValue> task = operate(endpoint("accounts", "withdraw"), "withdraw", std::move(accountId), std::move(body));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<QJsonValue> BalanceStore::assignCredit(QJsonValue accountId, QJsonObject body)
 {
-    co_return co_await operate(endpoint("accounts", "assignCredit"), "assignCredit", std::move(accountId), std::move(body));
+    QCoro::Task<QJsonValue> task = operate(endpoint("accounts", "assignCredit"), "assignCredit", std::move(accountId), std::move(body));
+    co_return co_await std::move(task);
 }
 
 void BalanceStore::resetBalance()

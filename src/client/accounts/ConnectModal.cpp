@@ -28,7 +28,8 @@ ConnectModal::ConnectModal(AppContext &ctx, QWidget *parent)
     auto *device = new DeviceInfoService(ctx, this);
     const QPointer<LoginForm> form(m_form);
     spawn([](QPointer<LoginForm> f, DeviceInfoService *d) -> QCoro::Task<> {
-        const auto info = co_await d->getDeviceInfo();
+        QCoro::Task<std::optional<QJsonObject>> asking = d->getDeviceInfo();
+        const auto info = co_await std::move(asking);
         if (f && info)
             f->setDeviceInfo(*info);
     }(form, device));

@@ -245,7 +245,8 @@ void DemoForm::loadGroups()
     m_pages->setCurrentIndex(0);
     const QPointer<DemoForm> self(this);
     spawn([](AppContext &c, QPointer<DemoForm> form) -> QCoro::Task<> {
-        co_await c.store<TradingGroupStore>().getDemosTradingGroups();
+        QCoro::Task<QJsonValue> loading = c.store<TradingGroupStore>().getDemosTradingGroups();
+        co_await std::move(loading);
         if (!form)
             co_return;
         const QJsonArray groups = c.store<TradingGroupStore>().tradingGroups();
@@ -311,7 +312,8 @@ void DemoForm::submit()
     const QPointer<DemoForm> self(this);
     AppContext &ctx = m_ctx;
     spawn([](AppContext &c, QPointer<DemoForm> form, QJsonObject body) -> QCoro::Task<> {
-        co_await c.store<AccountStore>().createAccountDemo(body);
+        QCoro::Task<QJsonValue> creating = c.store<AccountStore>().createAccountDemo(body);
+        co_await std::move(creating);
         c.notifications().toastSuccess(QStringLiteral("Account created successfully"));
         if (form)
             form->m_submit->setEnabled(true);

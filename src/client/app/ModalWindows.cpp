@@ -24,7 +24,8 @@ QCoro::Task<std::optional<QString>> runCommand(AppContext &ctx, QString command,
     if (!ctx.hasShell())
         co_return QString::fromLatin1("no shell in this window");
     try {
-        const ShellResult result = co_await ctx.shell().invoke(command, args);
+        QCoro::Task<ShellResult> running = ctx.shell().invoke(command, args);
+        const ShellResult result = co_await std::move(running);
         co_return result.ok ? std::nullopt : std::optional<QString>(result.error);
     } catch (const std::exception &e) {
         co_return QString::fromUtf8(e.what());
@@ -85,7 +86,8 @@ QCoro::Task<QString> ModalWindows::openModal(QString route, std::optional<QJsonO
     args.insert(QString::fromLatin1("title"), options.title);
     args.insert(QString::fromLatin1("center"), options.center);
     QPointer<ModalWindows> self(this);
-    const std::optional<QString> error = co_await runCommand(m_ctx, QString::fromLatin1("create_window"), args);
+    QCoro::Task<std::optional<QString>> creating = runCommand(m_ctx, QString::fromLatin1("create_window"), args);
+    const std::optional<QString> error = co_await std::move(creating);
     if (error) {
         qCWarning(lcModal).noquote() << "Error opening modal window:" << *error;
         throw std::runtime_error(error->toStdString());
@@ -104,7 +106,8 @@ QCoro::Task<> ModalWindows::closeModal(QString label)
     QPointer<ModalWindows> self(this);
     QJsonObject args;
     args.insert(QString::fromLatin1("label"), label);
-    const std::optional<QString> error = co_await runCommand(m_ctx, QString::fromLatin1("close_window"), args);
+    QCoro::Task<std::optional<QString>> closing = runCommand(m_ctx, QString::fromLatin1("close_window"), args);
+    const std::optional<QString> error = co_await std::move(closing);
     if (error) {
         qCWarning(lcModal).noquote() << "Error closing modal window:" << *error;
         co_return;
@@ -117,7 +120,8 @@ QCoro::Task<> ModalWindows::focusModal(QString label)
 {
     QJsonObject args;
     args.insert(QString::fromLatin1("label"), label);
-    const std::optional<QString> error = co_await runCommand(m_ctx, QString::fromLatin1("focus_window"), args);
+    QCoro::Task<std::optional<QString>> focusing = runCommand(m_ctx, QString::fromLatin1("focus_window"), args);
+    const std::optional<QString> error = co_await std::move(focusing);
     if (error)
         qCWarning(lcModal).noquote() << "Error focusing modal window:" << *error;
 }

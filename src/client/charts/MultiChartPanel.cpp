@@ -84,7 +84,10 @@ MultiChartPanel::MultiChartPanel(AppContext &ctx, const QString &initialLayout, 
     }
 
     // The charts wait for the symbol list; a failure leaves them waiting.
-    spawn([](AppContext &c) -> QCoro::Task<> { co_await c.store<SymbolsStore>().getTradeableSymbols(); }(ctx),
+    spawn([](AppContext &c) -> QCoro::Task<> {
+        QCoro::Task<QJsonValue> loading = c.store<SymbolsStore>().getTradeableSymbols();
+        co_await std::move(loading);
+    }(ctx),
           [](const std::exception &e) { qCWarning(lcMultiChart).noquote() << "Failed to load tradeable symbols:" << e.what(); });
 
     EventBus &bus = ctx.bus();

@@ -252,7 +252,8 @@ HistoryPanel::HistoryPanel(AppContext &ctx, QWidget *parent)
     if (ctx.store<SymbolsStore>().tradeableSymbols().isEmpty()) {
         const QPointer<HistoryPanel> self(this);
         spawn([](AppContext &c, QPointer<HistoryPanel> panel) -> QCoro::Task<> {
-            co_await c.store<SymbolsStore>().getTradeableSymbols();
+            QCoro::Task<QJsonValue> loading = c.store<SymbolsStore>().getTradeableSymbols();
+            co_await std::move(loading);
             if (panel) {
                 panel->showQuery();
                 panel->load();
@@ -481,7 +482,8 @@ void HistoryPanel::load()
     const QPointer<HistoryPanel> self(this);
     AppContext &ctx = m_ctx;
     spawn([](AppContext &c, QPointer<HistoryPanel> panel, quint64 mine, QJsonObject params) -> QCoro::Task<> {
-        const QJsonValue answer = co_await c.store<OrderStore>().loadHistoryOrders(params);
+        QCoro::Task<QJsonValue> loading = c.store<OrderStore>().loadHistoryOrders(params);
+        const QJsonValue answer = co_await std::move(loading);
         // Only the newest query's answer is shown.
         if (!panel || mine != panel->m_loadSerial)
             co_return;

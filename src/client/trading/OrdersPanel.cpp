@@ -304,7 +304,8 @@ void OrdersPanel::refresh()
     m_loadedLogin = account.toVariant().toString();
     AppContext &ctx = m_ctx;
     spawn([](AppContext &c, QJsonValue who) -> QCoro::Task<> {
-        co_await c.store<OrderStore>().loadPendingOrders(who);
+        QCoro::Task<QJsonValue> loading = c.store<OrderStore>().loadPendingOrders(who);
+        co_await std::move(loading);
         c.notifications().toastSuccess(QString::number(c.store<OrderStore>().pendingOrdersCount()) + QStringLiteral(" orders loaded"),
                                        QStringLiteral("Refreshed"), 2000);
     }(ctx, account),
@@ -461,7 +462,8 @@ void OrdersPanel::modifyOrder(const QString &orderId)
         const QPointer<ModifyOrderDialog> open(dialog);
         AppContext &ctx = m_ctx;
         spawn([](AppContext &c, QPointer<ModifyOrderDialog> d, QString id, QJsonValue who, QJsonObject b) -> QCoro::Task<> {
-            co_await c.store<OrderStore>().modifyOrder(id, who, b);
+            QCoro::Task<QJsonValue> modifying = c.store<OrderStore>().modifyOrder(id, who, b);
+            co_await std::move(modifying);
             c.notifications().toastSuccess(QStringLiteral("Order #") + id + QStringLiteral(" has been updated"), QStringLiteral("Order Modified"), 3000);
             if (d)
                 d->accept();
@@ -490,7 +492,8 @@ void OrdersPanel::cancelOrder(const QString &orderId)
         const QPointer<CancelOrderDialog> open(dialog);
         AppContext &ctx = m_ctx;
         spawn([](AppContext &c, QPointer<CancelOrderDialog> d, QString id, QJsonValue who) -> QCoro::Task<> {
-            co_await c.store<OrderStore>().cancelOrder(id, who);
+            QCoro::Task<QJsonValue> cancelling = c.store<OrderStore>().cancelOrder(id, who);
+            co_await std::move(cancelling);
             c.notifications().toastSuccess(QStringLiteral("Order #") + id + QStringLiteral(" has been cancelled"), QStringLiteral("Order Cancelled"), 3000);
             if (d)
                 d->accept();

@@ -88,7 +88,8 @@ void FloatingWindow::returnToMain()
         const QString label = c.windowLabel();
         QJsonObject args;
         args.insert(QString::fromLatin1("label"), label);
-        const ShellResult result = co_await c.shell().invoke(QString::fromLatin1("close_window"), args);
+        QCoro::Task<ShellResult> closing = c.shell().invoke(QString::fromLatin1("close_window"), args);
+        const ShellResult result = co_await std::move(closing);
         if (!result.ok)
             qCWarning(lcFloating).noquote() << "Error reattaching window:" << result.error;
     }(ctx));
