@@ -42,11 +42,13 @@ TEST(UpdateE2E, ASignedPackageReplacesTheInstalledFileAndRestartsItATamperedOneI
     QString error;
     ASSERT_TRUE(sim.start(&error)) << error.toStdString();
     QTemporaryDir dir;
-    // The "installed" terminal is a copy in a temporary folder; the published build is a small
-    // program that, started by the restart, leaves a mark.
+    // The installed terminal is a copy of this build in a temporary folder; the published build is
+    // a small program that, started by the restart, leaves a mark.
     const QString target = dir.filePath("quorbex-trader");
     const QString marker = dir.filePath("restarted");
-    ASSERT_TRUE(writeFile(target, "the running build"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUORBEX_TERMINAL_EXE), target));
+    const QByteArray running = fileBytes(target);
+    ASSERT_FALSE(running.isEmpty());
     const QString build = dir.filePath("build-9.9.9");
     const QByteArray newBuild = QStringLiteral("#!/bin/sh\necho started > '%1'\n").arg(marker).toUtf8();
     ASSERT_TRUE(writeFile(build, newBuild));
@@ -79,7 +81,7 @@ TEST(UpdateE2E, ASignedPackageReplacesTheInstalledFileAndRestartsItATamperedOneI
     dialog->updateButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return update.uiState() == "error"; }, 15000)) << update.uiState().toStdString();
     EXPECT_TRUE(update.errorMessage().value_or("").contains("does not match")) << update.errorMessage().value_or("").toStdString();
-    EXPECT_EQ(fileBytes(target), "the running build");
+    EXPECT_EQ(fileBytes(target), running);
     EXPECT_FALSE(QFile::exists(marker));
     EXPECT_EQ(root->currentUpdateScreen(), nullptr);
 
@@ -90,7 +92,7 @@ TEST(UpdateE2E, ASignedPackageReplacesTheInstalledFileAndRestartsItATamperedOneI
     test::await(update.performUpdate());
     EXPECT_EQ(update.downloadProgress(), 100);
     EXPECT_EQ(fileBytes(target), newBuild);
-    EXPECT_EQ(fileBytes(target + ".old"), "the running build");
+    EXPECT_EQ(fileBytes(target + ".old"), running); // kept until the new version starts
     LocalStorage *storage = main->client().context().storage();
     EXPECT_EQ(storage->value(AppUpdate::kPendingKey), std::optional<QString>("true"));
     EXPECT_EQ(storage->value(AppUpdate::kVersionKey), std::optional<QString>("9.9.9"));
