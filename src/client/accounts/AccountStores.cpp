@@ -66,6 +66,13 @@ QCoro::Task<QJsonValue> AccountStore::run(const char *what, const Endpoint &endp
     }
 }
 
+void AccountStore::append(const QJsonValue &record)
+{
+    QJsonArray list = accounts();
+    list.append(record);
+    set(QStringLiteral("accounts"), list);
+}
+
 void AccountStore::upsert(const QJsonObject &record)
 {
     QJsonArray list = accounts();
@@ -94,9 +101,7 @@ QCoro::Task<QJsonValue> AccountStore::createAccount(QJsonObject body)
 {
     QCoro::Task<QJsonValue> task = run("creating account:", endpoint("accounts", "create"), {}, QJsonValue(body));
     const QJsonValue answer = co_await std::move(task);
-    QJsonArray list = accounts();
-    list.append(answer);
-    set(QStringLiteral("accounts"), list);
+    append(answer);
     co_return answer;
 }
 
@@ -104,9 +109,7 @@ QCoro::Task<QJsonValue> AccountStore::createAccountDemo(QJsonObject body)
 {
     QCoro::Task<QJsonValue> task = run("creating demo account:", endpoint("accounts", "createDemo"), {}, QJsonValue(body));
     const QJsonValue answer = co_await std::move(task);
-    QJsonArray list = accounts();
-    list.append(answer);
-    set(QStringLiteral("accounts"), list);
+    append(answer);
     co_return answer;
 }
 

@@ -37,6 +37,7 @@ public:
 
 private:
     QCoro::Task<QJsonValue> run(const char *what, const Endpoint &endpoint, QJsonObject params, std::optional<QJsonValue> body);
+    void append(const QJsonValue &record);
     /// Replaces the record with the same id, or appends it.
     void upsert(const QJsonObject &record);
 

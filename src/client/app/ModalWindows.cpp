@@ -17,9 +17,9 @@ namespace qb {
 
 namespace {
 constexpr auto kWindowClosedKey = "quorbex:window-closed";
+} // namespace
 
-/// The shell's error of a command, or nothing when it ran.
-QCoro::Task<std::optional<QString>> runCommand(AppContext &ctx, QString command, QJsonObject args)
+QCoro::Task<std::optional<QString>> runShellCommand(AppContext &ctx, QString command, QJsonObject args)
 {
     if (!ctx.hasShell())
         co_return QString::fromLatin1("no shell in this window");
@@ -31,7 +31,14 @@ QCoro::Task<std::optional<QString>> runCommand(AppContext &ctx, QString command,
         co_return QString::fromUtf8(e.what());
     }
 }
-} // namespace
+
+QCoro::Task<std::optional<QString>> closeOwnWindow(AppContext &ctx)
+{
+    QJsonObject args;
+    args.insert(QString::fromLatin1("label"), ctx.windowLabel());
+    QCoro::Task<std::optional<QString>> closing = runShellCommand(ctx, QString::fromLatin1("close_window"), args);
+    co_return co_await std::move(closing);
+}
 
 ModalWindows::ModalWindows(AppContext &ctx, QObject *parent)
     : QObject(parent)
@@ -86,7 +93,7 @@ QCoro::Task<QString> ModalWindows::openModal(QString route, std::optional<QJsonO
     args.insert(QString::fromLatin1("title"), options.title);
     args.insert(QString::fromLatin1("center"), options.center);
     QPointer<ModalWindows> self(this);
-    QCoro::Task<std::optional<QString>> creating = runCommand(m_ctx, QString::fromLatin1("create_window"), args);
+    QCoro::Task<std::optional<QString>> creating = runShellCommand(m_ctx, QString::fromLatin1("create_window"), args);
     const std::optional<QString> error = co_await std::move(creating);
     if (error) {
         qCWarning(lcModal).noquote() << "Error opening modal window:" << *error;
@@ -106,7 +113,7 @@ QCoro::Task<> ModalWindows::closeModal(QString label)
     QPointer<ModalWindows> self(this);
     QJsonObject args;
     args.insert(QString::fromLatin1("label"), label);
-    QCoro::Task<std::optional<QString>> closing = runCommand(m_ctx, QString::fromLatin1("close_window"), args);
+    QCoro::Task<std::optional<QString>> closing = runShellCommand(m_ctx, QString::fromLatin1("close_window"), args);
     const std::optional<QString> error = co_await std::move(closing);
     if (error) {
         qCWarning(lcModal).noquote() << "Error closing modal window:" << *error;
@@ -120,7 +127,7 @@ QCoro::Task<> ModalWindows::focusModal(QString label)
 {
     QJsonObject args;
     args.insert(QString::fromLatin1("label"), label);
-    QCoro::Task<std::optional<QString>> focusing = runCommand(m_ctx, QString::fromLatin1("focus_window"), args);
+    QCoro::Task<std::optional<QString>> focusing = runShellCommand(m_ctx, QString::fromLatin1("focus_window"), args);
     const std::optional<QString> error = co_await std::move(focusing);
     if (error)
         qCWarning(lcModal).noquote() << "Error focusing modal window:" << *error;

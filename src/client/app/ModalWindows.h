@@ -13,6 +13,11 @@ namespace qb {
 
 class AppContext;
 
+/// Runs a shell command; its error, or nothing when it ran (also without a shell: an error).
+QCoro::Task<std::optional<QString>> runShellCommand(AppContext &ctx, QString command, QJsonObject args);
+/// Asks the shell to close the window this context runs in; its error, or nothing.
+QCoro::Task<std::optional<QString>> closeOwnWindow(AppContext &ctx);
+
 /// How a form window opens.
 struct ModalOptions
 {

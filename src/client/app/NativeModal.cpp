@@ -2,7 +2,7 @@
 
 #include "AppContext.h"
 #include "LocalStorage.h"
-#include "ShellBridge.h"
+#include "ModalWindows.h"
 #include "Tasks.h"
 
 #include <QDateTime>
@@ -61,19 +61,11 @@ void NativeModal::save(const QJsonObject &result)
 
 void NativeModal::close()
 {
-    if (!m_ctx.hasShell()) {
-        qCWarning(lcNativeModal).noquote() << "❌ NativeModal: Error closing window: no shell";
-        return;
-    }
     AppContext &ctx = m_ctx;
     spawn([](AppContext &c) -> QCoro::Task<> {
-        const QString label = c.windowLabel();
-        QJsonObject args;
-        args.insert(QString::fromLatin1("label"), label);
-        QCoro::Task<ShellResult> closing = c.shell().invoke(QString::fromLatin1("close_window"), args);
-        const ShellResult result = co_await std::move(closing);
-        if (!result.ok)
-            qCWarning(lcNativeModal).noquote() << "❌ NativeModal: Error closing window:" << result.error;
+        QCoro::Task<std::optional<QString>> closing = closeOwnWindow(c);
+        if (const std::optional<QString> error = co_await std::move(closing))
+            qCWarning(lcNativeModal).noquote() << "❌ NativeModal: Error closing window:" << *error;
     }(ctx));
 }
 

@@ -5,7 +5,7 @@
 #include "WidgetRegistry.h"
 
 #include <client/app/AppContext.h>
-#include <client/app/ShellBridge.h>
+#include <client/app/ModalWindows.h>
 #include <client/app/Tasks.h>
 
 #include <QHBoxLayout>
@@ -81,17 +81,11 @@ void FloatingWindow::returnToMain()
         qCWarning(lcFloating).noquote() << "Error reattaching window: the request could not be stored";
         return;
     }
-    if (!m_ctx.hasShell())
-        return;
     AppContext &ctx = m_ctx;
     spawn([](AppContext &c) -> QCoro::Task<> {
-        const QString label = c.windowLabel();
-        QJsonObject args;
-        args.insert(QString::fromLatin1("label"), label);
-        QCoro::Task<ShellResult> closing = c.shell().invoke(QString::fromLatin1("close_window"), args);
-        const ShellResult result = co_await std::move(closing);
-        if (!result.ok)
-            qCWarning(lcFloating).noquote() << "Error reattaching window:" << result.error;
+        QCoro::Task<std::optional<QString>> closing = closeOwnWindow(c);
+        if (const std::optional<QString> error = co_await std::move(closing))
+            qCWarning(lcFloating).noquote() << "Error reattaching window:" << *error;
     }(ctx));
 }
 
