@@ -132,6 +132,9 @@ TEST(VersionCheck, EveryStatusGivesItsStateAndScreen)
         EXPECT_EQ(root.update().uiState(), c.state);
         QWidget *screen = root.currentUpdateScreen();
         EXPECT_EQ(screen ? screen->objectName() : QString(), c.screen ? QString::fromLatin1(c.screen) : QString());
+        if (screen) {
+            ASSERT_TRUE(root.grab().save(test::artifactPath(QString("update-%1.png").arg(c.screen))));
+        }
         if (screen && QString::fromLatin1(c.status) != "BLOCKED") {
             const auto *notes = screen->findChild<QLabel *>("UpdateChangelog");
             ASSERT_NE(notes, nullptr);
@@ -223,6 +226,8 @@ TEST(UpdateInstall, ProgressRuleFlagsAndRestart)
     overlay.setProgress(35);
     EXPECT_FALSE(overlay.bar()->isHidden());
     EXPECT_EQ(overlay.percentText()->text(), "35%");
+    overlay.resize(1280, 800);
+    ASSERT_TRUE(overlay.grab().save(test::artifactPath("update-UpdatingOverlay.png")));
 }
 
 TEST(UpdateInstall, OnlyTheFirstWindowAfterTheRestartConfirmsIt)

@@ -61,7 +61,8 @@ UpdateScreen::UpdateScreen(const QString &name, int backdropAlpha, QWidget *pare
     row->addStretch();
     m_card->setObjectName(QStringLiteral("UpdateCard"));
     m_card->setProperty("frame", "panel");
-    m_card->setStyleSheet(QStringLiteral("QFrame#UpdateCard { border-radius: 10px; }"));
+    // Its own background: the screens must read over any view, themed or not.
+    m_card->setStyleSheet(QStringLiteral("QFrame#UpdateCard { background: palette(window); border: 1px solid palette(mid); border-radius: 10px; }"));
     m_card->setMaximumWidth(800);
     m_card->setMinimumWidth(420);
     auto *shadow = new QGraphicsDropShadowEffect(m_card);
