@@ -202,6 +202,101 @@ TEST(AccountSwitch, MenuSwitchAnnouncesOnlyWhenTheLoginSucceeds)
     EXPECT_EQ(w.liveBroker(), "b");
 }
 
+TEST(AccountSwitch, ADetachedWindowRefusesLoginSwitchAndLogoutAndLeavesTheStoredSessionAlone)
+{
+    LocalStorage storage(QString{});
+    SecretStore secrets(SecretStore::Mode::Memory);
+    LoggedInWindow main(&storage, &secrets);
+    test::await(secrets.write(SessionSecrets::tokenKey(), "tok-11")); // as the main window's login left it
+    const auto stored = [&](const char *id) { return storage.value(Store::storageKeyFor(id)).value_or(QString()); };
+    const QString storedAuth = stored("auth");
+    const QString storedBroker = stored("broker");
+    ASSERT_TRUE(storedAuth.contains("11"));
+
+    using Action = std::function<void(SystemMenu &, AuthPanel &)>;
+    const std::tuple<const char *, Action, const char *> paths[] = {
+        {"menu switch", // the item gets selected, as by the keys or a screen reader
+         [](SystemMenu &menu, AuthPanel &) { menu.tree()->setCurrentItem(menu.tree()->topLevelItem(0)->child(1)->child(0)); },
+         "Switch accounts from the main window"},
+        {"menu Conectar",
+         [](SystemMenu &menu, AuthPanel &) {
+             std::unique_ptr<QMenu> actions(menu.contextMenuFor(menu.tree()->topLevelItem(0)->child(1)->child(0)));
+             actions->actions().first()->trigger();
+         },
+         "Switch accounts from the main window"},
+        {"Accounts tab",
+         [](SystemMenu &, AuthPanel &panel) {
+             panel.findChild<QListWidget *>("AccountList")->setCurrentRow(1);
+             for (QPushButton *b : panel.findChildren<QPushButton *>())
+                 if (b->text() == "Connect to account" && b->property("variant") == "primary")
+                     b->click();
+         },
+         "Switch accounts from the main window"},
+        {"login form",
+         [](SystemMenu &, AuthPanel &panel) {
+             LoginForm *form = panel.loginForm();
+             Q_EMIT form->brokerSearch()->brokerSelected(kBeta);
+             form->loginField()->setText("12");
+             form->passwordField()->setText("secret-12");
+             form->submit();
+         },
+         "Switch accounts from the main window"},
+        {"Logout", [](SystemMenu &menu, AuthPanel &) { menu.logout(); }, "Log out from the main window"},
+    };
+    for (const auto &[name, act, refusal] : paths) {
+        SCOPED_TRACE(name);
+        test::LogCapture log;
+        // The system menu and the login tab detached into a window of their own.
+        test::Window detached(&storage, QStringLiteral("window_systemMenu_1"), QStringLiteral("/window/systemMenu/systemMenu_1"), &secrets);
+        AppContext &ctx = *detached.ctx;
+        auto transport = std::make_shared<test::FakeTransport>();
+        ctx.store<ApiLayer>().setTransport(transport);
+        configureRestLayer(ctx);
+        transport->handler = main.transport->handler;
+        const auto sessionRequests = [&] {
+            return std::count_if(transport->requests.cbegin(), transport->requests.cend(),
+                                 [](const HttpRequest &r) { return r.url.path().contains("/auth/"); });
+        };
+        QObject toastHost;
+        ctx.notifications().attachToastHost(&toastHost);
+        QStringList shown;
+        QObject::connect(&ctx.notifications(), &NotificationService::notificationPosted, [&](const Notification &n) { shown << n.detail; });
+        auto &auth = ctx.store<AuthStore>();
+        ASSERT_TRUE(auth.isAuthed());
+        SystemMenu menu(ctx);
+        AuthPanel panel(ctx);
+
+        act(menu, panel);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() || (sessionRequests() > 0 && !auth.loading()); }, 2000));
+        EXPECT_EQ(shown, QStringList{refusal});
+        EXPECT_TRUE(log.contains("Refused"));
+        EXPECT_EQ(sessionRequests(), 0);
+        // Nothing looks done: the session, the account marked in the menu and what is stored stay.
+        EXPECT_EQ(auth.token(), "tok-11");
+        EXPECT_EQ(ctx.store<BrokerStore>().selectedBroker().value("uuid").toString(), "a");
+        EXPECT_TRUE(menu.tree()->selectedItems().isEmpty());
+        EXPECT_EQ(stored("auth"), storedAuth);
+        EXPECT_EQ(stored("broker"), storedBroker);
+        EXPECT_EQ(secrets.cached(SessionSecrets::tokenKey()).value_or(QString()), "tok-11");
+    }
+    EXPECT_EQ(main.liveToken(), "tok-11");
+
+    // The connection window's form still logs in: it adds the account without taking the session.
+    test::Window modal(&storage, QStringLiteral("modal_1700000000000_k3j9"), QStringLiteral("/auth/connect"), &secrets);
+    auto transport = std::make_shared<test::FakeTransport>();
+    modal.ctx->store<ApiLayer>().setTransport(transport);
+    configureRestLayer(*modal.ctx);
+    transport->handler = main.transport->handler;
+    ConnectModal view(*modal.ctx);
+    Q_EMIT view.loginForm()->brokerSearch()->brokerSelected(kBeta);
+    view.loginForm()->loginField()->setText("13");
+    view.loginForm()->passwordField()->setText("secret-13");
+    view.loginForm()->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.ctx().store<BrokerStore>().activeBrokers().size() == 3; }, 2000));
+    EXPECT_EQ(stored("auth"), storedAuth);
+    EXPECT_EQ(secrets.cached(SessionSecrets::tokenKey()).value_or(QString()), "tok-11");
+}
+
 // ---- Demo accounts and the balance store ----
 
 namespace {

@@ -42,8 +42,8 @@ const QJsonObject kBrokerB{{"uuid", "b-b"}, {"name", "Beta FX"}, {"server", "bet
 /// for password "secret1" and fail with INVALID_CREDENTIALS otherwise.
 struct SessionWindow
 {
-    explicit SessionWindow(LocalStorage *storage, SecretStore *sharedSecrets = nullptr)
-        : window(storage, "main", "/", sharedSecrets)
+    explicit SessionWindow(LocalStorage *storage, SecretStore *sharedSecrets = nullptr, const QString &label = "main")
+        : window(storage, label, "/", sharedSecrets)
     {
         ctx().store<ApiLayer>().setTransport(transport);
         configureRestLayer(ctx());
@@ -337,6 +337,56 @@ TEST(AuthStore, FailuresAndLogout)
 
     test::await(auth.logout()); // no token: nothing is sent
     EXPECT_EQ(w.transport->requests.size(), before + 1);
+}
+
+TEST(AuthStore, OnlyTheMainWindowWritesTheStoredSessionAndToken)
+{
+    // A detached panel's window and a connection window, over the same storage and credential
+    // store as the main window, switch and log out in memory only; the main window writes.
+    for (const QString label : {"main", "window_systemMenu_1", "modal_1700000000000_k3j9"}) {
+        SCOPED_TRACE(label.toStdString());
+        const bool owner = label == "main";
+        LocalStorage storage(QString{});
+        SecretStore secrets(SecretStore::Mode::Memory);
+        {
+            SessionWindow first(&storage, &secrets);
+            first.ctx().store<BrokerStore>().setBroker(kBrokerA);
+            first.login("1001");
+        }
+        const auto storedLogin = [&] {
+            const QJsonObject auth = QJsonDocument::fromJson(storage.value("@trader/auth").value_or("{}").toUtf8()).object();
+            return auth.value("loggedUser").toObject().value("login").toVariant().toString();
+        };
+        const auto storedBroker = [&] {
+            const QJsonObject broker = QJsonDocument::fromJson(storage.value("@trader/broker").value_or("{}").toUtf8()).object();
+            return broker.value("selectedBroker").toObject().value("uuid").toString();
+        };
+        const auto storedToken = [&] { return secrets.cached(SessionSecrets::tokenKey()).value_or(QString()); };
+        ASSERT_EQ(storedLogin(), "1001");
+        ASSERT_EQ(storedToken(), "tok-1001");
+
+        SessionWindow w(&storage, &secrets, label);
+        auto &auth = w.ctx().store<AuthStore>();
+        ASSERT_TRUE(auth.isAuthed()); // every window starts on the stored session
+        test::await(auth.login({{"login", 2002.0}, {"password", "secret1"}}, kBrokerB));
+        EXPECT_EQ(auth.token(), "tok-2002");
+        EXPECT_EQ(storedLogin(), owner ? "2002" : "1001");
+        EXPECT_EQ(storedBroker(), owner ? "b-b" : "b-a");
+        EXPECT_EQ(storedToken(), owner ? "tok-2002" : "tok-1001");
+        // The account joins the shared list from any window.
+        EXPECT_EQ(QJsonDocument::fromJson(storage.value("@trader/broker")->toUtf8()).object().value("activeBrokers").toArray().size(), 2);
+
+        test::await(auth.logout());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(auth.isAuthed());
+        EXPECT_EQ(storedLogin(), owner ? "" : "1001");
+        EXPECT_EQ(storedToken(), owner ? "" : "tok-1001");
+
+        // What the next start opens on.
+        SessionWindow next(&storage, &secrets);
+        EXPECT_EQ(next.ctx().store<AuthStore>().isAuthed(), !owner);
+        EXPECT_EQ(next.ctx().store<BrokerStore>().selectedBroker().value("uuid").toString(), owner ? "b-b" : "b-a");
+    }
 }
 
 TEST(LoginForm, ValidationSubmitStateAndConnectedEvent)

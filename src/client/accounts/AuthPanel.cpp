@@ -9,6 +9,7 @@
 #include <client/session/BrokerStore.h>
 #include <client/session/DeviceInfoService.h>
 #include <client/session/LoginForm.h>
+#include <client/session/SessionGate.h>
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -243,6 +244,9 @@ void AuthPanel::showAccount(int row)
 
 void AuthPanel::connectAccount(const QJsonObject &entry)
 {
+    const bool authed = m_ctx.store<AuthStore>().isAuthed();
+    if (!SessionGate::allows(m_ctx, authed ? SessionGate::Action::Switch : SessionGate::Action::Login))
+        return;
     // The entry becomes the selected broker once its login succeeds; in a logged-in window
     // that login is an account switch.
     QString server = entry.value(QStringLiteral("server")).toString();

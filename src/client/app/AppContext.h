@@ -45,6 +45,9 @@ public:
     [[nodiscard]] const QString &windowLabel() const { return m_label; }
     /// A form window ("modal_…"): it connects accounts without taking over the shared session.
     [[nodiscard]] bool isModalWindow() const { return m_label.startsWith(QLatin1String("modal_")); }
+    /// The main window: the one writer of the stored session and the session token, so the
+    /// next start opens on its account. Any other label, an empty one included, only reads them.
+    [[nodiscard]] bool ownsSession() const { return m_label == QLatin1String("main"); }
     [[nodiscard]] const QUrl &url() const { return m_url; }
     [[nodiscard]] EventBus &bus() { return m_bus; }
     [[nodiscard]] Scheduler &scheduler() { return *m_scheduler; }

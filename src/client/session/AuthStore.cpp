@@ -30,9 +30,8 @@ AuthStore::AuthStore(AppContext &ctx)
             ctx.storage(), {QStringLiteral("token"), QStringLiteral("loading"), QStringLiteral("error")})
     , m_ctx(ctx)
 {
-    // A connection window logs in on its own: the session every window starts from stays the
-    // one the user works in.
-    if (ctx.isModalWindow())
+    // Only the main window writes the session every window starts from; the others read it.
+    if (!ctx.ownsSession())
         setWritesStored(false);
     // The token was read from the credential store before the window opened, so a stored
     // session counts as logged in before any request.
@@ -91,7 +90,7 @@ QCoro::Task<> AuthStore::login(QJsonObject credentials, std::optional<QJsonObjec
         if (token.isEmpty() || !answer.value(QStringLiteral("account")).isObject())
             throw RequestError(QStringLiteral("The server's login answer has no account or token"));
 
-        if (SecretStore *secrets = m_ctx.isModalWindow() ? nullptr : m_ctx.secrets()) {
+        if (SecretStore *secrets = m_ctx.ownsSession() ? m_ctx.secrets() : nullptr) {
             // The credential store outlives this window: never resume into a closed one.
             const QString key = SessionSecrets::tokenKey();
             co_await whileAlive(this, secrets->write(key, token));
@@ -142,7 +141,7 @@ void AuthStore::clearSession()
 {
     const bool wasAuthed = isAuthed();
     reset();
-    if (SecretStore *secrets = m_ctx.isModalWindow() ? nullptr : m_ctx.secrets())
+    if (SecretStore *secrets = m_ctx.ownsSession() ? m_ctx.secrets() : nullptr)
         spawn(secrets->remove(SessionSecrets::tokenKey()));
     if (wasAuthed)
         Q_EMIT sessionChanged();

@@ -102,9 +102,9 @@ QJsonObject BrokerStore::toPersisted(QJsonObject state) const
     state.insert(QStringLiteral("activeBrokers"), entries);
     if (const QJsonValue selected = state.value(QStringLiteral("selectedBroker")); selected.isObject())
         state.insert(QStringLiteral("selectedBroker"), withoutSecrets(selected.toObject()));
-    // A connection window adds to the account list only: the broker every window starts with
-    // stays the one the main window chose.
-    if (m_ctx.isModalWindow()) {
+    // Other windows add to the account list only: the broker every window starts with stays
+    // the one the main window chose.
+    if (!m_ctx.ownsSession()) {
         const auto stored = readStored();
         state.insert(QStringLiteral("selectedBroker"), stored ? stored->value(QStringLiteral("selectedBroker")) : QJsonValue::Null);
     }

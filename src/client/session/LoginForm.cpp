@@ -4,6 +4,7 @@
 #include "BrokerSearch.h"
 #include "BrokerStore.h"
 #include "DetailBroker.h"
+#include "SessionGate.h"
 
 #include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
@@ -188,6 +189,9 @@ void LoginForm::updateSubmit()
 void LoginForm::submit()
 {
     if (!m_submit->isEnabled())
+        return;
+    // In a logged-in window a login is an account switch.
+    if (!SessionGate::allows(m_ctx, m_auth.isAuthed() ? SessionGate::Action::Switch : SessionGate::Action::Login))
         return;
     auto &toasts = m_ctx.notifications();
     bool numeric = false;

@@ -14,6 +14,7 @@
 #include <client/session/AuthStore.h>
 #include <client/session/BrokerStore.h>
 #include <client/session/DetailBroker.h>
+#include <client/session/SessionGate.h>
 
 #include <QHeaderView>
 #include <QLoggingCategory>
@@ -226,6 +227,12 @@ void SystemMenu::select(QTreeWidgetItem *item)
     m_selected = item;
     const QString kind = item->data(0, kKindRole).toString();
     if (kind == QLatin1String("account")) {
+        if (!SessionGate::allows(m_ctx, SessionGate::Action::Switch)) {
+            // Nothing switched: no account may look chosen.
+            m_tree->clearSelection();
+            m_selected = nullptr;
+            return;
+        }
         switchTo(item->data(0, kPayloadRole).toJsonObject());
     } else if (kind == QLatin1String("widget")) {
         if (const WidgetDefinition *w = findWidget(item->data(0, kPayloadRole).toString()))
@@ -291,6 +298,8 @@ void SystemMenu::openConnectWindow()
 
 void SystemMenu::connectEntry(const QJsonObject &entry)
 {
+    if (!SessionGate::allows(m_ctx, SessionGate::Action::Switch))
+        return;
     const QJsonObject credentials{{QStringLiteral("login"), entry.value(QStringLiteral("login")).toVariant().toString().toDouble()},
                                   {QStringLiteral("password"), entry.value(QStringLiteral("password")).toString()}};
     AppContext &ctx = m_ctx;
@@ -349,6 +358,8 @@ void SystemMenu::loadLogo(const QString &address, const QString &name)
 
 void SystemMenu::logout()
 {
+    if (!SessionGate::allows(m_ctx, SessionGate::Action::Logout))
+        return;
     AppContext &ctx = m_ctx;
     spawn(
         [](AppContext &c) -> QCoro::Task<> {
