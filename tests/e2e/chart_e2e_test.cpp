@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include <chartkit/views/ChartWidget.h>
+#include <client/records/RecordReaders.h>
 #include <client/app/DeploymentConfig.h>
 #include <client/charts/CandleMarketData.h>
 #include <client/charts/DraggablePriceLine.h>
@@ -73,8 +74,8 @@ TEST(ChartE2E, DraggingTheStopLossLineChangesThePositionOnTheServer)
         return;
     AppContext &ctx = *session.ctx;
     const int eurusd = ctx.store<SymbolsStore>().symbolIdForCode("EURUSD");
-    const QJsonValue account = ctx.store<AuthStore>().loggedUser().value("id");
-    const QString accountId = account.toVariant().toString();
+    const QString accountId = ctx.store<AuthStore>().loggedUser().id;
+    const QJsonValue account = idForRequest(accountId);
 
     // The trade panel's first chart on another symbol; the position is brought onto it from the
     // positions panel's "Mostrar en Gráfico".

@@ -10,6 +10,7 @@
 #include <client/app/Logging.h>
 #include <client/app/ThemeStore.h>
 #include <client/instance/ClientInstance.h>
+#include <client/records/TradingEvents.h>
 #include <client/realtime/WsConnection.h>
 #include <client/session/AuthStore.h>
 #include <client/session/BrokerStore.h>
@@ -93,7 +94,7 @@ TEST(LoginE2E, ConnectThroughTheWidgetsRestartAndLogout)
         ASSERT_TRUE(QTest::qWaitFor([&] { return main->findChild<QWidget *>("Workspace") != nullptr; }, 5000));
         EXPECT_EQ(main->findChild<AuthPanel *>(), nullptr);
         token = authOf(shell).token();
-        EXPECT_EQ(authOf(shell).loggedUser().value("login").toVariant().toString(), login);
+        EXPECT_EQ(authOf(shell).loggedUser().login, login);
         // The logged-in workspace in both themes, once the live connection is up.
         auto &ctx = main->client().context();
         ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.store<WsConnection>().isConnected(); }, 10000));
@@ -153,8 +154,9 @@ TEST(LoginE2E, TheLoginTabOfALoggedInWindowSwitchesAccountsOnlyOnSuccess)
     const QString liveToken = auth.token();
     const QString liveUrl = ws.currentUrl();
     QStringList switches;
-    ctx.bus().on("account:switched", [&](const QJsonValue &p) {
-        switches << p.toObject().value("login").toString() + (auth.token() == liveToken ? " before" : " after");
+    QObject listener;
+    ctx.bus().subscribe<AccountSwitched>(&listener, [&](const AccountSwitched &e) {
+        switches << e.to.login + (auth.token() == liveToken ? " before" : " after");
     });
     const auto sessionUntouched = [&] {
         return ctx.store<BrokerStore>().selectedBroker() == liveBroker && auth.token() == liveToken && ws.currentUrl() == liveUrl;
@@ -195,7 +197,7 @@ TEST(LoginE2E, TheLoginTabOfALoggedInWindowSwitchesAccountsOnlyOnSuccess)
     form->passwordField()->clear();
     QTest::keyClicks(form->passwordField(), "Demo#2027");
     form->submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return auth.loggedUser().value("login").toVariant().toString() == "5001002"; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return auth.loggedUser().login == "5001002"; }, 15000));
     EXPECT_EQ(switches, QStringList{"5001002 before"});
     EXPECT_NE(auth.token(), liveToken);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ws.isConnected() && ws.currentUrl() != liveUrl; }, 15000));
@@ -242,7 +244,7 @@ TEST(LoginE2E, TheConnectionWindowAddsAnAccountWhileTheMainWindowKeepsItsSession
     ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.store<BrokerStore>().activeBrokers().size() == before + 1; }, 5000));
     EXPECT_EQ(ctx.store<BrokerStore>().activeBrokers().last().toObject().value("login").toString(), "5001002");
     EXPECT_EQ(auth.token(), liveToken);
-    EXPECT_EQ(auth.loggedUser().value("login").toVariant().toString(), sim.value("demo_login"));
+    EXPECT_EQ(auth.loggedUser().login, sim.value("demo_login"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu->modals().getOpenWindows().isEmpty(); }, 2000)); // closed, no longer tracked
     EXPECT_TRUE(menu->tree()->topLevelItem(0)->text(0).contains(QString::number(before + 1)));
 
@@ -250,5 +252,5 @@ TEST(LoginE2E, TheConnectionWindowAddsAnAccountWhileTheMainWindowKeepsItsSession
     ShellWindow *fresh = shell.window("main");
     fresh->reload();
     AppContext &again = fresh->client().context();
-    EXPECT_EQ(again.store<AuthStore>().loggedUser().value("login").toVariant().toString(), sim.value("demo_login"));
+    EXPECT_EQ(again.store<AuthStore>().loggedUser().login, sim.value("demo_login"));
 }

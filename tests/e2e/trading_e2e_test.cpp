@@ -1,6 +1,7 @@
 #include "SimProcess.h"
 #include "TestSupport.h"
 
+#include <client/app/AppEvents.h>
 #include <client/app/ThemeStore.h>
 #include <client/realtime/AccountTag.h>
 #include <client/realtime/QuoteStore.h>
@@ -113,7 +114,7 @@ TEST(TradingE2E, MarketOrderThroughTheTicketBecomesALivePositionAndCloses)
 
     // The picture at a desktop size, with the symbol book open beside the menu.
     main->resize(1600, 900);
-    ctx.bus().emit("widget:open-from-menu", QJsonObject { { "widget", QJsonObject { { "id", "symbolBook" } } }, { "fromMenu", true } });
+    ctx.bus().publish(WidgetOpenFromMenu { "symbolBook", true });
     QTest::qWait(500);
     for (const char *theme : { "light", "dark" }) {
         ctx.store<ThemeStore>().setTheme(QString::fromLatin1(theme));
@@ -160,12 +161,12 @@ struct LiveTerminal
     /// A call to the stand-in server's admin interface.
     bool admin(const QString &path, const QJsonObject &body = {}) { return sim.admin(path, body); }
     /// The open position of `symbol` with volume `qty`, from the stream; empty when none.
-    QJsonObject position(const QString &symbol, double qty)
+    std::optional<Position> position(const QString &symbol, double qty)
     {
-        for (const QJsonObject &p : TradingStream::use(ctx()).openPositions())
-            if (p.value("symbol").toString() == symbol && std::abs(p.value("qty").toDouble() - qty) < 1e-9)
+        for (const Position &p : TradingStream::use(ctx()).openPositions())
+            if (p.symbol.code == symbol && std::abs(p.volume - qty) < 1e-9)
                 return p;
-        return {};
+        return std::nullopt;
     }
 };
 
@@ -189,7 +190,7 @@ TEST(TradingE2E, TheTicketsPriceStaysLiveWhenTheListsLetItGoAndStopsWhileDisconn
 
     // The symbol book lists EURUSD first, then scrolls it away and lets its quotes go.
     t.main->resize(1600, 900);
-    ctx.bus().emit("widget:open-from-menu", QJsonObject { { "widget", QJsonObject { { "id", "symbolBook" } } }, { "fromMenu", true } });
+    ctx.bus().publish(WidgetOpenFromMenu { "symbolBook", true });
     SymbolBookPanel *book = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         book = t.main->findChild<SymbolBookPanel *>();
@@ -233,7 +234,7 @@ TEST(TradingE2E, TwoTradeTabsEachTradeTheirOwnSymbol)
     first->chart(0)->selectSymbol(t.symbolId("EURUSD"));
 
     // A second trade tab, on another symbol.
-    ctx.bus().emit("widget:open-from-menu", QJsonObject { { "widget", QJsonObject { { "id", "trade" } } }, { "fromMenu", true } });
+    ctx.bus().publish(WidgetOpenFromMenu { "trade", true });
     MultiChartPanel *second = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (auto *p : t.main->findChildren<MultiChartPanel *>())
@@ -245,7 +246,7 @@ TEST(TradingE2E, TwoTradeTabsEachTradeTheirOwnSymbol)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !second->chart(0)->symbolCode().isEmpty(); }, 10000));
 
     // A symbol book row goes to the tab used last: the new one.
-    ctx.bus().emit("widget:open-from-menu", QJsonObject { { "widget", QJsonObject { { "id", "symbolBook" } } }, { "fromMenu", true } });
+    ctx.bus().publish(WidgetOpenFromMenu { "symbolBook", true });
     SymbolBookPanel *book = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         book = t.main->findChild<SymbolBookPanel *>();
@@ -264,13 +265,13 @@ TEST(TradingE2E, TwoTradeTabsEachTradeTheirOwnSymbol)
         OrderTicket *ticket = openTicket(tab);
         ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->buyButton()->isEnabled(); }, 15000)) << "no live price";
         ticket->field(OrderTicket::Field::Volume)->setText(QString::number(volume, 'f', 2));
-        ticket->submit(OrderSide::Buy);
+        ticket->submit(Side::Buy);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.position("EURUSD", 0.11).isEmpty() && !t.position("USDJPY", 0.12).isEmpty(); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.position("EURUSD", 0.11).has_value() && t.position("USDJPY", 0.12).has_value(); },
         10000))
         << "the orders did not become positions on their tabs' symbols";
-    EXPECT_TRUE(t.position("USDJPY", 0.11).isEmpty());
-    EXPECT_TRUE(t.position("EURUSD", 0.12).isEmpty());
+    EXPECT_FALSE(t.position("USDJPY", 0.11).has_value());
+    EXPECT_FALSE(t.position("EURUSD", 0.12).has_value());
 
     t.main->resize(1600, 900);
     ctx.store<ThemeStore>().setTheme("dark");
@@ -290,33 +291,33 @@ TEST(TradingE2E, APositionsAnswerForThePreviousAccountIsNotShownAfterASwitch)
     ASSERT_TRUE(trade && positions);
 
     // Account A holds a position.
-    const QJsonValue accountA = ctx.store<AuthStore>().loggedUser().value("id");
+    const QString accountA = ctx.store<AuthStore>().loggedUser().id;
     trade->chart(0)->selectSymbol(t.symbolId("EURUSD"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return openTicket(trade)->buyButton()->isEnabled(); }, 15000));
     openTicket(trade)->field(OrderTicket::Field::Volume)->setText("0.13");
-    openTicket(trade)->submit(OrderSide::Buy);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.position("EURUSD", 0.13).isEmpty(); }, 10000));
+    openTicket(trade)->submit(Side::Buy);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.position("EURUSD", 0.13).has_value(); }, 10000));
 
     // A's reload answers late; meanwhile the window switches to account B.
-    const QString path = QStringLiteral("/app/te/accounts/%1/positions").arg(accountA.toVariant().toString());
+    const QString path = QStringLiteral("/app/te/accounts/%1/positions").arg(accountA);
     ASSERT_TRUE(t.admin("/admin/faults/http", QJsonObject { { "count", 1 }, { "delay_ms", 3000 }, { "path_prefix", path } }));
     positions->reloadPositions();
     QTest::qWait(200);
     // A login to another account in this window is an account switch.
     test::await(ctx.store<AuthStore>().login(QJsonObject { { "login", 5001002.0 }, { "password", "Demo#2027" } }));
-    const QJsonValue accountB = ctx.store<AuthStore>().loggedUser().value("id");
+    const QString accountB = ctx.store<AuthStore>().loggedUser().id;
     ASSERT_NE(accountA, accountB);
     auto &stream = TradingStream::use(ctx);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stream.isSnapshotLoaded(); }, 10000));
 
     // A's answer arrives under B and is dropped: every row is B's.
     QTest::qWait(3500);
-    for (const QJsonObject &p : stream.openPositions())
-        EXPECT_EQ(p.value("account_id"), accountB) << p.value("position_id").toVariant().toString().toStdString();
+    for (const Position &p : stream.openPositions())
+        EXPECT_EQ(p.accountId, accountB) << p.id.toStdString();
     PositionsModel *model = positions->model();
     for (int r = 0; r < model->rowCount(); ++r)
-        EXPECT_EQ(model->index(r, 0).data(PositionsModel::PositionRole).toJsonObject().value("account_id"), accountB);
-    EXPECT_TRUE(t.position("EURUSD", 0.13).isEmpty());
+        EXPECT_EQ(model->valued(r).position.accountId, accountB);
+    EXPECT_FALSE(t.position("EURUSD", 0.13).has_value());
     EXPECT_EQ(ctx.store<SpreadsStore>().loadedFor(), currentAccountTag(ctx)); // B's mark-up, not A's
 }
 
@@ -328,7 +329,7 @@ TEST(TradingE2E, APendingOrderFromTheTicketIsListedModifiedAndCancelled)
         return;
     AppContext &ctx = t.ctx();
     t.main->resize(1600, 900);
-    ctx.bus().emit("widget:open-from-menu", QJsonObject { { "widget", QJsonObject { { "id", "orders" } } }, { "fromMenu", true } });
+    ctx.bus().publish(WidgetOpenFromMenu { "orders", true });
     OrdersPanel *orders = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (orders = t.main->findChild<OrdersPanel *>()) != nullptr; }, 10000));
 
@@ -342,14 +343,14 @@ TEST(TradingE2E, APendingOrderFromTheTicketIsListedModifiedAndCancelled)
     ticket->setOrderType(OrderType::Limit);
     ticket->field(OrderTicket::Field::Volume)->setText("0.10");
     ticket->field(OrderTicket::Field::LimitPrice)->setText(QString::number(ask - 0.0050, 'f', 5));
-    ticket->submit(OrderSide::Buy);
+    ticket->submit(Side::Buy);
 
     // It shows up without a manual reload.
     QString id;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (int r = 0; r < orders->model()->rowCount(); ++r)
-            if (orders->model()->order(r).value("symbol_code").toString() == "EURUSD")
-                id = orders->model()->order(r).value("id").toVariant().toString();
+            if (orders->model()->order(r).symbol.code == "EURUSD")
+                id = orders->model()->order(r).id;
         return !id.isEmpty();
     }, 10000)) << "the pending order never reached the orders panel";
 
@@ -362,7 +363,7 @@ TEST(TradingE2E, APendingOrderFromTheTicketIsListedModifiedAndCancelled)
     orders->modifyDialog()->saveButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const int r = orders->model()->rowOf(id);
-        return r >= 0 && std::abs(orders->model()->order(r).value("limit_price").toDouble() - moved.toDouble()) < 1e-9;
+        return r >= 0 && std::abs(orders->model()->order(r).limitPrice.value_or(0) - moved.toDouble()) < 1e-9;
     }, 10000)) << "the modified price never came back from the server";
     EXPECT_EQ(orders->modifyDialog(), nullptr);
 
@@ -383,7 +384,7 @@ TEST(TradingE2E, TheHistoryPagesSortsAndFiltersOnTheServer)
         return;
     AppContext &ctx = t.ctx();
     t.main->resize(1600, 900);
-    ctx.bus().emit("widget:open-from-menu", QJsonObject { { "widget", QJsonObject { { "id", "historical" } } }, { "fromMenu", true } });
+    ctx.bus().publish(WidgetOpenFromMenu { "historical", true });
     HistoryPanel *history = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         history = t.main->findChild<HistoryPanel *>();

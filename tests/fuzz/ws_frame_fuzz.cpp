@@ -9,6 +9,7 @@
 #include <client/app/SecretStore.h>
 #include <client/app/ShellBridge.h>
 #include <client/app/SoundCache.h>
+#include <client/records/RecordReaders.h>
 #include <client/realtime/MarketData.h>
 #include <client/realtime/PositionPnl.h>
 #include <client/realtime/QuoteStore.h>
@@ -66,9 +67,9 @@ struct Harness
         marketData->subscribeTicks({QStringLiteral("EURUSD"), QStringLiteral("XAUUSD")});
         if (qb::PositionPnl *pnl = qb::PositionPnl::use(*ctx, QStringLiteral("7")))
             pnl->subscribe();
-        qb::TradingStream::use(*ctx).loadInitialPositions(
+        qb::TradingStream::use(*ctx).loadInitialPositions(qb::readPositions(
             QJsonArray{QJsonObject{{QStringLiteral("position_id"), 1}, {QStringLiteral("symbol"), QStringLiteral("EURUSD")},
-                                   {QStringLiteral("status"), QStringLiteral("open")}}});
+                                   {QStringLiteral("status"), QStringLiteral("open")}}}));
     }
 
     std::unique_ptr<QCoreApplication> app;

@@ -10,6 +10,7 @@
 #include <client/session/SessionSecrets.h>
 #include <client/accounts/DemoForm.h>
 #include <client/app/NotificationService.h>
+#include <client/records/TradingEvents.h>
 #include <client/api/ApiRequest.h>
 #include <client/session/AuthStore.h>
 #include <client/session/BrokerSearch.h>
@@ -64,9 +65,9 @@ struct LoggedInWindow
         brokers.addOrUpdateActiveBroker(kBeta, "12", "secret-12", "tok-12-old");
         brokers.setBroker(kAlpha);
         ctx().store<AuthStore>().patch({{"loggedUser", QJsonObject{{"login", "11"}}}, {"token", "tok-11"}});
-        ctx().bus().on("account:switched", [this](const QJsonValue &payload) {
+        ctx().bus().subscribe<AccountSwitched>(&listener, [this](const AccountSwitched &e) {
             // Announced while the old session is still the live one.
-            switches << payload.toObject().value("login").toString() + "@" + ctx().store<AuthStore>().token();
+            switches << e.from.text() + ">" + e.to.text() + "@" + ctx().store<AuthStore>().token();
         });
     }
     AppContext &ctx() { return *window.ctx; }
@@ -80,6 +81,7 @@ struct LoggedInWindow
     test::Window window;
     std::shared_ptr<test::FakeTransport> transport = std::make_shared<test::FakeTransport>();
     QStringList switches;
+    QObject listener; // declared last: it ends before the list it writes to
 };
 
 QByteArray fileBytes(const QString &path)
@@ -177,9 +179,9 @@ TEST(AccountSwitch, LoginFormInALoggedInWindowChangesNothingLiveUntilItsLoginSuc
     form->passwordField()->setText("secret-12");
     form->submit();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.liveToken() == "tok-12"; }, 2000));
-    EXPECT_EQ(w.switches, QStringList{"12@tok-11"});
+    EXPECT_EQ(w.switches, QStringList{"alpha.example/11>beta.example/12@tok-11"});
     EXPECT_EQ(w.liveBroker(), "b");
-    EXPECT_EQ(w.ctx().store<AuthStore>().loggedUser().value("login").toString(), "12");
+    EXPECT_EQ(w.ctx().store<AuthStore>().loggedUser().login, "12");
 }
 
 TEST(AccountSwitch, MenuSwitchAnnouncesOnlyWhenTheLoginSucceeds)
@@ -198,7 +200,7 @@ TEST(AccountSwitch, MenuSwitchAnnouncesOnlyWhenTheLoginSucceeds)
     brokers.addOrUpdateActiveBroker(kBeta, "12", "secret-12", "tok-12-old");
     menu.select(menu.tree()->topLevelItem(0)->child(1)->child(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.liveToken() == "tok-12"; }, 2000));
-    EXPECT_EQ(w.switches, QStringList{"12@tok-11"});
+    EXPECT_EQ(w.switches, QStringList{"alpha.example/11>beta.example/12@tok-11"});
     EXPECT_EQ(w.liveBroker(), "b");
 }
 
@@ -427,7 +429,7 @@ TEST(BalanceStore, EveryAccountSwitchEmptiesIt)
     EXPECT_EQ(w.queries["GET /acc/account/31/movements"].queryItemValue("amount"), "50");
 
     for (int i = 0; i < 2; ++i)
-        w.ctx().bus().emit("account:switched", QJsonObject{{"login", "12"}});
+        w.ctx().bus().publish(AccountSwitched{AccountTag{"alpha.example", "11", "31"}, AccountTag{"alpha.example", "12", "32"}, "a"});
     EXPECT_TRUE(balance.movements().isEmpty());
     EXPECT_EQ(balance.meta(), (QJsonObject{{"total", 0}, {"page", 1}, {"per_page", 10}, {"last_page", 1}}));
     EXPECT_EQ(log.text().count("🔄 Resetting all account data..."), 2);

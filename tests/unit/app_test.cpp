@@ -37,63 +37,97 @@ QString tempDb(QTemporaryDir &dir)
 
 // ---- event bus ----
 
-TEST(EventBus, HandlersRunInOrderThenWildcardWithName)
+namespace {
+
+struct Ping
+{
+    static constexpr auto kName = "test:ping";
+    QString text;
+};
+
+struct Pong
+{
+    static constexpr auto kName = "test:pong";
+    int n = 0;
+};
+
+} // namespace
+
+TEST(EventBus, ListenersRunInSubscriptionOrderAndNamesHearEveryEvent)
 {
     EventBus bus;
-    QStringList calls;
-    bus.onAny([&](const QString &event, const QJsonValue &p) { calls << "*:" + event + ":" + p.toString(); });
-    bus.on("a", [&](const QJsonValue &p) { calls << "a1:" + p.toString(); });
-    bus.on("a", [&](const QJsonValue &p) { calls << "a2:" + p.toString(); });
-    bus.emit("a", QStringLiteral("x"));
-    bus.emit("nobody-listens", QStringLiteral("y"));
-    EXPECT_EQ(calls, (QStringList{"a1:x", "a2:x", "*:a:x", "*:nobody-listens:y"}));
+    QObject a, b;
+    QStringList calls, names;
+    bus.subscribe<Ping>(&a, [&](const Ping &e) { calls << "a1:" + e.text; });
+    bus.subscribe<Pong>(&a, [&](const Pong &e) { calls << "pong:" + QString::number(e.n); });
+    bus.subscribe<Ping>(&b, [&](const Ping &e) { calls << "b:" + e.text; });
+    bus.subscribe<Ping>(&a, [&](const Ping &e) { calls << "a2:" + e.text; });
+    bus.subscribeNames(&b, [&](const QString &name) { names << name; });
+    bus.publish(Ping{"x"});
+    bus.publish(Pong{7});
+    bus.publish(Ping{"y"});
+    EXPECT_EQ(calls, (QStringList{"a1:x", "b:x", "a2:x", "pong:7", "a1:y", "b:y", "a2:y"}));
+    EXPECT_EQ(names, (QStringList{"test:ping", "test:pong", "test:ping"}));
+
+    // An event nobody listens to is still named.
+    EventBus quiet;
+    names.clear();
+    quiet.subscribeNames(&b, [&](const QString &name) { names << name; });
+    quiet.publish(Pong{});
+    EXPECT_EQ(names, QStringList{"test:pong"});
 }
 
-TEST(EventBus, EmitWorksOnACopyOfTheHandlerList)
+TEST(EventBus, APublishWorksOnTheListenersItStartedWith)
 {
     EventBus bus;
     QStringList calls;
-    EventBus::HandlerId first = 0, second = 0;
-    first = bus.on("e", [&](const QJsonValue &) {
+    auto *self = new QObject;
+    QObject other;
+    bus.subscribe<Ping>(self, [&](const Ping &) {
         calls << "first";
-        bus.off("e", first);  // removes itself
-        bus.off("e", second); // and the next one, which still runs this time
-        bus.on("e", [&](const QJsonValue &) { calls << "added"; });
+        bus.subscribe<Ping>(&other, [&](const Ping &) { calls << "added"; });
+        delete self; // leaves the list while it is being published
     });
-    second = bus.on("e", [&](const QJsonValue &) { calls << "second"; });
-    bus.emit("e");
-    EXPECT_EQ(calls, (QStringList{"first", "second"}));
+    bus.subscribe<Ping>(&other, [&](const Ping &) { calls << "second"; });
+    bus.publish(Ping{});
+    EXPECT_EQ(calls, (QStringList{"first", "second"})); // none skipped, the new one waits
     calls.clear();
-    bus.emit("e");
-    EXPECT_EQ(calls, (QStringList{"added"}));
+    bus.publish(Ping{});
+    EXPECT_EQ(calls, (QStringList{"second", "added"}));
 }
 
-TEST(EventBus, OffByNameKeepsWildcardAndUnknownRemovalsAreHarmless)
+TEST(EventBus, ListenersEndWithTheirContext)
 {
     EventBus bus;
-    int own = 0, any = 0;
-    bus.on("e", [&](const QJsonValue &) { ++own; });
-    bus.on("e", [&](const QJsonValue &) { ++own; });
-    bus.onAny([&](const QString &, const QJsonValue &) { ++any; });
-    bus.off("e", 9999);
-    bus.off("never-registered", 1);
-    bus.off("e");
-    bus.emit("e");
-    EXPECT_EQ(own, 0);
-    EXPECT_EQ(any, 1);
-}
+    QStringList calls;
+    QObject stays;
+    auto *goes = new QObject;
+    bus.subscribe<Ping>(goes, [&](const Ping &) { calls << "goes"; });
+    bus.subscribe<Ping>(&stays, [&](const Ping &) { calls << "stays"; });
+    bus.subscribe<Pong>(goes, [&](const Pong &) { calls << "goes:pong"; });
+    bus.subscribeNames(goes, [&](const QString &name) { calls << "goes:" + name; });
+    EXPECT_EQ(bus.listenerCount<Ping>(), 2);
+    EXPECT_EQ(bus.listenerCount<Pong>(), 1);
+    delete goes;
+    EXPECT_EQ(bus.listenerCount<Ping>(), 1);
+    EXPECT_EQ(bus.listenerCount<Pong>(), 0);
+    bus.publish(Ping{});
+    bus.publish(Pong{});
+    EXPECT_EQ(calls, QStringList{"stays"});
 
-TEST(EventBus, ContextBoundHandlerGoesWithItsContext)
-{
-    EventBus bus;
-    int calls = 0;
-    auto *context = new QObject;
-    bus.on("e", context, [&](const QJsonValue &) { ++calls; });
-    bus.emit("e");
-    delete context;
-    bus.emit("e");
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(bus.handlerCount("e"), 0);
+    // A context destroyed by an earlier listener of the same publish hears nothing more of it.
+    calls.clear();
+    auto *victim = new QObject;
+    QObject killer;
+    bus.subscribe<Pong>(&killer, [&](const Pong &) {
+        calls << "killer";
+        delete victim;
+    });
+    bus.subscribe<Pong>(victim, [&](const Pong &) { calls << "victim"; });
+    bus.subscribeNames(victim, [&](const QString &name) { calls << "victim:" + name; });
+    bus.publish(Pong{});
+    EXPECT_EQ(calls, QStringList{"killer"});
+    EXPECT_EQ(bus.listenerCount<Pong>(), 1);
 }
 
 // ---- local storage ----

@@ -14,6 +14,7 @@
 #include <client/charts/DraggablePriceLine.h>
 #include <client/charts/SingleChart.h>
 #include <client/charts/TradingLines.h>
+#include <client/records/TradingEvents.h>
 #include <client/realtime/SymbolsStore.h>
 #include <client/realtime/WsConnection.h>
 #include <client/session/AuthStore.h>
@@ -38,6 +39,34 @@ namespace {
 
 constexpr qint64 kMinute = 60'000;
 
+/// The account a `ChartWindow` is logged in to.
+const AccountTag kAccount{"https://alpha.example", "5001", "7"};
+
+/// A buy position as the server lists it; levels only where they are set.
+Position buyPosition(const QString &id, const SymbolRef &symbol, double entry, std::optional<double> stopLoss)
+{
+    Position p;
+    p.id = id;
+    p.ticket = id;
+    p.symbol = symbol;
+    p.side = Side::Buy;
+    p.volume = 0.1;
+    p.entryPrice = entry;
+    p.stopLoss = stopLoss;
+    return p;
+}
+
+/// A level change as the tests read it.
+QString levelText(const LevelChange &change)
+{
+    switch (change.kind) {
+    case LevelChange::Kind::Set: return "set " + TradingLines::decimalText(change.price);
+    case LevelChange::Kind::Removed: return "removed";
+    case LevelChange::Kind::Unchanged: break;
+    }
+    return "unchanged";
+}
+
 /// A logged-in window whose server holds `total` one-minute bars of every symbol, served newest
 /// first in pages, and whose socket is open.
 struct ChartWindow
@@ -52,7 +81,7 @@ struct ChartWindow
         WsConnection &ws = WsConnection::use(ctx());
         ws.setSocketFactory(sockets.factory());
         ctx().store<BrokerStore>().setBroker(QJsonObject{{"uuid", "b"}, {"server", "https://alpha.example"}});
-        ctx().store<AuthStore>().set("token", "tok-1");
+        ctx().store<AuthStore>().patch({{"loggedUser", QJsonObject{{"id", 7}, {"login", "5001"}}}, {"token", "tok-1"}});
         ws.connect("wss://alpha.example/app/ws?token=tok-1");
         sockets.last().serverOpens();
         newest = (window.scheduler->now() / kMinute) * kMinute - kMinute;
@@ -116,8 +145,9 @@ TEST(SingleChart, FillsFitsPagesOnceAndFollowsTheLiveBar)
     ChartWindow w;
     w.loadSymbols();
     QStringList events;
-    w.ctx().bus().on("*", [&](const QJsonValue &) {}); // other listeners must not matter
-    w.ctx().bus().on("chart:symbol-changed", [&](const QJsonValue &p) { events << "symbol:" + p.toObject().value("symbolCode").toString(); });
+    QObject listener;
+    w.ctx().bus().subscribeNames(&listener, [](const QString &) {}); // other listeners must not matter
+    w.ctx().bus().subscribe<ChartSymbolChanged>(&listener, [&](const ChartSymbolChanged &e) { events << "symbol:" + e.symbol.code; });
     SingleChart view(w.ctx(), 0, 1, "1m");
     view.resize(1280, 720);
     view.show();
@@ -186,9 +216,9 @@ TEST(SingleChart, TheNewestSymbolChoiceWinsAndWaitsWithoutSymbols)
     EXPECT_EQ(w.snapshots.first().queryItemValue("timeframe"), "5m");
 
     // A bus change of this chart's symbol sets the new one up; another chart's is ignored.
-    w.ctx().bus().emit("chart:symbol-changed", QJsonObject{{"chartId", 0}, {"symbolId", 1}});
+    w.ctx().bus().publish(ChartSymbolChanged{{0, SymbolRef{1, "EURUSD"}, "5m"}});
     EXPECT_EQ(view.symbolCode(), "USDJPY");
-    w.ctx().bus().emit("chart:symbol-changed", QJsonObject{{"chartId", 1}, {"symbolId", 1}, {"timeframe", "1h"}});
+    w.ctx().bus().publish(ChartSymbolChanged{{1, SymbolRef{1, "EURUSD"}, "1h"}});
     w.settle();
     EXPECT_EQ(view.symbolCode(), "EURUSD");
     EXPECT_EQ(view.timeframe(), "5m");
@@ -384,14 +414,20 @@ TEST(MultiChartPanel, BringsAPositionOntoTheFirstChartOfEveryOpenPanel)
     b->resize(1200, 700);
     w.settle();
     QStringList events;
-    for (const char *name : {"chart:selected", "chart:symbol-changed", "chart:show-position-lines"})
-        w.ctx().bus().on(QString::fromLatin1(name), [&events, name](const QJsonValue &p) {
-            events << QStringLiteral("%1 #%2").arg(QString::fromLatin1(name)).arg(p.toObject().value("chartId").toInt());
+    QObject listener;
+    const auto record = [&](auto event) {
+        using E = decltype(event);
+        w.ctx().bus().subscribe<E>(&listener, [&events](const E &e) {
+            events << QStringLiteral("%1 #%2").arg(QLatin1String(E::kName)).arg(e.chartId);
         });
+    };
+    record(ChartSelected{});
+    record(ChartSymbolChanged{});
+    record(ChartShowPositionLines{});
     const auto show = [&](int symbolId, const char *code) {
-        const QJsonObject position{{"ticket", 31}, {"symbol", code}, {"symbolId", symbolId}, {"entry_price", 1.0805},
-                                   {"sl", 1.079}, {"tp", QJsonValue()}, {"type", "buy"}, {"volume", 0.1}, {"current_price", 1.081}};
-        w.ctx().bus().emit("position:show-on-chart", QJsonObject{{"position", position}, {"accountId", 7}});
+        Position position = buyPosition("31", SymbolRef{symbolId, code}, 1.0805, 1.079);
+        position.currentPrice = 1.081;
+        w.ctx().bus().publish(PositionShowOnChart{position, kAccount});
     };
     const QString a0 = QString::number(a->chartIdOf(0)), b0 = QString::number(b->chartIdOf(0));
 
@@ -424,14 +460,15 @@ TEST(MultiChartPanel, BringsAPositionOntoTheFirstChartOfEveryOpenPanel)
     EXPECT_TRUE(events.contains("chart:show-position-lines #" + a0));
 
     // "Nueva orden" on any chart toggles the ticket of every open panel: 30 % of the width.
-    w.ctx().bus().emit("trade:open-form", QJsonObject{{"chartId", a->chartIdOf(0)}});
+    const TradeOpenForm newOrder{a->chartIdOf(0), SymbolRef{2, "USDJPY"}};
+    w.ctx().bus().publish(newOrder);
     w.settle();
     EXPECT_TRUE(a->isTicketOpen());
     EXPECT_TRUE(b->isTicketOpen());
     ASSERT_NE(a->ticket(), nullptr);
     EXPECT_EQ(a->ticket()->width(), 360);
     EXPECT_EQ(a->ticket()->symbolId(), 2);
-    w.ctx().bus().emit("trade:open-form", QJsonObject{});
+    w.ctx().bus().publish(newOrder);
     EXPECT_FALSE(a->isTicketOpen());
     EXPECT_TRUE(a->ticket()->isHidden());
 
@@ -451,9 +488,9 @@ TEST(TradingLines, DefaultLevelsAndDecimalText)
     const auto near = [](std::pair<double, double> got, double sl, double tp) {
         return std::abs(got.first - sl) < 1e-12 && std::abs(got.second - tp) < 1e-12;
     };
-    EXPECT_TRUE(near(TradingLines::defaultLevels("buy", 1.1), 1.0989, 1.1022));
-    EXPECT_TRUE(near(TradingLines::defaultLevels("sell", 1.1), 1.1011, 1.0978));
-    EXPECT_TRUE(near(TradingLines::defaultLevels("BUY", 2.0), 1.998, 2.004));
+    EXPECT_TRUE(near(TradingLines::defaultLevels(Side::Buy, 1.1), 1.0989, 1.1022));
+    EXPECT_TRUE(near(TradingLines::defaultLevels(Side::Sell, 1.1), 1.1011, 1.0978));
+    EXPECT_TRUE(near(TradingLines::defaultLevels(Side::Buy, 2.0), 1.998, 2.004));
     EXPECT_EQ(TradingLines::decimalText(1.0989), "1.0989");
     EXPECT_EQ(TradingLines::decimalText(0.1 + 0.2), "0.30000000000000004"); // exact, not rounded to digits
     EXPECT_EQ(TradingLines::decimalText(151.2), "151.2");
@@ -471,13 +508,15 @@ TEST(TradingLines, PositionLinesDragToTheServerAndFollowEvents)
     w.settle();
     ASSERT_TRUE(view.hasData());
     QStringList events;
-    w.ctx().bus().on("position:sl-tp-updated", [&](const QJsonValue &p) { events << "updated " + QString::fromUtf8(QJsonDocument(p.toObject()).toJson(QJsonDocument::Compact)); });
-    w.ctx().bus().on("position:lines-cleared", [&](const QJsonValue &p) { events << "cleared " + p.toObject().value("positionId").toString(); });
+    QObject listener;
+    w.ctx().bus().subscribe<PositionSlTpUpdated>(&listener, [&](const PositionSlTpUpdated &e) {
+        events << "updated " + e.positionId + " sl " + levelText(e.stopLoss) + ", tp " + levelText(e.takeProfit);
+    });
+    w.ctx().bus().subscribe<PositionLinesCleared>(&listener, [&](const PositionLinesCleared &e) { events << "cleared " + e.positionId; });
 
     // A buy without levels: entry line, faint dashed placeholders at the default levels.
     const double entry = view.chart()->model().priceScale(0).minimum() + 0.0005;
-    w.ctx().bus().emit("chart:show-position-lines", QJsonObject{{"chartId", 0}, {"accountId", 7},
-        {"position", QJsonObject{{"ticket", 361}, {"symbol", "EURUSD"}, {"entry_price", entry}, {"sl", 0}, {"tp", 0}, {"type", "buy"}}}});
+    w.ctx().bus().publish(ChartShowPositionLines{0, buyPosition("361", SymbolRef{1, "EURUSD"}, entry, std::nullopt), kAccount});
     const auto &lines = view.tradingLines().tradingLines();
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0].line->options().title, QString("Entry BUY %1").arg(entry, 0, 'f', 5));
@@ -505,8 +544,7 @@ TEST(TradingLines, PositionLinesDragToTheServerAndFollowEvents)
     EXPECT_EQ(stop->options().title, QString("SL %1").arg(stop->price(), 0, 'f', 5));
     EXPECT_EQ(stop->options().color, QColor("#EF4444"));
     EXPECT_EQ(stop->options().lineStyle, qb::chart::LineStyle::Solid);
-    ASSERT_EQ(events.size(), 1);
-    EXPECT_TRUE(events[0].startsWith("updated {\"positionId\":\"361\",\"stopLoss\":"));
+    EXPECT_EQ(events, QStringList{"updated 361 sl set " + TradingLines::decimalText(stop->price()) + ", tp unchanged"});
 
     // A failed drop keeps the line where it was dropped, with the server's reason shown.
     w.sltpFails = true;
@@ -524,11 +562,11 @@ TEST(TradingLines, PositionLinesDragToTheServerAndFollowEvents)
     EXPECT_EQ(events.size(), 1);
 
     // Events: another position's update changes nothing; this one's moves the line; closing clears.
-    w.ctx().bus().emit("position:sl-tp-updated", QJsonObject{{"positionId", "999"}, {"stopLoss", entry * 0.5}});
+    w.ctx().bus().publish(PositionSlTpUpdated{"999", LevelChange::set(entry * 0.5), LevelChange::unchanged()});
     EXPECT_NE(view.tradingLines().tradingLines()[1].price, entry * 0.5);
-    w.ctx().bus().emit("position:sl-tp-updated", QJsonObject{{"positionId", "361"}, {"takeProfit", entry * 1.01}});
+    w.ctx().bus().publish(PositionSlTpUpdated{"361", LevelChange::unchanged(), LevelChange::set(entry * 1.01)});
     EXPECT_EQ(view.tradingLines().tradingLines()[2].line->options().title, QString("TP %1").arg(entry * 1.01, 0, 'f', 5));
-    w.ctx().bus().emit("position:closed", QJsonObject{{"positionId", 361.0}});
+    w.ctx().bus().publish(PositionClosed{"361"});
     EXPECT_TRUE(view.tradingLines().tradingLines().isEmpty());
     EXPECT_EQ(events.last(), "cleared 361");
 }

@@ -2,6 +2,7 @@
 #include "FakeWsSocket.h"
 #include "TestSupport.h"
 
+#include <client/app/AppEvents.h>
 #include <client/app/Theme.h>
 #include <client/app/ThemeStore.h>
 #include <client/workspace/ActiveAccount.h>
@@ -67,8 +68,7 @@ struct DockFixture : ::testing::Test
     const Panel &panel(const char *id) { return *layout().currentLayout().panel(id); }
     void openFromMenu(const char *widgetId)
     {
-        window.ctx->bus().emit("widget:open-from-menu",
-                               QJsonObject{{"widget", findWidget(widgetId)->toJson()}, {"fromMenu", true}});
+        window.ctx->bus().publish(WidgetOpenFromMenu{QString::fromLatin1(widgetId), true});
     }
 };
 
@@ -414,9 +414,8 @@ TEST(SystemMenu, AccountsBranchAndEntries)
     EXPECT_EQ(menu.tree()->topLevelItem(4)->text(1), "");
     EXPECT_EQ(menu.tree()->topLevelItem(5)->text(1), "Ctrl+H");
     QStringList opened;
-    window.ctx->bus().on("widget:open-from-menu", [&](const QJsonValue &p) {
-        opened << p.toObject().value("widget").toObject().value("id").toString();
-    });
+    QObject listener;
+    window.ctx->bus().subscribe<WidgetOpenFromMenu>(&listener, [&](const WidgetOpenFromMenu &e) { opened << e.widgetId; });
     menu.select(menu.tree()->topLevelItem(3));
     menu.select(menu.tree()->topLevelItem(3)); // a second click deselects and runs nothing
     EXPECT_EQ(opened, QStringList{"positions"});
@@ -500,9 +499,8 @@ TEST(Accessibility, MenuEntriesAndTheShortcutToggleActThroughTheirActions)
     host.show();
     window.ctx->store<AuthStore>().patch({{"loggedUser", QJsonObject{{"id", 7}, {"login", "1"}}}, {"token", "t1"}});
     QStringList opened;
-    window.ctx->bus().on("widget:open-from-menu", [&](const QJsonValue &p) {
-        opened << p.toObject().value("widget").toObject().value("id").toString();
-    });
+    QObject listener;
+    window.ctx->bus().subscribe<WidgetOpenFromMenu>(&listener, [&](const WidgetOpenFromMenu &e) { opened << e.widgetId; });
 
     // A screen reader's action on an entry opens it, as its click does.
     QApplication::processEvents(); // the tree lays its rows out, as it does before anyone reads it

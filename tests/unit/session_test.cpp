@@ -4,6 +4,7 @@
 #include <client/api/ApiRequest.h>
 #include <client/api/RequestError.h>
 #include <client/app/NotificationService.h>
+#include <client/records/TradingEvents.h>
 #include <client/session/AuthStore.h>
 #include <client/session/BrokerSearch.h>
 #include <client/session/BrokerStore.h>
@@ -302,7 +303,7 @@ TEST(AuthStore, LoginBodySessionAndActiveAccount)
     // A window opened later starts logged in on the same server, before any request.
     SessionWindow later(&storage, &processSecrets);
     EXPECT_TRUE(later.ctx().store<AuthStore>().isAuthed());
-    EXPECT_EQ(later.ctx().store<AuthStore>().loggedUser().value("id").toInt(), 42);
+    EXPECT_EQ(later.ctx().store<AuthStore>().loggedUser().id, "42");
     EXPECT_EQ(later.ctx().store<BrokerStore>().activeBrokers()[0].toObject().value("password").toString(), "secret1");
     EXPECT_TRUE(later.transport->requests.isEmpty());
 }
@@ -397,8 +398,9 @@ TEST(LoginForm, ValidationSubmitStateAndConnectedEvent)
     toasts.attachToastHost(&toastHost);
     QStringList shown;
     QObject::connect(&toasts, &NotificationService::notificationPosted, [&](const Notification &n) { shown << n.detail; });
-    QList<QJsonValue> connected;
-    w.ctx().bus().on("account:connected", [&](const QJsonValue &p) { connected << p; });
+    QList<AccountConnected> connected;
+    QObject listener;
+    w.ctx().bus().subscribe<AccountConnected>(&listener, [&](const AccountConnected &e) { connected << e; });
 
     LoginForm form(w.ctx(), QJsonObject{{"ip", "203.0.113.9"}});
     int loggedIn = 0;
@@ -424,8 +426,9 @@ TEST(LoginForm, ValidationSubmitStateAndConnectedEvent)
     const QJsonObject body = QJsonDocument::fromJson(*w.transport->requests[0].body).object();
     EXPECT_EQ(body.value("meta").toObject().value("ip").toString(), "203.0.113.9");
     ASSERT_EQ(connected.size(), 1);
-    EXPECT_EQ(connected[0].toObject().value("login"), QJsonValue("1001"));
-    EXPECT_EQ(connected[0].toObject().value("broker").toObject().value("uuid").toString(), "b-a");
+    EXPECT_EQ(connected[0].account.login, "1001");
+    EXPECT_EQ(connected[0].account.server, "alpha.example:9443"); // the account is its server and login
+    EXPECT_EQ(connected[0].brokerUuid, "b-a");
     EXPECT_EQ(loggedIn, 1);
 
     // A refused login shows the server's message.

@@ -7,6 +7,8 @@
 #include <client/app/NotificationService.h>
 #include <client/app/Theme.h>
 #include <client/app/ThemeStore.h>
+#include <client/app/AppEvents.h>
+#include <client/records/TradingEvents.h>
 #include <client/realtime/BrokerWebSocket.h>
 #include <client/realtime/FavoritesStore.h>
 #include <client/realtime/PublishThrottle.h>
@@ -86,15 +88,22 @@ QStringList codesOf(const QList<TradeableSymbol> &symbols, int from = 0, int to 
     return out;
 }
 
-struct BusEvent
+/// A panel's bus event as the fixture heard it: its name, what it carried, and when.
+struct HeardEvent
 {
     QString name;
-    QJsonObject payload;
+    QString payload;
     qint64 at;
 };
 
-/// A logged-in window with a connected fake socket, a scripted catalog, a toast host and a
-/// record of every bus event.
+/// "#chart symbolId/code timeframe", so a whole chart event reads as one value.
+QString chartText(const ChartState &chart)
+{
+    return QStringLiteral("#%1 %2/%3 %4").arg(chart.chartId).arg(chart.symbol.id).arg(chart.symbol.code, chart.timeframe);
+}
+
+/// A logged-in window with a connected fake socket, a scripted catalog, a toast host, a
+/// record of the panels' bus events and the name of every bus event.
 struct SymbolPanels : ::testing::Test
 {
     test::Window window { nullptr };
@@ -104,7 +113,9 @@ struct SymbolPanels : ::testing::Test
     bool catalogFails = false;
     QObject toastHost;
     QList<Notification> toasts;
-    QList<BusEvent> events;
+    QList<HeardEvent> events;
+    QStringList names;
+    QObject listener;
 
     void SetUp() override
     {
@@ -129,9 +140,17 @@ struct SymbolPanels : ::testing::Test
         ctx().notifications().attachToastHost(&toastHost);
         QObject::connect(&ctx().notifications(), &NotificationService::notificationPosted,
             [this](const Notification &n) { toasts << n; });
-        ctx().bus().onAny([this](const QString &name, const QJsonValue &payload) {
-            events << BusEvent { name, payload.toObject(), window.scheduler->now() };
+        auto &bus = ctx().bus();
+        const auto heard = [this](const char *name, const QString &payload) {
+            events << HeardEvent { QString::fromLatin1(name), payload, window.scheduler->now() };
+        };
+        bus.subscribe<WidgetOpenFromMenu>(&listener, [heard](const WidgetOpenFromMenu &e) {
+            heard(WidgetOpenFromMenu::kName, e.widgetId + (e.fromMenu ? " from menu" : ""));
         });
+        bus.subscribe<ChartSelected>(&listener, [heard](const ChartSelected &e) { heard(ChartSelected::kName, chartText(e)); });
+        bus.subscribe<ChartSymbolChanged>(&listener,
+            [heard](const ChartSymbolChanged &e) { heard(ChartSymbolChanged::kName, chartText(e)); });
+        bus.subscribeNames(&listener, [this](const QString &name) { names << name; });
     }
 
     AppContext &ctx() { return *window.ctx; }
@@ -144,12 +163,10 @@ struct SymbolPanels : ::testing::Test
             n += r.url.path() == "/app/md/symbols";
         return n;
     }
-    [[nodiscard]] QStringList eventNames() const
+    void clearEvents()
     {
-        QStringList out;
-        for (const BusEvent &e : events)
-            out << e.name;
-        return out;
+        events.clear();
+        names.clear();
     }
     void tick(const QString &code, const QJsonObject &data)
     {
@@ -337,7 +354,7 @@ TEST_F(SymbolPanels, BookStarsFavouritesToTheTopAndRowClicksTargetTheSelectedCha
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(std::tie(toasts[0].severity, toasts[0].summary, toasts[0].detail, toasts[0].life),
         std::make_tuple(QString("success"), QString("Added to favorites"), QString("SYM025 - SYM 25"), 2000));
-    EXPECT_FALSE(eventNames().contains("chart:symbol-changed")); // the star is not a row click
+    EXPECT_FALSE(names.contains("chart:symbol-changed")); // the star is not a row click
 
     // A later favourite keeps catalog order within the favourites; the keyboard stars too.
     list->setFocus();
@@ -351,18 +368,15 @@ TEST_F(SymbolPanels, BookStarsFavouritesToTheTopAndRowClicksTargetTheSelectedCha
         std::make_tuple(QString("info"), QString("Removed from favorites")));
     EXPECT_EQ(list->symbolModel().symbolAt(25)->code, "SYM025"); // back in its catalog place
 
-    ctx().bus().emit("chart:selected", QJsonObject { { "chartId", 2 }, { "symbolCode", "EURUSD" } });
+    ctx().bus().publish(ChartSelected { { 2, SymbolRef { 1, "EURUSD" }, "1m" } });
     clickRow(list, 0);
     list->setCurrentIndex(list->model()->index(1, 0));
     QTest::keyClick(list, Qt::Key_Return);
-    QList<QJsonObject> changes;
-    for (const BusEvent &e : events)
+    QStringList changes;
+    for (const HeardEvent &e : events)
         if (e.name == "chart:symbol-changed")
             changes << e.payload;
-    ASSERT_EQ(changes.size(), 2);
-    EXPECT_EQ(changes[0],
-        (QJsonObject { { "chartId", 2 }, { "symbolId", 4 }, { "symbolCode", "XAUUSD" }, { "timeframe", "1m" } }));
-    EXPECT_EQ(changes[1].value("symbolCode"), "EURUSD");
+    EXPECT_EQ(changes, (QStringList { "#2 4/XAUUSD 1m", "#2 1/EURUSD 1m" }));
 }
 
 TEST_F(SymbolPanels, FailedCatalogLoadEndsLoadingInBothLists)
@@ -401,35 +415,38 @@ TEST_F(SymbolPanels, SelectorFiltersAtEveryKeyKeepsFiftySubscribedAndOpensTheTra
     EXPECT_EQ(selector->subscribedCodes(), codesOf(selector->listView()->symbolModel().symbols()));
     EXPECT_EQ(quotes().subscriptions().size(), 7);
 
-    events.clear();
+    clearEvents();
     const qint64 clickedAt = window.scheduler->now();
     clickRow(selector->listView(), 2);
-    ASSERT_EQ(eventNames(), (QStringList { "widget:open-from-menu", "chart:selected" }));
-    EXPECT_EQ(events[0].payload.value("widget").toObject().value("id"), "trade");
-    EXPECT_EQ(events[0].payload.value("fromMenu"), true);
-    const QJsonObject choice { { "chartId", 0 }, { "symbolId", 3 }, { "symbolCode", "USDJPY" }, { "timeframe", "1m" } };
+    ASSERT_EQ(names, (QStringList { "widget:open-from-menu", "chart:selected" }));
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0].payload, "trade from menu");
+    const QString choice = "#0 3/USDJPY 1m";
     EXPECT_EQ(events[1].payload, choice);
     window.scheduler->advance(SymbolSelectorPanel::kSymbolChangeDelayMs - 1);
-    EXPECT_EQ(events.size(), 2);
+    EXPECT_EQ(names.size(), 2);
     window.scheduler->advance(1);
+    ASSERT_EQ(names.size(), 3);
     ASSERT_EQ(events.size(), 3);
     EXPECT_EQ(events[2].name, "chart:symbol-changed");
     EXPECT_EQ(events[2].payload, choice);
     EXPECT_EQ(events[2].at - clickedAt, SymbolSelectorPanel::kSymbolChangeDelayMs);
 
     // Opening the trade panel brings a tab forward, which announces its chart: the choice goes to it.
-    const EventBus::HandlerId opener = ctx().bus().on("widget:open-from-menu", [this](const QJsonValue &) {
-        ctx().bus().emit("chart:selected", QJsonObject { { "chartId", 4 }, { "symbolId", 1 }, { "symbolCode", "EURUSD" } });
-    });
-    events.clear();
-    clickRow(selector->listView(), 2);
-    ASSERT_EQ(eventNames().count("chart:selected"), 2);
-    EXPECT_EQ(events.last().name, "chart:selected");
-    EXPECT_EQ(events.last().payload.value("chartId"), 4);
-    EXPECT_EQ(events.last().payload.value("symbolCode"), "USDJPY");
-    window.scheduler->advance(SymbolSelectorPanel::kSymbolChangeDelayMs);
-    EXPECT_EQ(events.last().payload.value("chartId"), 4);
-    ctx().bus().off("widget:open-from-menu", opener);
+    {
+        QObject tradeTab;
+        ctx().bus().subscribe<WidgetOpenFromMenu>(&tradeTab, [this](const WidgetOpenFromMenu &) {
+            ctx().bus().publish(ChartSelected { { 4, SymbolRef { 1, "EURUSD" }, "1m" } });
+        });
+        clearEvents();
+        clickRow(selector->listView(), 2);
+        ASSERT_EQ(names.count("chart:selected"), 2);
+        EXPECT_EQ(events.last().name, "chart:selected");
+        EXPECT_EQ(events.last().payload, "#4 3/USDJPY 1m");
+        window.scheduler->advance(SymbolSelectorPanel::kSymbolChangeDelayMs);
+        EXPECT_EQ(events.last().name, "chart:symbol-changed");
+        EXPECT_EQ(events.last().payload, "#4 3/USDJPY 1m");
+    }
 
     QTest::keyClicks(selector->searchField(), "zzz");
     EXPECT_EQ(selector->page(), "empty");

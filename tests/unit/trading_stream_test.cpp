@@ -2,6 +2,8 @@
 #include "TestSupport.h"
 
 #include <client/app/SoundCache.h>
+#include <client/records/RecordReaders.h>
+#include <client/records/TradingEvents.h>
 #include <client/realtime/PositionPnl.h>
 #include <client/realtime/TradingStream.h>
 #include <client/realtime/WsConnection.h>
@@ -76,6 +78,8 @@ struct StreamFixture : ::testing::Test
         return {{"position_id", id}, {"symbol", symbol}, {"status", status}, {"side", 1}, {"qty", 0.1}};
     }
     void positionEvent(const QString &type, const QJsonObject &p) { push("position:7", {{"type", type}, {"position", p}}); }
+    /// The server's positions list, as the positions panel reads it.
+    static QList<Position> snapshot(const QJsonArray &list) { return readPositions(list); }
 };
 
 } // namespace
@@ -83,7 +87,7 @@ struct StreamFixture : ::testing::Test
 TEST_F(StreamFixture, SubscribesAfterTheSnapshotWithTheTrackerOnTheSide)
 {
     EXPECT_FALSE(stream().isSubscribed()); // waits for the snapshot
-    stream().loadInitialPositions({position(1, "EURUSD"), position(2, "XAUUSD", "closed")});
+    stream().loadInitialPositions(snapshot({position(1, "EURUSD"), position(2, "XAUUSD", "closed")}));
     EXPECT_TRUE(stream().isSubscribed());
     const auto subs = sockets.last().topicsOf("sub");
     ASSERT_GE(subs.size(), 5);
@@ -92,19 +96,22 @@ TEST_F(StreamFixture, SubscribesAfterTheSnapshotWithTheTrackerOnTheSide)
     EXPECT_FALSE(ws->subscriptions().contains("positions:pnl:7")); // pushed without a "sub"
     EXPECT_EQ(ws->handlerCount("positions:pnl:7"), 1);
     EXPECT_EQ(stream().openPositions().size(), 1);
-    EXPECT_EQ(stream().accountMetrics().value("open_positions").toInt(), 1);
-    EXPECT_EQ(stream().accountMetrics().value("equity").toDouble(), 0.0);
+    EXPECT_FALSE(stream().hasMetrics());
+    EXPECT_EQ(stream().accountMetrics().equity, 0.0);
+    EXPECT_FALSE(stream().accountMetrics().marginLevel); // no margin in use before the first figures
 }
 
 TEST_F(StreamFixture, PositionEventsSoundsAndQuotes)
 {
-    QList<QJsonObject> busEvents;
-    window.ctx->bus().onAny([&](const QString &name, const QJsonValue &p) {
-        QJsonObject o = p.toObject();
-        o.insert("event", name);
-        busEvents << o;
-    });
-    stream().loadInitialPositions({});
+    QStringList names; // every event, so an unexpected one shows
+    QList<PositionSlTpUpdated> updates;
+    QStringList closed;
+    QObject listener;
+    auto &bus = window.ctx->bus();
+    bus.subscribeNames(&listener, [&](const QString &name) { names << name; });
+    bus.subscribe<PositionSlTpUpdated>(&listener, [&](const PositionSlTpUpdated &e) { updates << e; });
+    bus.subscribe<PositionClosed>(&listener, [&](const PositionClosed &e) { closed << e.positionId; });
+    stream().loadInitialPositions(QList<Position>{});
     positionEvent("position.opened", position(10, "EURUSD"));
     positionEvent("position.opened", position(11, "EURUSD"));
     EXPECT_EQ(played, (QStringList{"success.mp3", "success.mp3"}));
@@ -113,15 +120,19 @@ TEST_F(StreamFixture, PositionEventsSoundsAndQuotes)
     QJsonObject updated = position(10, "EURUSD");
     updated.insert("sl", 1.05);
     positionEvent("position.updated", updated);
-    ASSERT_EQ(busEvents.size(), 1);
-    EXPECT_EQ(busEvents[0], (QJsonObject{{"event", "position:sl-tp-updated"}, {"positionId", 10}, {"stopLoss", 1.05}}));
+    ASSERT_EQ(names, QStringList{"position:sl-tp-updated"});
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(updates[0].positionId, "10");
+    EXPECT_EQ(updates[0].stopLoss, LevelChange::set(1.05));
+    EXPECT_EQ(updates[0].takeProfit, LevelChange::removed()); // the record holds none
 
     // A loss of one cent plays the error sound; no tracker figure counts as no loss.
     push("positions:pnl:7", {{"type", "delta"}, {"ts", double(window.scheduler->now())},
                              {"updates", QJsonObject{{"10", QJsonObject{{"pnl", -0.01}}}}}});
     positionEvent("position.closed", position(10, "EURUSD", "closed"));
     EXPECT_EQ(played.last(), "error.wav");
-    EXPECT_EQ(busEvents.last(), (QJsonObject{{"event", "position:closed"}, {"positionId", 10}}));
+    EXPECT_EQ(names.last(), "position:closed");
+    EXPECT_EQ(closed, QStringList{"10"});
     EXPECT_TRUE(ws->subscriptions().contains("tick:EURUSD")); // position 11 still trades it
     positionEvent("position.closed", position(11, "EURUSD", "closed"));
     EXPECT_EQ(played.last(), "success.mp3");
@@ -133,7 +144,7 @@ TEST_F(StreamFixture, PositionEventsSoundsAndQuotes)
 
 TEST_F(StreamFixture, OrdersTradesAndMetrics)
 {
-    stream().loadInitialPositions({});
+    stream().loadInitialPositions(QList<Position>{});
     push("order:7", {{"order_id", 99}, {"status", "rejected"}, {"reason", "Not enough free margin"}});
     push("order:7", {{"order_id", 100}, {"status", "working"}});
     EXPECT_EQ(played, QStringList{"error.wav"});
@@ -142,7 +153,7 @@ TEST_F(StreamFixture, OrdersTradesAndMetrics)
     EXPECT_EQ(stream().orders().size(), 2);
     window.scheduler->advance(1);
     EXPECT_EQ(stream().orders().size(), 1); // the working order stays
-    EXPECT_EQ(stream().getOrdersByStatus("working").size(), 1);
+    EXPECT_EQ(stream().getOrdersByStatus(OrderStatus::Unknown).size(), 1); // "working" is no state the client knows
 
     for (int i = 1; i <= 101; ++i)
         push("trade:7", {{"trade_id", i}});
@@ -153,13 +164,13 @@ TEST_F(StreamFixture, OrdersTradesAndMetrics)
     push("account:metrics:7", {{"type", "something_else"}, {"metrics", QJsonObject{{"equity", 1}}}});
     EXPECT_EQ(stream().metricsLastUpdate(), 0);
     push("account:metrics:7", {{"type", "account_metrics"}, {"metrics", QJsonObject{{"equity", 10250.5}, {"currency", "USD"}}}});
-    EXPECT_EQ(stream().accountMetrics().value("equity").toDouble(), 10250.5);
+    EXPECT_EQ(stream().accountMetrics().equity, 10250.5);
     EXPECT_EQ(stream().metricsLastUpdate(), window.scheduler->now());
 }
 
 TEST_F(StreamFixture, AccountSwitchLetsGoOfTheOldAccountFirst)
 {
-    stream().loadInitialPositions({position(1, "EURUSD")});
+    stream().loadInitialPositions(snapshot({position(1, "EURUSD")}));
     push("trade:7", {{"trade_id", 1}});
     const int sentBefore = int(sockets.last().sent.size());
 
@@ -167,7 +178,7 @@ TEST_F(StreamFixture, AccountSwitchLetsGoOfTheOldAccountFirst)
     EXPECT_TRUE(stream().positions().isEmpty());
     EXPECT_TRUE(stream().trades().isEmpty());
     EXPECT_FALSE(stream().isSubscribed()); // waits for the new snapshot
-    stream().loadInitialPositions({position(5, "GBPUSD")});
+    stream().loadInitialPositions(snapshot({position(5, "GBPUSD")}));
 
     QStringList order;
     for (int i = sentBefore; i < sockets.last().sent.size(); ++i) {

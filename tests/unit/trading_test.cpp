@@ -5,11 +5,15 @@
 #include "TestSupport.h"
 
 #include <client/api/ApiRequest.h>
+#include <client/api/RequestError.h>
 #include <client/charts/MultiChartPanel.h>
 #include <client/charts/SingleChart.h>
 #include <chartkit/views/ChartWidget.h>
 #include <client/app/NotificationService.h>
 #include <client/app/ThemeStore.h>
+#include <client/records/AccountScope.h>
+#include <client/records/RecordReaders.h>
+#include <client/records/TradingEvents.h>
 #include <client/realtime/QuoteStore.h>
 #include <client/realtime/SymbolsStore.h>
 #include <client/realtime/TradingStream.h>
@@ -98,7 +102,9 @@ struct TradingWindow
     /// Another account's session in this window, as a completed login leaves it.
     void switchAccount(int id)
     {
-        ctx().bus().emit("account:switched", QJsonObject {});
+        const QString login = QString::number(id);
+        ctx().bus().publish(AccountSwitched { ctx().store<AuthStore>().currentAccount(),
+            AccountTag { kBroker.value("server").toString(), login, login }, kBroker.value("uuid").toString() });
         ctx().store<AuthStore>().patch({ { "loggedUser", QJsonObject { { "id", id }, { "login", QString::number(id) } } },
             { "token", QString("tok-%1").arg(id) } });
     }
@@ -115,6 +121,13 @@ struct TradingWindow
     {
         answers[key] = [status, body](const HttpRequest &) { return test::FakeTransport::json(status, body); };
     }
+    /// Loads this account's symbol catalogue.
+    void loadCatalog(const QJsonArray &symbols)
+    {
+        answer("GET /md/symbols", 200,
+            { { "statusCode", 200 }, { "data", QJsonObject { { "data", symbols }, { "meta", QJsonObject {} } } } });
+        test::await(ctx().store<SymbolsStore>().getTradeableSymbols());
+    }
 
     test::Window window { nullptr };
     std::shared_ptr<test::FakeTransport> transport = std::make_shared<test::FakeTransport>();
@@ -130,6 +143,13 @@ QJsonObject ok(const QJsonValue &data)
 {
     return { { "statusCode", 200 }, { "data", data } };
 }
+
+/// A catalogue with the symbols the position tests hold.
+const QJsonArray kPositionSymbols {
+    QJsonObject { { "id", 3 }, { "code", "EURUSD" }, { "displayName", "EUR/USD" }, { "description", "Euro" } },
+    QJsonObject { { "id", 5 }, { "code", "GBPUSD" }, { "displayName", "GBP/USD" }, { "description", "Pound" } },
+    QJsonObject { { "id", 9 }, { "code", "USDJPY" }, { "displayName", "USD/JPY" }, { "description", "Yen" } },
+};
 
 } // namespace
 
@@ -156,18 +176,24 @@ TEST(DisplayFormat, MoneyAndLocalTime)
 
 TEST(PositionValuation, PreferenceAndClientFormula)
 {
-    const QJsonObject sell { { "position_id", 9 }, { "symbol", "EURUSD" }, { "side", 2 }, { "qty", 2 },
-        { "entry_avg", 1.1 }, { "point_value", 10 }, { "contract_size", 1 } };
+    Position sell;
+    sell.id = "9";
+    sell.symbol = SymbolRef { 1, "EURUSD" };
+    sell.side = Side::Sell;
+    sell.volume = 2;
+    sell.entryPrice = 1.1;
+    sell.pointValue = 10;
+    sell.contractSize = 1;
     FeedPrice last;
     last.current = 1.099;
 
     // Server figures win; net profit only when it is not zero.
-    QJsonObject served = sell;
-    served.insert("current_price", 1.2);
-    served.insert("pnl", 0);
-    served.insert("net_pnl", 5);
+    Position served = sell;
+    served.currentPrice = 1.2;
+    served.pnl = 0;
+    served.netPnl = 5;
     EXPECT_EQ(valuePosition(served, std::nullopt, 0, last).profit, 5.0);
-    served.insert("net_pnl", 0);
+    served.netPnl = 0;
     EXPECT_EQ(valuePosition(served, std::nullopt, 0, last).profit, 0.0);
     EXPECT_EQ(valuePosition(served, std::nullopt, 0, last).mark, 1.2);
 
@@ -194,7 +220,7 @@ TEST(PositionValuation, PreferenceAndClientFormula)
     EXPECT_FALSE(valuePosition(sell, std::nullopt, 0, std::nullopt).profit.has_value());
 
     for (auto [side, label] : { std::pair { 1, "BUY" }, std::pair { 0, "SELL" }, std::pair { 2, "SELL" } })
-        EXPECT_EQ(positionSideLabel(QJsonObject { { "side", side } }), label) << side;
+        EXPECT_EQ(sideLabel(readPositionSide(side)), label) << side;
 }
 
 TEST(TradeStore, ClientOrderIdsAndFailure)
@@ -251,7 +277,7 @@ TEST(OrderTicket, FormRules)
     using F = OrderTicket::Field;
 
     // Without a quote both buttons are off and the suggestions read "0.00".
-    w.ctx().bus().emit("chart:selected", QJsonObject { { "chartId", 1 }, { "symbolId", 12 }, { "symbolCode", "EURUSD" }, { "timeframe", "1m" } });
+    w.ctx().bus().publish(ChartSelected { { 1, SymbolRef { 12, "EURUSD" }, "1m" } });
     EXPECT_EQ(ticket.symbolId(), 12);
     EXPECT_TRUE(w.ctx().store<QuoteStore>().subscriptions().contains("EURUSD"));
     EXPECT_FALSE(ticket.buyButton()->isEnabled());
@@ -296,7 +322,7 @@ TEST(OrderTicket, FormRules)
 
     // The body: empty fields are null, the side is the order coding.
     ticket.field(F::Volume)->setText("0.50");
-    const QJsonObject order = ticket.orderFor(OrderSide::Sell);
+    const QJsonObject order = ticket.orderFor(Side::Sell);
     EXPECT_EQ(order.value("account_id").toInt(), 77);
     EXPECT_EQ(order.value("side").toInt(), 1);
     EXPECT_EQ(order.value("qty").toString(), "0.50");
@@ -306,14 +332,18 @@ TEST(OrderTicket, FormRules)
 
     // Only non-market placements announce a pending order.
     w.answer("POST /te/trading/orders", 200, ok(QJsonObject { { "order_id", 1 } }));
-    QList<QJsonObject> pending;
-    w.ctx().bus().on("order:pending-created", [&](const QJsonValue &p) { pending << p.toObject(); });
-    ticket.submit(OrderSide::Buy);
+    QList<OrderPendingCreated> pending;
+    QObject listener;
+    w.ctx().bus().subscribe<OrderPendingCreated>(&listener, [&](const OrderPendingCreated &e) { pending << e; });
+    ticket.submit(Side::Buy);
     EXPECT_TRUE(pending.isEmpty());
     ticket.setOrderType(OrderType::Limit);
-    ticket.submit(OrderSide::Sell);
+    ticket.submit(Side::Sell);
     ASSERT_EQ(pending.size(), 1);
-    EXPECT_EQ(pending[0], (QJsonObject { { "symbol", "EURUSD" }, { "type", "sell" }, { "orderType", 1 } }));
+    EXPECT_EQ(pending[0].symbol.code, "EURUSD");
+    EXPECT_EQ(pending[0].symbol.id, 12);
+    EXPECT_EQ(pending[0].side, Side::Sell);
+    EXPECT_EQ(pending[0].orderType, OrderType::Limit);
     EXPECT_EQ(w.bodies["POST /te/trading/orders"].value("type").toInt(), 1);
 
     w.ctx().setWindow(&ticket);
@@ -332,7 +362,7 @@ TEST(OneClickTrading, ReadinessTypesAndHold)
         return test::FakeTransport::json(200, ok(QJsonObject {}));
     };
     OneClickTrading bar(w.ctx());
-    bar.setSymbol(12, "EURUSD", "Euro");
+    bar.setSymbol(SymbolRef { 12, "EURUSD" }, "Euro");
     EXPECT_FALSE(bar.isReady()); // no quote yet
     EXPECT_TRUE(bar.sellButton()->text().endsWith("-.-----"));
     EXPECT_FALSE(bar.sellButton()->isEnabled());
@@ -362,33 +392,34 @@ TEST(OneClickTrading, ReadinessTypesAndHold)
 
     // A double press sends one order; the bar is held 500 ms after the answer.
     QList<QStringList> trades;
-    QObject::connect(&bar, &OneClickTrading::trade, [&](const QString &, const QString &type, double volume, double price, int code) {
-        trades << QStringList { type, QString::number(volume), QString::number(price, 'f', 5), QString::number(code) };
+    QObject::connect(&bar, &OneClickTrading::trade, [&](const SymbolRef &symbol, Side side, double volume, double price, OrderType code) {
+        trades << QStringList { symbol.code, sideLabel(side), QString::number(volume), QString::number(price, 'f', 5),
+            QString::number(int(code)) };
     });
-    bar.press(OrderSide::Buy);
-    bar.press(OrderSide::Buy);
+    bar.press(Side::Buy);
+    bar.press(Side::Buy);
     EXPECT_EQ(sent, 1);
     ASSERT_EQ(trades.size(), 1);
-    EXPECT_EQ(trades[0], (QStringList { "buy", "0.5", "1.10005", "0" }));
+    EXPECT_EQ(trades[0], (QStringList { "EURUSD", "BUY", "0.5", "1.10005", "0" }));
     const QJsonObject body = w.bodies["POST /te/trading/orders"];
     EXPECT_EQ(body.value("comment").toString(), "1-Click BUY");
     EXPECT_EQ(body.value("qty").toString(), "0.5");
     EXPECT_TRUE(body.value("limit_price").isNull());
     EXPECT_TRUE(body.value("stop_loss").isNull());
     w.window.scheduler->advance(200);
-    bar.press(OrderSide::Sell);
+    bar.press(Side::Sell);
     EXPECT_EQ(sent, 1);
     w.window.scheduler->advance(400);
     EXPECT_TRUE(bar.sellButton()->isEnabled());
-    bar.press(OrderSide::Sell);
+    bar.press(Side::Sell);
     EXPECT_EQ(sent, 2);
-    EXPECT_EQ(trades.last()[0], "sell");
+    EXPECT_EQ(trades.last()[1], "SELL");
 
     // A failed placement logs and still releases after the hold.
     w.answer("POST /te/trading/orders", 500, { { "message", "down" } });
     w.window.scheduler->advance(600);
     LogCapture logs;
-    bar.press(OrderSide::Buy);
+    bar.press(Side::Buy);
     EXPECT_TRUE(LogCapture::text().contains("❌ Error ejecutando trade:"));
     EXPECT_TRUE(bar.isExecuting());
     w.window.scheduler->advance(500);
@@ -434,10 +465,10 @@ TEST(PositionsPanel, RowsActionsAndFooter)
 
     // A SL/TP update from anywhere lands in its row; an unknown one is logged.
     LogCapture logs;
-    w.ctx().bus().emit("position:sl-tp-updated", QJsonObject { { "positionId", 901 }, { "takeProfit", "1.25" } });
+    w.ctx().bus().publish(PositionSlTpUpdated { "901", LevelChange::unchanged(), LevelChange::set(1.25) });
     EXPECT_EQ(cell(0, PositionsModel::TakeProfit), "1.25000");
     EXPECT_EQ(cell(0, PositionsModel::StopLoss), "1.09000");
-    w.ctx().bus().emit("position:sl-tp-updated", QJsonObject { { "positionId", 5 }, { "stopLoss", 1 } });
+    w.ctx().bus().publish(PositionSlTpUpdated { "5", LevelChange::set(1), LevelChange::unchanged() });
     EXPECT_TRUE(LogCapture::text().contains("⚠️ Position 5 not found in table"));
 
     // The dialog: a cleared stop loss is left out of the body.
@@ -451,11 +482,15 @@ TEST(PositionsPanel, RowsActionsAndFooter)
     dialog->stopLossField()->clear();
     dialog->takeProfitField()->setText("1.26");
     w.answer("POST /te/accounts/77/positions/901/sltp", 200, ok(true));
-    QJsonObject announced;
-    w.ctx().bus().on("position:sl-tp-updated", [&](const QJsonValue &p) { announced = p.toObject(); });
+    QList<PositionSlTpUpdated> announced;
+    QObject listener;
+    w.ctx().bus().subscribe<PositionSlTpUpdated>(&listener, [&](const PositionSlTpUpdated &e) { announced << e; });
     dialog->updateButton()->click();
     EXPECT_EQ(w.bodies["POST /te/accounts/77/positions/901/sltp"], (QJsonObject { { "take_profit", "1.26" } }));
-    EXPECT_EQ(announced, (QJsonObject { { "positionId", 901 }, { "takeProfit", "1.26" } }));
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_EQ(announced[0].positionId, "901");
+    EXPECT_EQ(announced[0].stopLoss, LevelChange::unchanged()); // left out of the body, so not changed
+    EXPECT_EQ(announced[0].takeProfit, LevelChange::set(1.26));
     EXPECT_TRUE(w.toasts.contains("Success | SL/TP updated successfully"));
 
     // A failed close keeps the row and shows the server's message.
@@ -464,15 +499,25 @@ TEST(PositionsPanel, RowsActionsAndFooter)
     EXPECT_EQ(model->rowCount(), 2);
     EXPECT_TRUE(w.toasts.contains("Error | Market closed"));
 
-    // Show on chart announces the position and highlights its row.
-    QJsonObject shown;
-    w.ctx().bus().on("position:show-on-chart", [&](const QJsonValue &p) { shown = p.toObject(); });
+    // Show on chart refuses a symbol this account's catalogue lacks: no other symbol stands in.
+    QList<PositionShowOnChart> shown;
+    w.ctx().bus().subscribe<PositionShowOnChart>(&listener, [&](const PositionShowOnChart &e) { shown << e; });
     panel.showOnChart("902");
-    EXPECT_EQ(shown.value("accountId").toInt(), 77);
-    EXPECT_EQ(shown.value("position").toObject().value("type").toString(), "sell");
-    EXPECT_EQ(shown.value("position").toObject().value("symbolId").toInt(), 1); // not in the catalog
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(model->highlighted().isEmpty());
+    EXPECT_TRUE(w.toasts.contains("Warning | GBPUSD is not available on this account"));
+    // A known one is announced for this account, with the catalogue's symbol, and its row highlighted.
+    w.loadCatalog(kPositionSymbols);
+    panel.showOnChart("902");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].account.accountId, "77");
+    EXPECT_EQ(shown[0].account.login, "5001");
+    EXPECT_EQ(shown[0].position.id, "902");
+    EXPECT_EQ(shown[0].position.side, Side::Sell);
+    EXPECT_EQ(shown[0].position.symbol.code, "GBPUSD");
+    EXPECT_EQ(shown[0].position.symbol.id, 5);
     EXPECT_EQ(model->highlighted(), "902");
-    w.ctx().bus().emit("position:lines-cleared", QJsonObject { { "positionId", 902 } });
+    w.ctx().bus().publish(PositionLinesCleared { "902" });
     EXPECT_TRUE(model->highlighted().isEmpty());
     // Enter on a row does the same as a double click.
     panel.table()->setCurrentIndex(model->index(0, PositionsModel::Symbol));
@@ -488,14 +533,14 @@ TEST(PositionsPanel, RowsActionsAndFooter)
 TEST(PositionsModel, AQuoteRepaintsOnlyTheRowsOfItsSymbol)
 {
     QHash<QString, double> last { { "EURUSD", 1.1 }, { "GBPUSD", 1.3 } };
-    PositionsModel model([&](const QJsonObject &p) {
+    PositionsModel model([&](const Position &p) {
         FeedPrice price;
-        price.current = last.value(p.value("symbol").toString());
+        price.current = last.value(p.symbol.code);
         return valuePosition(p, std::nullopt, 0, price);
     });
-    model.setPositions({ QJsonObject { { "position_id", 1 }, { "symbol", "EURUSD" }, { "side", 1 }, { "qty", 1 }, { "entry_avg", 1.0 } },
+    model.setPositions(readPositions({ QJsonObject { { "position_id", 1 }, { "symbol", "EURUSD" }, { "side", 1 }, { "qty", 1 }, { "entry_avg", 1.0 } },
         QJsonObject { { "position_id", 2 }, { "symbol", "GBPUSD" }, { "side", 1 }, { "qty", 1 }, { "entry_avg", 1.2 } },
-        QJsonObject { { "position_id", 3 }, { "symbol", "EURUSD" }, { "side", 0 }, { "qty", 1 }, { "entry_avg", 1.2 } } });
+        QJsonObject { { "position_id", 3 }, { "symbol", "EURUSD" }, { "side", 0 }, { "qty", 1 }, { "entry_avg", 1.2 } } }));
     QList<std::pair<int, int>> repainted; // row, column
     int resets = 0;
     QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &to) {
@@ -587,8 +632,8 @@ TEST(TradingPrices, TradeButtonsOnlyOnALivePrice)
     OrderTicket ticket(w.ctx());
     OneClickTrading bar(w.ctx());
     const auto show = [&](int id, const QString &code) {
-        w.ctx().bus().emit("chart:selected", QJsonObject { { "chartId", 0 }, { "symbolId", id }, { "symbolCode", code } });
-        bar.setSymbol(id, code, code);
+        w.ctx().bus().publish(ChartSelected { { 0, SymbolRef { id, code }, "1m" } });
+        bar.setSymbol(SymbolRef { id, code }, code);
     };
     // Another view held USDJPY and let it go: its last quote stays readable but is not live.
     quotes.subscribeTicks({ "USDJPY" });
@@ -627,8 +672,8 @@ TEST(TradingPrices, TradeButtonsOnlyOnALivePrice)
     // Not live, nothing is sent whatever is pressed.
     w.sockets.last().serverCloses();
     const qsizetype before = w.gated->sent.size();
-    ticket.submit(OrderSide::Buy);
-    bar.press(OrderSide::Buy);
+    ticket.submit(Side::Buy);
+    bar.press(Side::Buy);
     EXPECT_EQ(w.gated->sent.size(), before);
 
     w.ctx().setWindow(&ticket);
@@ -651,8 +696,8 @@ TEST(TradingPrices, TheTicketAndTheBarKeepTheirSymbolWhenTheListsLetItGo)
         quotes.subscribeTicks({ "EURUSD", "GBPUSD" }, &book);
         OrderTicket ticket(w.ctx());
         OneClickTrading bar(w.ctx());
-        w.ctx().bus().emit("chart:selected", QJsonObject { { "chartId", 0 }, { "symbolId", 3 }, { "symbolCode", "EURUSD" } });
-        bar.setSymbol(3, "EURUSD", "Euro");
+        w.ctx().bus().publish(ChartSelected { { 0, SymbolRef { 3, "EURUSD" }, "1m" } });
+        bar.setSymbol(SymbolRef { 3, "EURUSD" }, "Euro");
         EXPECT_EQ(quotes.holderCount("EURUSD"), 3);
 
         const qsizetype mark = w.sockets.last().sent.size();
@@ -689,11 +734,10 @@ TEST(MultiChartPanel, EachPanelTradesWhatItsOwnChartsShow)
     // A symbol book row goes to the chart used last, and only there.
     SymbolBookPanel book(w.ctx());
     const auto clickRow = [&](int id, const QString &code) {
-        w.ctx().bus().emit("chart:symbol-changed", QJsonObject { { "chartId", book.targetChartId() }, { "symbolId", id },
-                                                       { "symbolCode", code }, { "timeframe", "1m" } });
+        w.ctx().bus().publish(ChartSymbolChanged { { book.targetChartId(), SymbolRef { id, code }, "1m" } });
     };
     first.activate();
-    EXPECT_EQ(book.targetChartId().toInt(), first.chartIdOf(0));
+    EXPECT_EQ(book.targetChartId(), first.chartIdOf(0));
     clickRow(9, "USDJPY");
     EXPECT_EQ(first.chart(0)->symbolId(), 9);
     EXPECT_EQ(first.ticket()->symbolId(), 9);
@@ -708,9 +752,11 @@ TEST(MultiChartPanel, EachPanelTradesWhatItsOwnChartsShow)
     // Among four charts, a click on the third makes it the target; the ticket follows it.
     first.setLayout("grid");
     QTest::mouseClick(first.chart(2)->chart(), Qt::LeftButton, {}, QPoint(300, 200));
-    EXPECT_EQ(book.targetChartId().toInt(), first.chartIdOf(2));
+    EXPECT_EQ(book.targetChartId(), first.chartIdOf(2));
     EXPECT_EQ(first.slots().size(), 4);
-    EXPECT_EQ(first.ticket()->symbolId(), 1); // slots added for the grid start on symbol 1
+    // Slots added for the grid start on symbol 1, which this catalogue lacks: the ticket
+    // trades nothing rather than the symbol of another chart.
+    EXPECT_EQ(first.ticket()->symbolId(), 0);
     EXPECT_EQ(second.ticket()->symbolId(), 3);
     first.setLayout("single");
 
@@ -720,12 +766,12 @@ TEST(MultiChartPanel, EachPanelTradesWhatItsOwnChartsShow)
         auto *front = new MultiChartPanel(w.ctx(), "single", { { 3, "1m" } });
         stack.addWidget(front);
         stack.show();
-        EXPECT_EQ(book.targetChartId().toInt(), front->chartIdOf(0));
+        EXPECT_EQ(book.targetChartId(), front->chartIdOf(0));
         auto *behind = new MultiChartPanel(w.ctx(), "single", { { 9, "1m" } });
         stack.addWidget(behind);
-        EXPECT_EQ(book.targetChartId().toInt(), front->chartIdOf(0));
+        EXPECT_EQ(book.targetChartId(), front->chartIdOf(0));
         stack.setCurrentWidget(behind);
-        EXPECT_EQ(book.targetChartId().toInt(), behind->chartIdOf(0));
+        EXPECT_EQ(book.targetChartId(), behind->chartIdOf(0));
     }
 
     // A closed panel frees its chart ids for the next one; when it was the one in use, the chart
@@ -737,9 +783,9 @@ TEST(MultiChartPanel, EachPanelTradesWhatItsOwnChartsShow)
         EXPECT_NE(third.chartIdOf(0), first.chartIdOf(0));
         EXPECT_NE(third.chartIdOf(0), freed);
         third.activate();
-        EXPECT_EQ(book.targetChartId().toInt(), third.chartIdOf(0));
+        EXPECT_EQ(book.targetChartId(), third.chartIdOf(0));
     }
-    EXPECT_EQ(book.targetChartId().toInt(), first.chartIdOf(0));
+    EXPECT_EQ(book.targetChartId(), first.chartIdOf(0));
     MultiChartPanel fourth(w.ctx());
     EXPECT_NE(fourth.chartIdOf(0), first.chartIdOf(0));
 }
@@ -756,13 +802,17 @@ TEST(MultiChartPanel, OneClickPendingOrderNamesTheSymbolCode)
     OneClickTrading *bar = panel.chart(0)->oneClick();
     ASSERT_NE(bar, nullptr);
     w.quote("EURUSD", 1.09995, 1.10005);
-    QList<QJsonObject> pending;
-    w.ctx().bus().on("order:pending-created", [&](const QJsonValue &p) { pending << p.toObject(); });
+    QList<OrderPendingCreated> pending;
+    QObject listener;
+    w.ctx().bus().subscribe<OrderPendingCreated>(&listener, [&](const OrderPendingCreated &e) { pending << e; });
     bar->setOrderType(OrderType::Limit);
     bar->limitField()->setText("1.09");
-    bar->press(OrderSide::Buy);
+    bar->press(Side::Buy);
     ASSERT_EQ(pending.size(), 1);
-    EXPECT_EQ(pending[0], (QJsonObject { { "symbol", "EURUSD" }, { "type", "buy" }, { "orderType", 1 } }));
+    EXPECT_EQ(pending[0].symbol.code, "EURUSD");
+    EXPECT_EQ(pending[0].symbol.id, 3);
+    EXPECT_EQ(pending[0].side, Side::Buy);
+    EXPECT_EQ(pending[0].orderType, OrderType::Limit);
 }
 
 TEST(TradeStore, ARejectedOrFailedOrderIsShownWithTheServersReason)
@@ -786,7 +836,7 @@ TEST(TradeStore, ARejectedOrFailedOrderIsShownWithTheServersReason)
     // does not repeat it.
     TradingWindow w;
     w.connect();
-    TradingStream::use(w.ctx()).loadInitialPositions({});
+    TradingStream::use(w.ctx()).loadInitialPositions(QList<Position> {});
     w.push("order:77", { { "order_id", 42 }, { "status", "rejected" }, { "reason", "Not enough free margin" } });
     EXPECT_EQ(w.toasts, QStringList { "Order Rejected | Not enough free margin" });
     w.answer("POST /te/trading/orders", 200, ok(QJsonObject { { "order_id", 42 }, { "status", "rejected" }, { "reason", "Not enough free margin" } }));
@@ -818,6 +868,7 @@ TEST(PositionsPanel, RowActionsFollowThePositionNotTheRow)
     TradingWindow w;
     w.answer("GET /te/accounts/77/positions", 200,
         ok(QJsonObject { { "positions", QJsonArray { openPosition(901, "EURUSD", 1.05), openPosition(902, "GBPUSD", 1.25) } } }));
+    w.loadCatalog(kPositionSymbols);
     PositionsPanel panel(w.ctx());
     auto *model = panel.model();
     QMenu *menu = panel.contextMenuFor(model->index(model->rowOf("902"), PositionsModel::Symbol));
@@ -828,18 +879,19 @@ TEST(PositionsPanel, RowActionsFollowThePositionNotTheRow)
         return static_cast<QAction *>(nullptr);
     };
     // While the menu is open a new position takes the first row.
-    TradingStream::use(w.ctx()).loadInitialPositions(
-        { openPosition(1000, "USDJPY"), openPosition(901, "EURUSD", 1.05), openPosition(902, "GBPUSD", 1.25) });
+    TradingStream::use(w.ctx()).loadInitialPositions(readPositions(
+        { openPosition(1000, "USDJPY"), openPosition(901, "EURUSD", 1.05), openPosition(902, "GBPUSD", 1.25) }));
     ASSERT_EQ(model->rowOf("1000"), 0);
 
-    QJsonObject shown;
-    w.ctx().bus().on("position:show-on-chart", [&](const QJsonValue &p) { shown = p.toObject(); });
+    QStringList shown;
+    QObject listener;
+    w.ctx().bus().subscribe<PositionShowOnChart>(&listener, [&](const PositionShowOnChart &e) { shown << e.position.id; });
     ASSERT_TRUE(action("Mostrar en Gráfico"));
     action("Mostrar en Gráfico")->trigger();
-    EXPECT_EQ(shown.value("position").toObject().value("ticket").toInt(), 902);
+    EXPECT_EQ(shown, QStringList { "902" });
     action("Editar SL/TP")->trigger();
     ASSERT_TRUE(panel.slTpDialog());
-    EXPECT_EQ(panel.slTpDialog()->position().value("position_id").toInt(), 902);
+    EXPECT_EQ(panel.slTpDialog()->position().id, "902");
     EXPECT_EQ(panel.slTpDialog()->stopLossField()->text(), "1.25");
     w.answer("POST /te/trading/positions/902/close", 200, ok(true));
     action("Cerrar Posición")->trigger();
@@ -854,15 +906,16 @@ TEST(PositionsPanel, ReloadReplacesTheListWithTheServers)
         ok(QJsonObject { { "positions", QJsonArray { openPosition(901, "EURUSD"), openPosition(902, "GBPUSD") } } }));
     PositionsPanel panel(w.ctx());
     ASSERT_EQ(panel.model()->rowCount(), 2);
-    QList<QJsonObject> closed;
-    w.ctx().bus().on("position:closed", [&](const QJsonValue &p) { closed << p.toObject(); });
+    QStringList closed;
+    QObject listener;
+    w.ctx().bus().subscribe<PositionClosed>(&listener, [&](const PositionClosed &e) { closed << e.positionId; });
     // 902 was closed while the connection was down: its push never came.
     w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", QJsonArray { openPosition(901, "EURUSD") } } }));
     panel.reloadPositions();
     EXPECT_EQ(panel.model()->rowCount(), 1);
     EXPECT_EQ(panel.model()->rowOf("902"), -1);
     EXPECT_FALSE(TradingStream::use(w.ctx()).getPositionById("902").has_value());
-    EXPECT_EQ(closed, (QList<QJsonObject> { QJsonObject { { "positionId", 902 } } })); // its chart lines go too
+    EXPECT_EQ(closed, QStringList { "902" }); // its chart lines go too
     EXPECT_EQ(panel.footerValue("Open Positions:"), "1");
     EXPECT_TRUE(w.toasts.contains("Reloaded | 1 positions loaded"));
 }
@@ -894,7 +947,7 @@ TEST(PositionsPanel, CloseOnceAndSlTpThatStays)
     EXPECT_TRUE(w.toasts.contains("Position Closed | Position #902 closed successfully"));
 
     // A level changed here stays while unrelated pushes arrive, until the server's own update.
-    w.ctx().bus().emit("position:sl-tp-updated", QJsonObject { { "positionId", 901 }, { "takeProfit", "1.25" } });
+    w.ctx().bus().publish(PositionSlTpUpdated { "901", LevelChange::unchanged(), LevelChange::set(1.25) });
     EXPECT_EQ(cell("901", PositionsModel::TakeProfit), "1.25000");
     w.push("position:77", { { "type", "position.opened" }, { "position", openPosition(903, "USDJPY") } });
     ASSERT_GE(model->rowOf("903"), 0);
@@ -998,26 +1051,30 @@ TEST(TradingAccessibility, TypeAndPresetButtonsActThroughTheirAccessibleAction)
 
 // ---- Pending orders and history ----
 
-TEST(PendingOrders, SideTypeAndNumberReadings)
+// How sides and types are read from the server is tested with the records' readers.
+TEST(PendingOrders, TypesAndNumbersAsTheListShowsThem)
 {
-    struct Side { QJsonValue side; bool buy; const char *label; };
-    const Side sides[] = { { "BUY", true, "BUY" }, { "buy", true, "BUY" }, { 0, true, "BUY" }, { 1, false, "SELL" },
-        { "Sell", false, "SELL" }, { 2, false, "SELL" }, { QJsonValue(), false, "SELL" } };
-    for (const Side &s : sides) {
-        SCOPED_TRACE(s.side.toVariant().toString().toStdString());
-        EXPECT_EQ(pending::isBuy(s.side), s.buy);
-        EXPECT_EQ(pending::sideLabel(s.side), s.label);
+    struct TypeCase { OrderType type; const char *label; QColor color; };
+    const TypeCase types[] = { { OrderType::Market, "Market", QColor(0x3b, 0x82, 0xf6) },
+        { OrderType::Limit, "Limit", QColor(0x22, 0xc5, 0x5e) }, { OrderType::Stop, "Stop", QColor(0xf5, 0x9e, 0x0b) },
+        { OrderType::StopLimit, "Stop Limit", QColor(0xa8, 0x55, 0xf7) }, { OrderType::Unknown, "Unknown", QColor() } };
+    for (const TypeCase &t : types) {
+        EXPECT_EQ(orderTypeLabel(t.type), t.label);
+        EXPECT_EQ(pending::typeColor(t.type), t.color) << t.label;
     }
-    struct Type { QJsonValue type; const char *label; };
-    const Type types[] = { { 0, "Market" }, { 1, "Limit" }, { 2, "Stop" }, { 3, "Stop Limit" }, { "LIMIT", "Limit" },
-        { "Stop_Limit", "Stop Limit" }, { "stop", "Stop" }, { 7, "Unknown" }, { "iceberg", "Unknown" } };
-    for (const Type &t : types)
-        EXPECT_EQ(pending::typeLabel(t.type), t.label) << t.type.toVariant().toString().toStdString();
-    struct Number { QJsonValue value; const char *text; };
-    const Number numbers[] = { { 0.5, "0.5" }, { 2, "2.00000" }, { 1.085, "1.08500" }, { "0.00012300", "0.000123" },
-        { "157.1", "157.10000" }, { 0, "0" }, { "abc", "-" }, { QJsonValue(), "-" } };
-    for (const Number &n : numbers)
-        EXPECT_EQ(pending::formatNumber(n.value), n.text) << n.value.toVariant().toString().toStdString();
+
+    struct NumberCase { std::optional<double> value; const char *text; };
+    const NumberCase numbers[] = { { 0.5, "0.5" }, { 2, "2.00000" }, { 1.085, "1.08500" }, { 0.000123, "0.000123" }, { 0, "0" },
+        { std::nullopt, "-" }, { std::nan(""), "-" } };
+    for (const NumberCase &n : numbers)
+        EXPECT_EQ(pending::formatNumber(n.value), n.text) << n.value.value_or(-1);
+    // Numbers sent as text are read where the list arrives; what is no number is no price.
+    const auto order = readPendingOrder(QJsonObject { { "id", 7 }, { "side", "sell" }, { "qty", "0.00012300" },
+        { "limit_price", "157.1" }, { "stop_price", "abc" } });
+    ASSERT_TRUE(order);
+    EXPECT_EQ(pending::formatNumber(order->volume), "0.000123");
+    EXPECT_EQ(pending::formatNumber(order->limitPrice), "157.10000");
+    EXPECT_EQ(pending::formatNumber(order->stopPrice), "-");
 }
 
 TEST(PendingOrders, ModifyValidationAgainstBidAndAskAndThePriceSteps)
@@ -1053,8 +1110,14 @@ TEST(PendingOrders, ModifyValidationAgainstBidAndAskAndThePriceSteps)
 TEST(PendingOrders, TheModifyDialogSendsOnlyThePricesTheOrderHas)
 {
     TradingWindow w;
-    const QJsonObject stopOnly { { "id", 12 }, { "symbol", "EUR/USD" }, { "symbol_code", "EURUSD" }, { "side", "sell" },
-        { "type", "stop" }, { "qty", 0.5 }, { "stop_price", 1.085 }, { "limit_price", QJsonValue() } };
+    PendingOrder stopOnly;
+    stopOnly.id = "12";
+    stopOnly.symbol = SymbolRef { 3, "EURUSD" };
+    stopOnly.symbolName = "EUR/USD";
+    stopOnly.side = Side::Sell;
+    stopOnly.type = OrderType::Stop;
+    stopOnly.volume = 0.5;
+    stopOnly.stopPrice = 1.085;
     ModifyOrderDialog dialog(stopOnly, 1.1000, 1.1002);
     EXPECT_EQ(dialog.limitField(), nullptr);
     ASSERT_NE(dialog.stopField(), nullptr);
@@ -1070,8 +1133,13 @@ TEST(PendingOrders, TheModifyDialogSendsOnlyThePricesTheOrderHas)
     EXPECT_EQ(dialog.stopError()->text(), "Stop price must be below current Bid (1.10000)");
     EXPECT_FALSE(dialog.saveButton()->isEnabled());
 
-    const QJsonObject both { { "id", 13 }, { "symbol", "USD/JPY" }, { "side", 0 }, { "type", 3 }, { "qty", 1 },
-        { "limit_price", "99.99" }, { "stop_price", "101" } };
+    PendingOrder both;
+    both.id = "13";
+    both.symbolName = "USD/JPY";
+    both.type = OrderType::StopLimit;
+    both.volume = 1;
+    both.limitPrice = 99.99;
+    both.stopPrice = 101;
     ModifyOrderDialog stopLimit(both, 0, 0);
     ASSERT_NE(stopLimit.limitField(), nullptr);
     stopLimit.stepButton(true, 1)->click();
@@ -1091,13 +1159,35 @@ QJsonObject pendingOrder(int id, const QJsonValue &side, const QJsonValue &type,
         { "type", type }, { "side", side }, { "qty", 0.1 }, { "limit_price", limit }, { "stop_price", QJsonValue() } };
 }
 
+/// Login 5001 at another broker: another account, whose server lists other orders.
+const QJsonObject kOtherBroker { { "uuid", "b-b" }, { "name", "Beta Markets" }, { "server", "https://beta.example" } };
+
+/// Each server answers its own orders; `asked` collects "host account_id" of every list request.
+void listByServer(TradingWindow &w, QStringList &asked)
+{
+    w.answers["GET /te/orders/pending"] = [&asked](const HttpRequest &r) {
+        asked << r.url.host() + " " + QUrlQuery(r.url).queryItemValue("account_id");
+        const QJsonArray orders = r.url.host() == "alpha.example"
+            ? QJsonArray { pendingOrder(41, "sell", "limit", 1.05), pendingOrder(42, "buy", "limit", 1.02) }
+            : QJsonArray { pendingOrder(51, "buy", "stop", 1.3) };
+        return test::FakeTransport::json(200, ok(QJsonObject { { "orders", orders } }));
+    };
+}
+
+/// A completed login to 5001 at the other broker, as the account menu makes it.
+void switchToOtherBroker(TradingWindow &w)
+{
+    w.answer("POST /auth/login", 200, ok(QJsonObject { { "account", QJsonObject { { "id", 91 }, { "login", "5001" } } }, { "token", "tok-b" } }));
+    test::await(w.ctx().store<AuthStore>().login(QJsonObject { { "login", "5001" }, { "password", "pw-b" } }, kOtherBroker));
+}
+
 } // namespace
 
 TEST(OrdersPanel, ListsCancelsAndModifiesAndFollowsTheTradingStream)
 {
     TradingWindow w;
     w.connect();
-    TradingStream::use(w.ctx()).loadInitialPositions({});
+    TradingStream::use(w.ctx()).loadInitialPositions(QList<Position> {});
     QJsonArray orders { pendingOrder(41, "BUY", "limit", 1.05), pendingOrder(42, 1, 1, 1.2) };
     int listed = 0;
     QString accountAsked;
@@ -1121,7 +1211,7 @@ TEST(OrdersPanel, ListsCancelsAndModifiesAndFollowsTheTradingStream)
 
     // A pending order placed in this window reloads the list.
     orders.append(pendingOrder(43, 0, 2, 1.3));
-    w.ctx().bus().emit("order:pending-created", QJsonObject { { "symbol", "EURUSD" } });
+    w.ctx().bus().publish(OrderPendingCreated { SymbolRef { 3, "EURUSD" }, Side::Buy, OrderType::Stop });
     QTest::qWait(20);
     EXPECT_EQ(panel.model()->rowCount(), 3);
 
@@ -1170,17 +1260,143 @@ TEST(OrdersPanel, ListsCancelsAndModifiesAndFollowsTheTradingStream)
     EXPECT_TRUE(w.toasts.contains("Order Modified | Order #43 has been updated"));
     EXPECT_EQ(panel.modifyDialog(), nullptr);
 
-    // A failed load keeps the list and says why.
-    w.answer("GET /te/orders/pending", 500, { { "message", "Database busy" } });
-    panel.refresh();
-    QTest::qWait(20);
-    EXPECT_EQ(panel.model()->rowCount(), 1);
-    EXPECT_EQ(panel.bannerTitles(), QStringList { "❌ Error" });
-    EXPECT_TRUE(w.toasts.contains("Error | Database busy"));
+    // A failed load, or an answer without a list, keeps the list and says why.
+    struct Failure { int status; QJsonObject answer; QString message; };
+    const Failure failures[] = { { 200, ok(QJsonObject { { "rows", QJsonArray {} } }), "The server's answer has no list of orders" },
+        { 500, { { "message", "Database busy" } }, "Database busy" } };
+    for (const Failure &f : failures) {
+        SCOPED_TRACE(f.message.toStdString());
+        w.answer("GET /te/orders/pending", f.status, f.answer);
+        panel.refresh();
+        QTest::qWait(20);
+        EXPECT_EQ(panel.model()->rowCount(), 1);
+        EXPECT_EQ(panel.bannerTitles(), QStringList { "❌ Error" });
+        EXPECT_TRUE(w.toasts.contains("Error | " + f.message));
+    }
     for (const char *theme : { "light", "dark" }) {
         w.ctx().store<ThemeStore>().setTheme(theme);
         QTest::qWait(10);
         ASSERT_TRUE(panel.grab().save(test::artifactPath(QString("orders-panel-%1.png").arg(theme))));
+    }
+}
+
+TEST(OrdersPanel, TheSameLoginAtAnotherBrokerStartsEmptyAndListsItsOwnOrders)
+{
+    TradingWindow w;
+    QStringList asked;
+    listByServer(w, asked);
+    OrdersPanel panel(w.ctx());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 2; }, 1000));
+    // A failed refresh leaves A's error shown; both dialogs are open on A's orders.
+    const auto lister = w.answers["GET /te/orders/pending"];
+    w.answer("GET /te/orders/pending", 500, { { "message", "Database busy" } });
+    panel.refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.bannerTitles() == QStringList { "❌ Error" }; }, 1000));
+    w.answers["GET /te/orders/pending"] = lister;
+    panel.modifyOrder("41");
+    panel.cancelOrder("42");
+    const QPointer<QDialog> modify = panel.modifyDialog(), cancel = panel.cancelDialog();
+    ASSERT_TRUE(modify && cancel);
+
+    w.gated->held = { "GET /te/orders/pending" };
+    switchToOtherBroker(w);
+    // At once, before B's list arrives: nothing of A's is left to see or act on.
+    EXPECT_EQ(panel.model()->rowCount(), 0);
+    EXPECT_EQ(panel.footerValue("Total Orders:"), "0");
+    EXPECT_EQ(panel.bannerTitles(), QStringList { "⏳ Loading Orders" });
+    EXPECT_EQ(panel.modifyDialog(), nullptr);
+    EXPECT_EQ(panel.cancelDialog(), nullptr);
+    EXPECT_FALSE(modify && modify->isVisible());
+    EXPECT_FALSE(cancel && cancel->isVisible());
+
+    w.gated->release();
+    ASSERT_EQ(panel.model()->rowCount(), 1);
+    EXPECT_EQ(panel.model()->index(0, OrdersModel::OrderId).data().toString(), "#51");
+    EXPECT_EQ(asked.last(), "beta.example 5001"); // B's server, asked with the login
+    EXPECT_TRUE(panel.bannerTitles().isEmpty());
+}
+
+TEST(OrdersPanel, ALateListForTheAccountLeftIsDropped)
+{
+    TradingWindow w;
+    QStringList asked;
+    listByServer(w, asked);
+    LogCapture log;
+    w.gated->held = { "GET /te/orders/pending" };
+    OrdersPanel panel(w.ctx());
+    panel.refresh(); // two of A's lists on their way
+    w.gated->held.clear();
+    switchToOtherBroker(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 1; }, 1000));
+    ASSERT_EQ(panel.model()->order(0).id, "51");
+
+    w.gated->release(); // A's answers arrive now
+    EXPECT_EQ(asked.filter("alpha.example").size(), 2);
+    ASSERT_EQ(panel.model()->rowCount(), 1);
+    EXPECT_EQ(panel.model()->order(0).id, "51");
+    EXPECT_EQ(panel.footerValue("Total Orders:"), "1");
+    EXPECT_EQ(w.ctx().store<OrderStore>().pendingAccount(), AccountScope::use(w.ctx()).account());
+    EXPECT_TRUE(w.toasts.filter("Refreshed").isEmpty()); // A's refresh says nothing about B's list
+    EXPECT_TRUE(log.contains("Dropping the pending orders answer of https://alpha.example/5001")) << log.text().toStdString();
+}
+
+TEST(OrdersPanel, CancelAndModifyNeverReachAnotherAccount)
+{
+    struct Action { const char *name; QString request; std::function<void(OrdersPanel &)> send; QString toast; };
+    const Action actions[] = {
+        { "cancel", "DELETE /te/orders/pending/41",
+            [](OrdersPanel &p) {
+                p.cancelOrder("41");
+                p.cancelDialog()->confirmButton()->click();
+            },
+            "Order Cancelled | Order #41 has been cancelled" },
+        { "modify", "PUT /te/orders/pending/41",
+            [](OrdersPanel &p) {
+                p.modifyOrder("41");
+                p.modifyDialog()->limitField()->setText("1.06");
+                p.modifyDialog()->saveButton()->click();
+            },
+            "Order Modified | Order #41 has been updated" },
+    };
+    for (const Action &a : actions) {
+        SCOPED_TRACE(a.name);
+        TradingWindow w;
+        QStringList asked, reached;
+        listByServer(w, asked);
+        for (const Action &scripted : actions)
+            w.answers[scripted.request] = [&reached](const HttpRequest &r) {
+                reached << r.url.host();
+                return test::FakeTransport::json(200, ok(QJsonObject { { "id", 41 } }));
+            };
+        LogCapture log;
+        OrdersPanel panel(w.ctx());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 2; }, 1000));
+        const AccountTag alpha = w.ctx().store<OrderStore>().pendingAccount();
+        ASSERT_EQ(alpha.server, "https://alpha.example");
+
+        // Sent for A; its answer arrives after the switch to B.
+        w.gated->held = { a.request };
+        a.send(panel);
+        switchToOtherBroker(w);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 1; }, 1000));
+        const qsizetype listed = asked.size();
+        w.gated->release();
+        EXPECT_EQ(reached, QStringList { "alpha.example" });
+        EXPECT_FALSE(w.toasts.contains(a.toast));
+        EXPECT_EQ(asked.size(), listed); // no reload for the account left
+        EXPECT_EQ(panel.model()->order(0).id, "51");
+        EXPECT_TRUE(log.contains("Dropping the order " + QString::fromLatin1(a.name) + " answer of https://alpha.example/5001"))
+            << log.text().toStdString();
+
+        // A's order is gone from the list, and one listed under A is refused, never sent.
+        panel.cancelOrder("41");
+        panel.modifyOrder("41");
+        EXPECT_EQ(panel.cancelDialog(), nullptr);
+        EXPECT_EQ(panel.modifyDialog(), nullptr);
+        auto &store = w.ctx().store<OrderStore>();
+        EXPECT_THROW((void)test::await(store.cancelOrder("41", alpha)), RequestError);
+        EXPECT_THROW((void)test::await(store.modifyOrder("41", alpha, QJsonObject { { "limit_price", "1.06000" } })), RequestError);
+        EXPECT_EQ(w.gated->sent.filter("/te/orders/pending/41"), QStringList { a.request });
     }
 }
 

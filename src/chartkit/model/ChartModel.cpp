@@ -271,7 +271,8 @@ void ChartModel::autoScale()
         return;
     std::vector<double> low(m_panes.size(), std::numeric_limits<double>::infinity());
     std::vector<double> high(m_panes.size(), -std::numeric_limits<double>::infinity());
-    for (auto &[id, s] : m_series) {
+    for (auto &entry : m_series) {
+        auto &s = entry.second; // a named reference: clang 14 lambdas cannot capture a structured binding
         // An overlay series fits its own scale, sized like its pane.
         double ownLow = std::numeric_limits<double>::infinity();
         double ownHigh = -std::numeric_limits<double>::infinity();

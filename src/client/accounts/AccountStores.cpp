@@ -4,6 +4,8 @@
 #include <client/api/EndpointCatalog.h>
 #include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
+#include <client/records/AccountScope.h>
+#include <client/records/TradingEvents.h>
 #include <client/app/EventBus.h>
 
 #include <QLoggingCategory>
@@ -285,7 +287,11 @@ void resetAllAccountData(AppContext &ctx)
 
 void installAccountSwitchReset(AppContext &ctx)
 {
-    ctx.bus().on(QStringLiteral("account:switched"), [&ctx](const QJsonValue &) { resetAllAccountData(ctx); });
+    BalanceStore &balance = ctx.store<BalanceStore>();
+    // Announced while the old session is still current, then confirmed by the account scope
+    // (which also covers a logout and a session another window changed).
+    ctx.bus().subscribe<AccountSwitched>(&balance, [&ctx](const AccountSwitched &) { resetAllAccountData(ctx); });
+    AccountScope::use(ctx).enrol(&balance, [&ctx] { resetAllAccountData(ctx); });
 }
 
 } // namespace qb

@@ -2,6 +2,7 @@
 
 #include <client/api/CentralService.h>
 #include <client/api/RequestError.h>
+#include <client/records/TradingEvents.h>
 #include <client/app/AppContext.h>
 #include <client/app/NotificationService.h>
 #include <client/session/AuthStore.h>
@@ -82,8 +83,7 @@ QCoro::Task<> autoLogin(AppContext &ctx, QString server, QString login, QString 
         const std::optional<QJsonObject> target = broker;
         co_await ctx.store<AuthStore>().login(credentials, target);
         qCInfo(lcBroker).noquote() << "✅ Scripted login done for account" << login;
-        ctx.bus().emit(QString::fromLatin1("account:connected"),
-                       QJsonObject{{QString::fromLatin1("login"), login}, {QString::fromLatin1("broker"), broker}});
+        ctx.bus().publish(AccountConnected{ctx.store<AuthStore>().currentAccount(), broker.value(QString::fromLatin1("uuid")).toString()});
     } catch (const RequestError &e) {
         qCWarning(lcBroker).noquote() << "❌ Scripted login failed:" << e.message();
         ctx.notifications().toastError(e.message(), QString::fromLatin1("Login failed"));

@@ -4,65 +4,49 @@
 
 namespace qb {
 
-EventBus::HandlerId EventBus::on(const QString &event, Handler handler)
+void EventBus::add(std::type_index type, QObject *context, std::function<void(const void *)> call)
 {
-    const HandlerId id = m_nextId++;
-    if (event == QLatin1String(kWildcard)) {
-        // A plain handler on "*" still sees the payload; the name is dropped.
-        m_handlers[event].push_back({id, {}, [h = std::move(handler)](const QString &, const QJsonValue &p) { h(p); }});
-    } else {
-        m_handlers[event].push_back({id, std::move(handler), {}});
-    }
-    return id;
+    Q_ASSERT(context);
+    const quint64 id = m_nextId++;
+    m_listeners[type].push_back({id, context, std::move(call)});
+    QObject::connect(context, &QObject::destroyed, &m_lifetime, [this, id] { remove(id); });
 }
 
-EventBus::HandlerId EventBus::onAny(WildcardHandler handler)
+void EventBus::subscribeNames(QObject *context, std::function<void(const QString &)> listener)
 {
-    const HandlerId id = m_nextId++;
-    m_handlers[QString::fromLatin1(kWildcard)].push_back({id, {}, std::move(handler)});
-    return id;
+    Q_ASSERT(context);
+    const quint64 id = m_nextId++;
+    m_nameListeners.push_back({id, {context, std::move(listener)}});
+    QObject::connect(context, &QObject::destroyed, &m_lifetime, [this, id] { remove(id); });
 }
 
-EventBus::HandlerId EventBus::on(const QString &event, QObject *context, Handler handler)
+void EventBus::remove(quint64 id)
 {
-    const HandlerId id = on(event, std::move(handler));
-    QObject::connect(context, &QObject::destroyed, &m_lifetime, [this, event, id] { off(event, id); });
-    return id;
+    for (auto &[type, list] : m_listeners)
+        list.erase(std::remove_if(list.begin(), list.end(), [id](const Entry &e) { return e.id == id; }), list.end());
+    m_nameListeners.erase(std::remove_if(m_nameListeners.begin(), m_nameListeners.end(),
+                                         [id](const auto &e) { return e.first == id; }),
+                          m_nameListeners.end());
 }
 
-void EventBus::off(const QString &event, HandlerId id)
-{
-    auto it = m_handlers.find(event);
-    if (it == m_handlers.end())
-        return;
-    auto &list = it->second;
-    list.erase(std::remove_if(list.begin(), list.end(), [id](const Entry &e) { return e.id == id; }), list.end());
-}
-
-void EventBus::off(const QString &event)
-{
-    m_handlers.erase(event);
-}
-
-void EventBus::emit(const QString &event, const QJsonValue &payload)
+void EventBus::dispatch(std::type_index type, const QString &name, const void *payload)
 {
     std::vector<Entry> own;
-    if (auto it = m_handlers.find(event); it != m_handlers.end() && event != QLatin1String(kWildcard))
+    if (auto it = m_listeners.find(type); it != m_listeners.end())
         own = it->second;
-    std::vector<Entry> any;
-    if (auto it = m_handlers.find(QString::fromLatin1(kWildcard)); it != m_handlers.end())
-        any = it->second;
-
-    for (const auto &entry : own)
-        entry.handler(payload);
-    for (const auto &entry : any)
-        entry.wildcard(event, payload);
+    const auto names = m_nameListeners;
+    for (const Entry &entry : own)
+        if (entry.context) // a context being destroyed hears nothing more
+            entry.call(payload);
+    for (const auto &[id, listener] : names)
+        if (listener.first)
+            listener.second(name);
 }
 
-int EventBus::handlerCount(const QString &event) const
+int EventBus::countOf(std::type_index type) const
 {
-    auto it = m_handlers.find(event);
-    return it == m_handlers.end() ? 0 : int(it->second.size());
+    auto it = m_listeners.find(type);
+    return it == m_listeners.end() ? 0 : int(it->second.size());
 }
 
 } // namespace qb

@@ -1,51 +1,75 @@
 #pragma once
 
-#include <QJsonValue>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <concepts>
 #include <functional>
 #include <map>
+#include <typeindex>
 #include <vector>
 
 namespace qb {
 
-/// One bus per window. Handlers of an event run in registration order, then the "*"
-/// handlers; each Q_EMIT works on a copy of the lists taken when it starts.
+/// An event type of the bus: a payload struct with its event name. One struct per event,
+/// so a sender cannot send another shape and a listener cannot read one.
+template <class E>
+concept BusEvent = requires {
+    { E::kName } -> std::convertible_to<const char *>;
+};
+
+/// One bus per window. Listeners of an event run in subscription order; each publish works
+/// on a copy of the list taken when it starts. Every listener is bound to a context object
+/// and ends with it: there is no handler id to keep or remove by hand.
 class EventBus final
 {
 public:
-    using Handler = std::function<void(const QJsonValue &payload)>;
-    using WildcardHandler = std::function<void(const QString &event, const QJsonValue &payload)>;
-    using HandlerId = quint64;
+    EventBus() = default;
+    EventBus(const EventBus &) = delete;
+    EventBus &operator=(const EventBus &) = delete;
 
-    static constexpr auto kWildcard = "*";
+    template <BusEvent E>
+    void publish(const E &event)
+    {
+        dispatch(std::type_index(typeid(E)), QLatin1String(E::kName), &event);
+    }
 
-    /// Registers a handler; the id removes it again.
-    HandlerId on(const QString &event, Handler handler);
-    /// Registers a handler for every event ("*").
-    HandlerId onAny(WildcardHandler handler);
-    /// As `on`, removed automatically when `context` is destroyed.
-    HandlerId on(const QString &event, QObject *context, Handler handler);
+    template <BusEvent E, class F>
+        requires std::invocable<F, const E &>
+    void subscribe(QObject *context, F &&listener)
+    {
+        add(std::type_index(typeid(E)), context,
+            [l = std::function<void(const E &)>(std::forward<F>(listener))](const void *payload) {
+                l(*static_cast<const E *>(payload));
+            });
+    }
 
-    /// Removes one handler; unknown ids do nothing.
-    void off(const QString &event, HandlerId id);
-    /// Removes every handler of `event` ("*" handlers stay unless event is "*").
-    void off(const QString &event);
+    /// Hears the name of every event published (diagnostics and tests).
+    void subscribeNames(QObject *context, std::function<void(const QString &event)> listener);
 
-    void emit(const QString &event, const QJsonValue &payload = {});
-
-    [[nodiscard]] int handlerCount(const QString &event) const;
+    template <BusEvent E>
+    [[nodiscard]] int listenerCount() const
+    {
+        return countOf(std::type_index(typeid(E)));
+    }
 
 private:
     struct Entry
     {
-        HandlerId id;
-        Handler handler;
-        WildcardHandler wildcard;
+        quint64 id;
+        QPointer<QObject> context;
+        std::function<void(const void *)> call;
     };
-    std::map<QString, std::vector<Entry>> m_handlers;
-    HandlerId m_nextId = 1;
+
+    void add(std::type_index type, QObject *context, std::function<void(const void *)> call);
+    void dispatch(std::type_index type, const QString &name, const void *payload);
+    void remove(quint64 id);
+    [[nodiscard]] int countOf(std::type_index type) const;
+
+    std::map<std::type_index, std::vector<Entry>> m_listeners;
+    std::vector<std::pair<quint64, std::pair<QPointer<QObject>, std::function<void(const QString &)>>>> m_nameListeners;
+    quint64 m_nextId = 1;
     QObject m_lifetime; // ends context connections when the bus goes first
 };
 

@@ -6,6 +6,7 @@
 #include <client/app/Scheduler.h>
 #include <client/app/Tasks.h>
 #include <client/realtime/SymbolsStore.h>
+#include <client/records/TradingEvents.h>
 #include <client/trading/OrderTicket.h>
 #include <client/trading/TradeTabs.h>
 
@@ -91,20 +92,17 @@ MultiChartPanel::MultiChartPanel(AppContext &ctx, const QString &initialLayout, 
           [](const std::exception &e) { qCWarning(lcMultiChart).noquote() << "Failed to load tradeable symbols:" << e.what(); });
 
     EventBus &bus = ctx.bus();
-    const auto listen = [this, &bus](const QString &event, EventBus::Handler handler) {
-        m_busHandlers.append({event, bus.on(event, this, std::move(handler))});
-    };
-    listen(QStringLiteral("trade:open-form"), [this](const QJsonValue &payload) {
-        const int chartId = payload.toObject().value(QStringLiteral("chartId")).toInt(-1);
+    bus.subscribe<TradeOpenForm>(this, [this](const TradeOpenForm &event) {
+        const int chartId = event.chartId;
         setTicketOpen(!m_ticketOpen);
         // Opened from one of this panel's charts: the ticket trades that chart's symbol.
         if (m_ticketOpen && ownsChart(chartId))
             if (SingleChart *c = chart(chartId - m_firstChartId))
                 c->select();
     });
-    listen(QStringLiteral("position:show-on-chart"), [this](const QJsonValue &payload) { showPosition(payload.toObject()); });
-    listen(QStringLiteral("chart:selected"), [this](const QJsonValue &payload) {
-        const int chartId = payload.toObject().value(QStringLiteral("chartId")).toInt(-1);
+    bus.subscribe<PositionShowOnChart>(this, [this](const PositionShowOnChart &event) { showPosition(event); });
+    bus.subscribe<ChartSelected>(this, [this](const ChartSelected &event) {
+        const int chartId = event.chartId;
         if (!ownsChart(chartId))
             return;
         m_selected = chartId - m_firstChartId;
@@ -116,8 +114,6 @@ MultiChartPanel::MultiChartPanel(AppContext &ctx, const QString &initialLayout, 
 
 MultiChartPanel::~MultiChartPanel()
 {
-    for (const auto &[event, id] : std::as_const(m_busHandlers))
-        m_ctx.bus().off(event, id);
     // The charts end before the ids are handed back, so none of them announces itself afterwards.
     qDeleteAll(m_charts);
     m_charts.clear();
@@ -201,42 +197,37 @@ void MultiChartPanel::setTicketOpen(bool open)
         static_cast<QHBoxLayout *>(layout())->addWidget(m_ticket);
         // The ticket starts on the chart in use.
         if (SingleChart *c = chart(m_selected))
-            m_ticket->followChart(QJsonObject{{QStringLiteral("chartId"), c->chartId()},
-                                              {QStringLiteral("symbolId"), c->symbolId()},
-                                              {QStringLiteral("symbolCode"), c->symbolCode()},
-                                              {QStringLiteral("timeframe"), c->timeframe()}});
+            m_ticket->followChart(ChartState{c->chartId(), c->symbolRef(), c->timeframe()});
     }
     if (m_ticket)
         m_ticket->setVisible(open);
     placeOverlays();
 }
 
-void MultiChartPanel::showPosition(const QJsonObject &payload)
+void MultiChartPanel::showPosition(const PositionShowOnChart &event)
 {
-    const QJsonObject position = payload.value(QStringLiteral("position")).toObject();
-    const int symbolId = position.value(QStringLiteral("symbolId")).toInt();
-    const QString code = position.value(QStringLiteral("symbol")).toString();
+    const SymbolRef symbol = event.position.symbol;
+    // Never another symbol in its place: an unknown one is refused where the request starts.
+    if (!symbol.isValid()) {
+        qCWarning(lcMultiChart).noquote() << "⚠️ Position" << event.position.id << "has no symbol of this account";
+        return;
+    }
     if (m_slots.isEmpty())
         m_slots.append(ChartSlot{});
     const QString timeframe = m_slots.first().timeframe;
     const int chartId = chartIdOf(0);
-    const QJsonObject selection{{QStringLiteral("chartId"), chartId},
-                                {QStringLiteral("symbolId"), symbolId},
-                                {QStringLiteral("symbolCode"), code},
-                                {QStringLiteral("timeframe"), timeframe}};
+    const ChartState selection{chartId, symbol, timeframe};
     SingleChart *first = chart(0);
-    const bool sameSymbol = first && first->symbolId() == symbolId;
-    m_ctx.bus().emit(QStringLiteral("chart:selected"), selection);
+    const bool sameSymbol = first && first->symbolId() == symbol.id;
+    m_ctx.bus().publish(ChartSelected{selection});
     if (!sameSymbol) {
-        m_slots.first().symbolId = symbolId;
-        m_ctx.bus().emit(QStringLiteral("chart:symbol-changed"), selection);
+        m_slots.first().symbolId = symbol.id;
+        m_ctx.bus().publish(ChartSymbolChanged{selection});
     }
     // The chart draws the lines once its candles are there.
-    const QJsonObject lines{{QStringLiteral("chartId"), chartId},
-                            {QStringLiteral("position"), position},
-                            {QStringLiteral("accountId"), payload.value(QStringLiteral("accountId"))}};
+    const ChartShowPositionLines lines{chartId, event.position, event.account};
     m_ctx.scheduler().singleShot(sameSymbol ? kSameSymbolLinesDelayMs : kOtherSymbolLinesDelayMs, this,
-                                 [this, lines] { m_ctx.bus().emit(QStringLiteral("chart:show-position-lines"), lines); });
+                                 [this, lines] { m_ctx.bus().publish(lines); });
 }
 
 void MultiChartPanel::activate()

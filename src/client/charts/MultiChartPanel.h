@@ -13,6 +13,8 @@ class QPushButton;
 
 namespace qb {
 
+struct PositionShowOnChart;
+
 class AppContext;
 class OrderTicket;
 class SingleChart;
@@ -60,7 +62,7 @@ public:
     /// The order ticket, made the first time it opens.
     [[nodiscard]] OrderTicket *ticket() const { return m_ticket; }
     /// Brings a position ("position:show-on-chart" payload) onto the first chart.
-    void showPosition(const QJsonObject &payload);
+    void showPosition(const PositionShowOnChart &event);
     /// Makes the panel's selected chart the symbol lists' target.
     void activate();
 
@@ -85,7 +87,6 @@ private:
     QFrame *m_picker;
     QMap<QString, QPushButton *> m_buttons;
     OrderTicket *m_ticket = nullptr;
-    QList<QPair<QString, quint64>> m_busHandlers;
 };
 
 } // namespace qb

@@ -14,6 +14,8 @@
 #include <client/realtime/QuoteStore.h>
 #include <client/realtime/SymbolsStore.h>
 #include <client/realtime/WsConnection.h>
+#include <client/records/AccountScope.h>
+#include <client/records/TradingEvents.h>
 #include <client/trading/OneClickTrading.h>
 #include <client/trading/SymbolSelectWithPrices.h>
 
@@ -89,43 +91,28 @@ SingleChart::SingleChart(AppContext &ctx, int chartId, int symbolId, QString tim
     connect(&ctx.store<ThemeStore>(), &Store::changed, this, [this](const QString &) { applyTheme(); });
     connect(&WsConnection::use(ctx), &WsConnection::stateChanged, this, [this] { refreshOverlays(); });
     connect(&ctx.store<SymbolsStore>(), &SymbolsStore::symbolsChanged, this, [this] { resolveSymbol(); });
-    ctx.bus().on(QStringLiteral("chart:selected"), this, [this](const QJsonValue &payload) {
-        if (payload.toObject().value(QStringLiteral("chartId")).toInt(-1) != m_chartId)
+    EventBus &bus = ctx.bus();
+    bus.subscribe<ChartSelected>(this, [this](const ChartSelected &e) {
+        if (e.chartId != m_chartId)
             setSelected(false);
     });
-    ctx.bus().on(QStringLiteral("chart:symbol-changed"), this, [this](const QJsonValue &payload) {
-        const QJsonObject p = payload.toObject();
-        const int id = p.value(QStringLiteral("symbolId")).toInt();
-        if (p.value(QStringLiteral("chartId")).toInt(-1) == m_chartId && id > 0 && id != m_symbolId)
-            selectSymbol(id);
+    bus.subscribe<ChartSymbolChanged>(this, [this](const ChartSymbolChanged &e) {
+        if (e.chartId == m_chartId && e.symbol.id > 0 && e.symbol.id != m_symbolId)
+            selectSymbol(e.symbol.id);
     });
-    ctx.bus().on(QStringLiteral("chart:show-position-lines"), this, [this](const QJsonValue &payload) {
-        const QJsonObject p = payload.toObject();
-        if (p.value(QStringLiteral("chartId")).toInt(-1) != m_chartId)
+    bus.subscribe<ChartShowPositionLines>(this, [this](const ChartShowPositionLines &e) {
+        if (e.chartId != m_chartId)
             return;
-        const QJsonObject position = p.value(QStringLiteral("position")).toObject();
-        const auto text = [](const QJsonValue &v) { return v.isDouble() ? QString::number(qint64(v.toDouble())) : v.toVariant().toString(); };
-        const auto number = [](const QJsonValue &v) { return v.isString() ? v.toString().toDouble() : v.toDouble(); };
-        m_tradingLines->showPositionLines({text(position.value(QStringLiteral("ticket"))), text(p.value(QStringLiteral("accountId"))),
-                                           position.value(QStringLiteral("symbol")).toString(),
-                                           number(position.value(QStringLiteral("entry_price"))),
-                                           number(position.value(QStringLiteral("sl"))), number(position.value(QStringLiteral("tp"))),
-                                           position.value(QStringLiteral("type")).toVariant().toString()});
+        if (!AccountScope::use(m_ctx).isCurrent(e.account)) {
+            qCWarning(lcChart).noquote() << "⚠️ Position lines of another account not drawn:" << e.account.text();
+            return;
+        }
+        m_tradingLines->showPositionLines(e.position, e.account);
     });
-    ctx.bus().on(QStringLiteral("position:sl-tp-updated"), this, [this](const QJsonValue &payload) {
-        const QJsonObject p = payload.toObject();
-        const auto level = [&p](const char *key) -> std::optional<double> {
-            const QJsonValue v = p.value(QLatin1String(key));
-            if (v.isDouble())
-                return v.toDouble();
-            return std::nullopt;
-        };
-        m_tradingLines->updatePositionLinesFromWS(p.value(QStringLiteral("positionId")).toVariant().toString(),
-                                                  level("stopLoss"), level("takeProfit"));
+    bus.subscribe<PositionSlTpUpdated>(this, [this](const PositionSlTpUpdated &e) {
+        m_tradingLines->applyLevels(e.positionId, e.stopLoss, e.takeProfit);
     });
-    ctx.bus().on(QStringLiteral("position:closed"), this, [this](const QJsonValue &payload) {
-        m_tradingLines->handlePositionClosed(payload.toObject().value(QStringLiteral("positionId")).toVariant().toString());
-    });
+    bus.subscribe<PositionClosed>(this, [this](const PositionClosed &e) { m_tradingLines->handlePositionClosed(e.positionId); });
     m_countdownTimer = ctx.scheduler().repeating(1000, this, [this] { refreshCountdown(); });
 
     applyTheme();
@@ -180,9 +167,7 @@ void SingleChart::buildToolbar()
     newOrder->setToolTip(QStringLiteral("Abrir Operación"));
     newOrder->setAccessibleName(QStringLiteral("Nueva orden"));
     connect(newOrder, &QToolButton::clicked, this, [this] {
-        m_ctx.bus().emit(QStringLiteral("trade:open-form"), QJsonObject{{QStringLiteral("chartId"), m_chartId},
-                                                                         {QStringLiteral("symbolId"), m_symbolId},
-                                                                         {QStringLiteral("symbolCode"), m_code}});
+        m_ctx.bus().publish(TradeOpenForm{m_chartId, symbolRef()});
     });
     m_oneClickToggle = new QToolButton(m_toolbar);
     m_oneClickToggle->setText(QStringLiteral("⚡ 1-Click"));
@@ -193,15 +178,11 @@ void SingleChart::buildToolbar()
     connect(m_oneClickToggle, &QToolButton::toggled, this, [this](bool on) {
         if (on && !m_oneClick) {
             m_oneClick = new OneClickTrading(m_ctx, this);
-            const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(m_symbolId);
-            m_oneClick->setSymbol(m_symbolId, m_code, symbol ? symbol->name : m_code);
+            followSymbolInOneClick();
             connect(m_oneClick, &OneClickTrading::trade, this,
-                    [this](const QString &code, const QString &type, double, double, int orderType) {
-                        if (orderType != 0)
-                            m_ctx.bus().emit(QStringLiteral("order:pending-created"),
-                                             QJsonObject{{QStringLiteral("symbol"), code},
-                                                         {QStringLiteral("type"), type},
-                                                         {QStringLiteral("orderType"), orderType}});
+                    [this](const SymbolRef &symbol, Side side, double, double, OrderType orderType) {
+                        if (orderType != OrderType::Market)
+                            m_ctx.bus().publish(OrderPendingCreated{symbol, side, orderType});
                     });
             m_oneClick->move(8, m_toolbar->geometry().bottom() + 6);
             m_oneClick->adjustSize();
@@ -263,7 +244,7 @@ bool SingleChart::eventFilter(QObject *watched, QEvent *event)
 void SingleChart::select()
 {
     setSelected(true);
-    emitChartEvent(QStringLiteral("chart:selected"));
+    emitChartEvent(ChartEvent::Selected);
 }
 
 void SingleChart::setTotalCharts(int total)
@@ -296,12 +277,30 @@ void SingleChart::setSelected(bool selected)
     style()->polish(this);
 }
 
-void SingleChart::emitChartEvent(const QString &event)
+void SingleChart::emitChartEvent(ChartEvent event)
 {
-    m_ctx.bus().emit(event, QJsonObject{{QStringLiteral("chartId"), m_chartId},
-                                        {QStringLiteral("symbolId"), m_symbolId},
-                                        {QStringLiteral("symbolCode"), m_code},
-                                        {QStringLiteral("timeframe"), m_timeframe}});
+    const ChartState state{m_chartId, symbolRef(), m_timeframe};
+    switch (event) {
+    case ChartEvent::Selected: m_ctx.bus().publish(ChartSelected{state}); break;
+    case ChartEvent::SymbolChanged: m_ctx.bus().publish(ChartSymbolChanged{state}); break;
+    case ChartEvent::TimeframeChanged: m_ctx.bus().publish(ChartTimeframeChanged{state}); break;
+    }
+}
+
+SymbolRef SingleChart::symbolRef() const
+{
+    if (const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(m_symbolId); symbol && symbol->code == m_code)
+        return symbol->ref();
+    return {m_symbolId, m_code, SymbolRef::kUnknownDigits};
+}
+
+void SingleChart::followSymbolInOneClick()
+{
+    // The bar trades what the chart shows, whenever the chart's symbol changes.
+    if (!m_oneClick)
+        return;
+    const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(m_symbolId);
+    m_oneClick->setSymbol(m_code.isEmpty() ? SymbolRef{} : symbolRef(), symbol ? symbol->name : m_code);
 }
 
 void SingleChart::selectSymbol(int symbolId)
@@ -322,12 +321,13 @@ void SingleChart::resolveSymbol()
         return;
     const QString old = m_code;
     m_code = code;
+    followSymbolInOneClick();
     if (m_code.isEmpty()) {
         refreshOverlays();
         return;
     }
     if (!old.isEmpty()) // a change is announced at once; a first symbol once it is set up
-        emitChartEvent(QStringLiteral("chart:symbol-changed"));
+        emitChartEvent(ChartEvent::SymbolChanged);
     setUpSymbol(old);
 }
 
@@ -363,7 +363,7 @@ void SingleChart::setUpSymbol(const QString &oldCode)
         view->feed();
         view->reapplyIndicatorsLater();
         view->refreshCountdown();
-        view->emitChartEvent(tfChange ? QStringLiteral("chart:timeframe-changed") : QStringLiteral("chart:symbol-changed"));
+        view->emitChartEvent(tfChange ? ChartEvent::TimeframeChanged : ChartEvent::SymbolChanged);
     }(self, serial, code, timeframe, timeframeChange));
 }
 

@@ -5,6 +5,7 @@
 #include <client/app/Scheduler.h>
 
 #include <chartkit/model/Series.h>
+#include <client/records/SymbolRef.h>
 
 #include <QPointer>
 #include <QWidget>
@@ -47,6 +48,8 @@ public:
     [[nodiscard]] int chartId() const { return m_chartId; }
     [[nodiscard]] int symbolId() const { return m_symbolId; }
     [[nodiscard]] const QString &symbolCode() const { return m_code; }
+    /// The symbol shown, as the catalogue names it (id, code and digits).
+    [[nodiscard]] SymbolRef symbolRef() const;
     [[nodiscard]] const QString &timeframe() const { return m_timeframe; }
     [[nodiscard]] bool hasData() const { return m_hasData; }
     [[nodiscard]] bool isSelected() const { return m_selected; }
@@ -93,7 +96,9 @@ private:
     void refreshOverlays();
     void applyTheme();
     void applyPriceFormat();
-    void emitChartEvent(const QString &event);
+    enum class ChartEvent { Selected, SymbolChanged, TimeframeChanged };
+    void emitChartEvent(ChartEvent event);
+    void followSymbolInOneClick();
     void setSelected(bool selected);
     void updateAccessibleText();
     void refreshAskBid();

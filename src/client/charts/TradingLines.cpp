@@ -7,6 +7,7 @@
 #include <client/app/AppContext.h>
 #include <client/app/NotificationService.h>
 #include <client/app/Tasks.h>
+#include <client/records/AccountScope.h>
 #include <client/trading/OrderStore.h>
 
 #include <QJsonObject>
@@ -21,11 +22,6 @@ namespace {
 const QColor kStopLoss(QStringLiteral("#EF4444"));
 const QColor kTakeProfit(QStringLiteral("#10B981"));
 
-QString fiveDecimals(double price)
-{
-    return QString::number(price, 'f', 5);
-}
-
 } // namespace
 
 TradingLines::TradingLines(AppContext &ctx, chart::ChartWidget *chart, chart::SeriesId series)
@@ -34,6 +30,13 @@ TradingLines::TradingLines(AppContext &ctx, chart::ChartWidget *chart, chart::Se
     , m_chart(chart)
     , m_series(series)
 {
+    // Lines belong to the account that holds the position: another account never sees or
+    // drags them.
+    AccountScope::use(ctx).enrol(this, [this] {
+        m_ctx.scheduler().cancel(m_retry);
+        m_retry = 0;
+        clearPositionLines();
+    });
 }
 
 TradingLines::~TradingLines()
@@ -43,9 +46,9 @@ TradingLines::~TradingLines()
         delete r.line;
 }
 
-std::pair<double, double> TradingLines::defaultLevels(const QString &orderType, double entry)
+std::pair<double, double> TradingLines::defaultLevels(Side side, double entry)
 {
-    if (orderType.compare(QLatin1String("buy"), Qt::CaseInsensitive) == 0)
+    if (isBuy(side))
         return {entry * 0.999, entry * 1.002};
     return {entry * 1.001, entry * 0.998};
 }
@@ -63,6 +66,11 @@ bool TradingLines::samePosition(const QString &a, const QString &b)
     return okA && okB ? x == y : a == b;
 }
 
+QString TradingLines::priceText(double price) const
+{
+    return QString::number(price, 'f', m_position ? m_position->symbol.priceDigits() : 5);
+}
+
 TradingLines::Record *TradingLines::record(const QString &type)
 {
     for (Record &r : m_lines)
@@ -71,7 +79,7 @@ TradingLines::Record *TradingLines::record(const QString &type)
     return nullptr;
 }
 
-void TradingLines::showPositionLines(const PositionLinesRequest &position)
+void TradingLines::showPositionLines(const Position &position, const AccountTag &account)
 {
     if (!m_chart)
         return;
@@ -82,86 +90,90 @@ void TradingLines::showPositionLines(const PositionLinesRequest &position)
     m_retry = 0;
     if (series->bars.empty()) {
         // The chart is still loading: the lines come with its first candles.
-        m_retry = m_ctx.scheduler().singleShot(500, this, [this, position] {
+        m_retry = m_ctx.scheduler().singleShot(500, this, [this, position, account] {
             m_retry = 0;
-            showPositionLines(position);
+            showPositionLines(position, account);
         });
         return;
     }
     clearPositionLines();
-    m_current = position.positionId;
-    const bool buy = position.orderType.compare(QLatin1String("buy"), Qt::CaseInsensitive) == 0;
+    m_current = position.id;
+    m_position = position;
+    m_account = account;
+    const bool buy = isBuy(position.side);
     DraggableLineOptions entry;
     entry.price = position.entryPrice;
-    entry.title = QStringLiteral("Entry %1 %2").arg(position.orderType.toUpper(), fiveDecimals(position.entryPrice));
+    entry.title = QStringLiteral("Entry %1 %2").arg(sideLabel(position.side), priceText(position.entryPrice));
     entry.color = QColor(buy ? QStringLiteral("#3B82F6") : QStringLiteral("#F59E0B"));
     entry.draggable = false;
     m_lines.append({QStringLiteral("entry-price"), new DraggablePriceLine(m_chart, m_series, entry), position.entryPrice,
-                    position.positionId, QString(), false});
-    const auto [defaultStop, defaultTake] = defaultLevels(position.orderType, position.entryPrice);
-    addLevelLine(QStringLiteral("stop-loss"), position.stopLoss != 0 ? position.stopLoss : defaultStop, position);
-    addLevelLine(QStringLiteral("take-profit"), position.takeProfit != 0 ? position.takeProfit : defaultTake, position);
-    // A level of 0 is none: its line is a faint dashed placeholder.
-    if (position.stopLoss == 0) {
-        DraggableLineOptions o = record(QStringLiteral("stop-loss"))->line->options();
-        o.title = QStringLiteral("🛑 Set SL (drag to set)");
-        o.color = QColor(QStringLiteral("#EF444466"));
-        o.lineStyle = chart::LineStyle::Dashed;
-        record(QStringLiteral("stop-loss"))->line->applyOptions(o);
-    }
-    if (position.takeProfit == 0) {
-        DraggableLineOptions o = record(QStringLiteral("take-profit"))->line->options();
-        o.title = QStringLiteral("✅ Set TP (drag to set)");
-        o.color = QColor(QStringLiteral("#10B98166"));
-        o.lineStyle = chart::LineStyle::Dashed;
-        record(QStringLiteral("take-profit"))->line->applyOptions(o);
-    }
+                    position.id, account, false});
+    addLevelLine(QStringLiteral("stop-loss"), position.stopLoss);
+    addLevelLine(QStringLiteral("take-profit"), position.takeProfit);
 }
 
-void TradingLines::addLevelLine(const QString &type, double level, const PositionLinesRequest &position)
+void TradingLines::addLevelLine(const QString &type, const std::optional<double> &level)
 {
-    const bool stop = type == QLatin1String("stop-loss");
     DraggableLineOptions o;
-    o.price = level;
-    o.title = (stop ? QStringLiteral("SL ") : QStringLiteral("TP ")) + fiveDecimals(level);
-    o.color = stop ? kStopLoss : kTakeProfit;
     o.onDragEnd = [this, type](double price) { drop(type, price); };
-    m_lines.append({type, new DraggablePriceLine(m_chart, m_series, o), level, position.positionId, position.accountId, true});
+    m_lines.append({type, new DraggablePriceLine(m_chart, m_series, o), 0, m_position->id, m_account, true});
+    styleLevelLine(m_lines.last(), level);
+}
+
+void TradingLines::styleLevelLine(Record &r, const std::optional<double> &level)
+{
+    const bool stop = r.type == QLatin1String("stop-loss");
+    const auto [defaultStop, defaultTake] = defaultLevels(m_position->side, m_position->entryPrice);
+    DraggableLineOptions o = r.line->options();
+    if (level) {
+        o.price = *level;
+        o.title = (stop ? QStringLiteral("SL ") : QStringLiteral("TP ")) + priceText(*level);
+        o.color = stop ? kStopLoss : kTakeProfit;
+        o.lineStyle = chart::LineStyle::Solid;
+    } else {
+        // No level: a faint dashed placeholder to drag where the level should go.
+        o.price = stop ? defaultStop : defaultTake;
+        o.title = stop ? QStringLiteral("🛑 Set SL (drag to set)") : QStringLiteral("✅ Set TP (drag to set)");
+        o.color = QColor(stop ? QStringLiteral("#EF444466") : QStringLiteral("#10B98166"));
+        o.lineStyle = chart::LineStyle::Dashed;
+    }
+    r.price = o.price;
+    r.line->applyOptions(o);
 }
 
 void TradingLines::drop(const QString &type, double price)
 {
     Record *r = record(type);
-    if (!r || !m_current)
+    if (!r || !m_current || !m_position)
         return;
+    const AccountTag account = r->account;
+    // A level is changed only on the account whose position the lines show.
+    if (!AccountScope::use(m_ctx).isCurrent(account)) {
+        qCWarning(lcChart).noquote() << "⚠️ SL/TP drop refused: the lines belong to account" << account.text();
+        m_ctx.notifications().toastError(QStringLiteral("This position belongs to another account"), QStringLiteral("Error"), 5000);
+        clearPositionLines();
+        return;
+    }
     const bool stop = type == QLatin1String("stop-loss");
     const QString positionId = *m_current;
-    const QString accountId = r->accountId;
-    const QPointer<TradingLines> self(this);
+    const int digits = m_position->symbol.priceDigits();
     spawn(
-        [](QPointer<TradingLines> lines, AppContext &ctx, QString account, QString position, QString kind, bool isStop,
-           double level) -> QCoro::Task<> {
+        [](AppContext &ctx, AccountTag owner, QString position, bool isStop, double level, int decimals) -> QCoro::Task<> {
             const std::optional<QString> text = TradingLines::decimalText(level);
             QCoro::Task<QJsonValue> update = ctx.store<OrderStore>().updateSlTp(
-                account, position, isStop ? text : std::nullopt, isStop ? std::nullopt : text);
+                owner.accountId, position, isStop ? text : std::nullopt, isStop ? std::nullopt : text);
             co_await std::move(update);
+            if (!AccountScope::use(ctx).isCurrent(owner))
+                co_return; // the account changed while the update was on its way
             ctx.notifications().toastSuccess(
-                (isStop ? QStringLiteral("Stop Loss") : QStringLiteral("Take Profit")) + QStringLiteral(" updated to ") + fiveDecimals(level),
+                (isStop ? QStringLiteral("Stop Loss") : QStringLiteral("Take Profit")) + QStringLiteral(" updated to ")
+                    + QString::number(level, 'f', decimals),
                 QStringLiteral("Updated"), 3000);
-            QJsonObject event{{QStringLiteral("positionId"), position}};
-            event.insert(isStop ? QStringLiteral("stopLoss") : QStringLiteral("takeProfit"), level);
-            ctx.bus().emit(QStringLiteral("position:sl-tp-updated"), event);
-            if (!lines)
-                co_return;
-            if (Record *shown = lines->record(kind); shown && lines->m_current && samePosition(*lines->m_current, position)) {
-                shown->price = level;
-                DraggableLineOptions o = shown->line->options();
-                o.title = (isStop ? QStringLiteral("SL ") : QStringLiteral("TP ")) + fiveDecimals(level);
-                o.color = isStop ? kStopLoss : kTakeProfit; // a placeholder becomes a real level
-                o.lineStyle = chart::LineStyle::Solid;
-                shown->line->applyOptions(o);
-            }
-        }(self, m_ctx, accountId, positionId, type, stop, price),
+            const LevelChange changed = LevelChange::set(level);
+            // Every view of the position, these lines included, follows the event.
+            ctx.bus().publish(PositionSlTpUpdated{position, isStop ? changed : LevelChange::unchanged(),
+                                                  isStop ? LevelChange::unchanged() : changed});
+        }(m_ctx, account, positionId, stop, price, digits),
         [ctx = &m_ctx](const std::exception &e) {
             qCWarning(lcChart).noquote() << "Error updating SL/TP:" << e.what();
             const auto *request = dynamic_cast<const RequestError *>(&e);
@@ -177,28 +189,27 @@ void TradingLines::clearPositionLines()
     for (const Record &r : std::as_const(m_lines))
         delete r.line;
     m_lines.clear();
+    m_position.reset();
+    m_account = {};
     if (m_current) {
         const QString id = *m_current;
         m_current.reset();
-        m_ctx.bus().emit(QStringLiteral("position:lines-cleared"), QJsonObject{{QStringLiteral("positionId"), id}});
+        m_ctx.bus().publish(PositionLinesCleared{id});
     }
 }
 
-void TradingLines::updatePositionLinesFromWS(const QString &positionId, std::optional<double> stopLoss,
-                                             std::optional<double> takeProfit)
+void TradingLines::applyLevels(const QString &positionId, const LevelChange &stopLoss, const LevelChange &takeProfit)
 {
-    if (!m_current || !samePosition(*m_current, positionId))
+    if (!m_current || !m_position || !samePosition(*m_current, positionId))
         return;
-    for (const auto &[type, level, prefix] : {std::tuple{QStringLiteral("stop-loss"), stopLoss, QStringLiteral("SL ")},
-                                              std::tuple{QStringLiteral("take-profit"), takeProfit, QStringLiteral("TP ")}}) {
+    for (const auto &[type, change] : {std::pair{QStringLiteral("stop-loss"), stopLoss},
+                                       std::pair{QStringLiteral("take-profit"), takeProfit}}) {
         Record *r = record(type);
-        if (!r || !level)
+        if (!r || change.kind == LevelChange::Kind::Unchanged)
             continue;
-        r->price = *level;
-        DraggableLineOptions o = r->line->options();
-        o.price = *level;
-        o.title = prefix + fiveDecimals(*level);
-        r->line->applyOptions(o);
+        std::optional<double> &held = type == QLatin1String("stop-loss") ? m_position->stopLoss : m_position->takeProfit;
+        held = change.applied(held);
+        styleLevelLine(*r, held);
     }
 }
 

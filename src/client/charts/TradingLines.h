@@ -2,6 +2,9 @@
 
 #include <chartkit/model/Series.h>
 #include <client/app/Scheduler.h>
+#include <client/records/AccountTag.h>
+#include <client/records/Position.h>
+#include <client/records/TradingEvents.h>
 
 #include <QList>
 #include <QObject>
@@ -18,18 +21,6 @@ namespace chart {
 class ChartWidget;
 }
 
-/// A position as the chart shows it.
-struct PositionLinesRequest
-{
-    QString positionId;
-    QString accountId;
-    QString symbol;
-    double entryPrice = 0;
-    double stopLoss = 0; // 0: none
-    double takeProfit = 0;
-    QString orderType; // "buy" or "sell"
-};
-
 /// The position lines of one chart (`useTradingLines`): the entry line, and stop-loss and
 /// take-profit lines the user drags to change the levels on the server.
 class TradingLines final : public QObject
@@ -42,38 +33,45 @@ public:
         DraggablePriceLine *line = nullptr;
         double price = 0;
         QString positionId;
-        QString accountId;
+        AccountTag account;
         bool isDraggable = false;
     };
 
     TradingLines(AppContext &ctx, chart::ChartWidget *chart, chart::SeriesId series);
     ~TradingLines() override;
 
-    void showPositionLines(const PositionLinesRequest &position);
+    /// Draws `position` of `account`; its levels are dragged on that account only.
+    void showPositionLines(const Position &position, const AccountTag &account);
     void clearPositionLines();
-    void updatePositionLinesFromWS(const QString &positionId, std::optional<double> stopLoss, std::optional<double> takeProfit);
+    /// Moves the lines of `positionId` to new levels; a removed level becomes a placeholder again.
+    void applyLevels(const QString &positionId, const LevelChange &stopLoss, const LevelChange &takeProfit);
     void handlePositionClosed(const QString &positionId);
 
     [[nodiscard]] const QList<Record> &tradingLines() const { return m_lines; }
     [[nodiscard]] const std::optional<QString> &currentPositionId() const { return m_current; }
 
     /// The placeholder levels of a position without stop loss or take profit.
-    [[nodiscard]] static std::pair<double, double> defaultLevels(const QString &orderType, double entry);
+    [[nodiscard]] static std::pair<double, double> defaultLevels(Side side, double entry);
     /// A price as the server takes it: the shortest decimal text that reads back exactly.
     [[nodiscard]] static QString decimalText(double price);
     /// Ids given as text or as numbers name the same position.
     [[nodiscard]] static bool samePosition(const QString &a, const QString &b);
 
 private:
-    void addLevelLine(const QString &type, double level, const PositionLinesRequest &position);
+    void addLevelLine(const QString &type, const std::optional<double> &level);
+    /// A level line as set (solid, with its price) or as a placeholder to drag (dashed).
+    void styleLevelLine(Record &record, const std::optional<double> &level);
     void drop(const QString &type, double price);
     Record *record(const QString &type);
+    [[nodiscard]] QString priceText(double price) const;
 
     AppContext &m_ctx;
     QPointer<chart::ChartWidget> m_chart;
     chart::SeriesId m_series;
     QList<Record> m_lines;
     std::optional<QString> m_current;
+    std::optional<Position> m_position; // what the lines show
+    AccountTag m_account;
     Scheduler::TimerId m_retry = 0;
 };
 

@@ -3,7 +3,7 @@
 #include "FeedPrice.h"
 #include "PnlFrame.h"
 
-#include <QJsonObject>
+#include <client/records/Position.h>
 
 #include <optional>
 
@@ -13,7 +13,7 @@ namespace qb {
 /// source values the position.
 struct ValuedPosition
 {
-    QJsonObject position;
+    Position position;
     std::optional<double> mark;
     std::optional<double> profit;
     std::optional<double> profitPct;
@@ -26,10 +26,8 @@ struct ValuedPosition
 
 /// Values a position from, in order of preference: the server's own figures, the live
 /// P&L tracker's entry, or the symbol's last price with the client-side formula.
-[[nodiscard]] ValuedPosition valuePosition(const QJsonObject &position, const std::optional<PnlFigures> &trackerEntry,
+[[nodiscard]] ValuedPosition valuePosition(const Position &position, const std::optional<PnlFigures> &trackerEntry,
     qint64 trackerUpdatedAt, const std::optional<FeedPrice> &lastPrice);
 
-/// True for a buy (long): `side` 1. Any other value is a sell.
-[[nodiscard]] bool isBuyPosition(const QJsonObject &position);
 
 } // namespace qb

@@ -41,6 +41,8 @@ std::optional<TradeableSymbol> SymbolsStore::fromJson(const QJsonValue &element)
     symbol.volumeMin = jsonNumber(object.value(QLatin1String("volumeMin"))).value_or(0);
     symbol.volumeMax = jsonNumber(object.value(QLatin1String("volumeMax"))).value_or(0);
     symbol.tickSize = jsonNumber(object.value(QLatin1String("tickSize"))).value_or(0);
+    if (const auto digits = jsonNumber(object.value(QLatin1String("digits"))); digits && *digits >= 0 && *digits <= 10)
+        symbol.digits = int(*digits);
     return symbol;
 }
 

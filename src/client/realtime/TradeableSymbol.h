@@ -1,5 +1,7 @@
 #pragma once
 
+#include <client/records/SymbolRef.h>
+
 #include <QString>
 
 namespace qb {
@@ -14,6 +16,9 @@ struct TradeableSymbol
     double volumeMin = 0;
     double volumeMax = 0;
     double tickSize = 0;
+    int digits = SymbolRef::kUnknownDigits; // price decimals, when the server sends them
+
+    [[nodiscard]] SymbolRef ref() const { return {id, code, digits}; }
 };
 
 } // namespace qb

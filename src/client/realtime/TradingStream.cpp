@@ -6,6 +6,9 @@
 #include <client/app/AppContext.h>
 #include <client/app/NotificationService.h>
 #include <client/app/SoundService.h>
+#include <client/records/AccountScope.h>
+#include <client/records/RecordReaders.h>
+#include <client/records/TradingEvents.h>
 #include <client/session/AuthStore.h>
 
 #include <QLoggingCategory>
@@ -32,10 +35,9 @@ TradingStream::TradingStream(AppContext &ctx)
         if (m_ws.isConnected() && m_snapshotLoaded && !m_subscribed)
             subscribeToTrading();
     });
-    QObject::connect(&ctx.store<AuthStore>(), &Store::changed, this, [this](const QString &field) {
-        if (field.isEmpty() || field == QLatin1String("loggedUser") || field == QLatin1String("token"))
-            followAccount();
-    });
+    // Held positions, orders and figures belong to one account: the scope clears them on a
+    // change, before anything of the next account arrives.
+    AccountScope::use(ctx).enrol(this, [this] { onAccountChanged(); });
 }
 
 TradingStream::~TradingStream()
@@ -50,10 +52,7 @@ TradingStream &TradingStream::use(AppContext &ctx)
 
 QString TradingStream::accountId() const
 {
-    const QJsonValue id = m_ctx.store<AuthStore>().loggedUser().value(QStringLiteral("id"));
-    if (id.isDouble())
-        return QString::number(qint64(id.toDouble()));
-    return id.toString();
+    return m_ctx.store<AuthStore>().loggedUser().id;
 }
 
 void TradingStream::setTracker(PositionPnl *tracker)
@@ -70,11 +69,10 @@ void TradingStream::setTracker(PositionPnl *tracker)
 QList<ValuedPosition> TradingStream::positionsWithPnL() const
 {
     QList<ValuedPosition> out;
-    for (const QJsonObject &position : openPositions()) {
-        const QString key = positionKey(position);
-        const std::optional<PnlFigures> tracked = m_tracker ? m_tracker->getPnL(key) : std::nullopt;
+    for (const Position &position : openPositions()) {
+        const std::optional<PnlFigures> tracked = m_tracker ? m_tracker->getPnL(position.id) : std::nullopt;
         out << valuePosition(position, tracked, m_tracker ? m_tracker->lastUpdateTime() : 0,
-            m_marketData->getPrice(position.value(QStringLiteral("symbol")).toString()));
+            m_marketData->getPrice(position.symbol.code));
     }
     return out;
 }
@@ -82,12 +80,6 @@ QList<ValuedPosition> TradingStream::positionsWithPnL() const
 qint64 TradingStream::pnlLastUpdate() const
 {
     return m_tracker ? m_tracker->lastUpdateTime() : 0;
-}
-
-QString TradingStream::positionKey(const QJsonObject &position)
-{
-    const QJsonValue id = position.value(QStringLiteral("position_id"));
-    return id.isDouble() ? QString::number(qint64(id.toDouble())) : id.toString();
 }
 
 bool TradingStream::isConnected() const
@@ -116,41 +108,33 @@ QStringList TradingStream::topicsFor(const QString &id) const
             QStringLiteral("account:metrics:") + id};
 }
 
-void TradingStream::loadInitialPositions(const QJsonArray &positions)
+void TradingStream::loadInitialPositions(const QList<Position> &positions)
 {
     // The server's list is the whole truth: a position missing from it was closed while its
     // push was lost, and must not stay listed.
-    QMap<QString, QJsonObject> next;
+    QMap<QString, Position> next;
     QStringList symbols;
-    for (const auto &value : positions) {
-        const QJsonObject position = value.toObject();
-        const QString key = positionKey(position);
-        if (key.isEmpty())
-            continue;
-        next.insert(key, position);
-        if (position.value(QStringLiteral("status")).toString() == QLatin1String("open")) {
-            const QString symbol = position.value(QStringLiteral("symbol")).toString();
-            if (!symbol.isEmpty() && !symbols.contains(symbol))
-                symbols << symbol;
-        }
+    for (const Position &position : positions) {
+        next.insert(position.id, position);
+        if (position.isOpen() && !symbols.contains(position.symbol.code))
+            symbols << position.symbol.code;
     }
     QStringList gone;
     QStringList released;
     for (auto it = m_positions.cbegin(); it != m_positions.cend(); ++it) {
-        if (it.value().value(QStringLiteral("status")).toString() != QLatin1String("open"))
+        if (!it.value().isOpen())
             continue;
         if (!next.contains(it.key()))
             gone << it.key();
-        const QString symbol = it.value().value(QStringLiteral("symbol")).toString();
-        if (!symbol.isEmpty() && !symbols.contains(symbol) && !released.contains(symbol))
+        const QString symbol = it.value().symbol.code;
+        if (!symbols.contains(symbol) && !released.contains(symbol))
             released << symbol;
     }
     m_positions = std::move(next);
     for (const QString &key : std::as_const(gone)) {
         if (m_tracker)
             m_tracker->clearPnL(key);
-        m_ctx.bus().emit(
-            QStringLiteral("position:closed"), QJsonObject { { QStringLiteral("positionId"), key.toDouble() } });
+        m_ctx.bus().publish(PositionClosed{key});
     }
     if (!released.isEmpty())
         m_marketData->unsubscribeTicks(released);
@@ -235,61 +219,53 @@ void TradingStream::resetAccountData()
     qCInfo(lcTrading).noquote() << "✅ Account data reset complete";
 }
 
-void TradingStream::followAccount()
+void TradingStream::onAccountChanged()
 {
     const QString id = accountId();
-    if (id == m_lastAccount)
-        return;
     const QString previous = m_lastAccount;
     m_lastAccount = id;
     if (!previous.isEmpty()) {
         qCInfo(lcTrading).noquote() << "👤 User changed from" << previous << "to" << id;
         qCInfo(lcTrading).noquote() << "🔄 Clearing all positions and data...";
-        if (m_subscribed) {
-            unsubscribeTopics(m_subscribedAccount.isEmpty() ? previous : m_subscribedAccount);
-            m_subscribed = false;
-            m_subscribedAccount.clear();
-        } else if (m_tracker) {
-            m_tracker->unsubscribe();
-        }
-        clearHeld();
-        setTracker(PositionPnl::use(m_ctx, id));
-        qCInfo(lcTrading).noquote() << "✅ All data cleared for user switch";
-    } else {
-        setTracker(PositionPnl::use(m_ctx, id));
     }
-    if (!id.isEmpty() && m_ws.isConnected() && m_snapshotLoaded)
-        subscribeToTrading();
+    if (m_subscribed) {
+        unsubscribeTopics(m_subscribedAccount.isEmpty() ? previous : m_subscribedAccount);
+        m_subscribed = false;
+        m_subscribedAccount.clear();
+    } else if (m_tracker) {
+        m_tracker->unsubscribe();
+    }
+    clearHeld();
+    setTracker(PositionPnl::use(m_ctx, id));
+    if (!previous.isEmpty())
+        qCInfo(lcTrading).noquote() << "✅ All data cleared for user switch";
+    // The new account's topics follow its positions snapshot (loadInitialPositions).
 }
 
 void TradingStream::onPosition(const QJsonObject &message)
 {
     const QJsonObject data = message.value(QStringLiteral("data")).toObject();
     const QString type = data.value(QStringLiteral("type")).toString();
-    const QJsonObject position = data.value(QStringLiteral("position")).toObject();
-    const QString key = positionKey(position);
-    if (key.isEmpty())
+    const std::optional<Position> read = readPosition(data.value(QStringLiteral("position")));
+    if (!read)
         return;
-    const QString symbol = position.value(QStringLiteral("symbol")).toString();
+    const Position &position = *read;
+    const QString &key = position.id;
+    const QString &symbol = position.symbol.code;
     if (type == QLatin1String("position.opened")) {
         m_positions.insert(key, position);
-        if (!symbol.isEmpty())
-            m_marketData->subscribeTicks({symbol});
+        m_marketData->subscribeTicks({symbol});
         m_sounds->playSuccess();
     } else if (type == QLatin1String("position.updated")) {
         m_positions.insert(key, position);
-        QJsonObject payload{{QStringLiteral("positionId"), key.toDouble()}};
-        if (position.contains(QStringLiteral("sl")) && !position.value(QStringLiteral("sl")).isNull())
-            payload.insert(QStringLiteral("stopLoss"), position.value(QStringLiteral("sl")));
-        if (position.contains(QStringLiteral("tp")) && !position.value(QStringLiteral("tp")).isNull())
-            payload.insert(QStringLiteral("takeProfit"), position.value(QStringLiteral("tp")));
-        m_ctx.bus().emit(QStringLiteral("position:sl-tp-updated"), payload);
+        // The server's record is the whole truth: a level it lacks was removed.
+        m_ctx.bus().publish(PositionSlTpUpdated{key, LevelChange::of(position.stopLoss), LevelChange::of(position.takeProfit)});
     } else if (type == QLatin1String("position.partiallyClosed")) {
         m_positions.insert(key, position);
     } else if (type == QLatin1String("position.closed")) {
         qCInfo(lcTrading).noquote() << "🔴 [POSITION CLOSED EVENT]:" << key << symbol;
         m_positions.remove(key);
-        m_ctx.bus().emit(QStringLiteral("position:closed"), QJsonObject{{QStringLiteral("positionId"), key.toDouble()}});
+        m_ctx.bus().publish(PositionClosed{key});
         double pnl = 0;
         if (m_tracker) {
             if (const auto figures = m_tracker->getPnL(key))
@@ -301,10 +277,10 @@ void TradingStream::onPosition(const QJsonObject &message)
         else
             m_sounds->playError();
         bool symbolStillOpen = false;
-        for (const auto &p : std::as_const(m_positions))
-            if (p.value(QStringLiteral("symbol")).toString() == symbol && p.value(QStringLiteral("status")).toString() != QLatin1String("closed"))
+        for (const Position &p : std::as_const(m_positions))
+            if (p.symbol.code == symbol && p.isOpen())
                 symbolStillOpen = true;
-        if (!symbolStillOpen && !symbol.isEmpty())
+        if (!symbolStillOpen)
             m_marketData->unsubscribeTicks({symbol});
     } else {
         return;
@@ -314,16 +290,14 @@ void TradingStream::onPosition(const QJsonObject &message)
 
 void TradingStream::onOrder(const QJsonObject &message)
 {
-    const QJsonObject order = message.value(QStringLiteral("data")).toObject();
-    const QJsonValue idValue = order.value(QStringLiteral("order_id"));
-    const QString id = idValue.isDouble() ? QString::number(qint64(idValue.toDouble())) : idValue.toString();
-    if (id.isEmpty())
+    const std::optional<PendingOrder> read = readOrderEvent(message.value(QStringLiteral("data")));
+    if (!read)
         return;
-    m_orders.insert(id, order);
-    const QString status = order.value(QStringLiteral("status")).toString();
-    if (status == QLatin1String("rejected"))
-        reportRejection(id, order.value(QStringLiteral("reason")).toString());
-    if (status == QLatin1String("filled") || status == QLatin1String("cancelled") || status == QLatin1String("rejected")) {
+    const QString id = read->id;
+    m_orders.insert(id, *read);
+    if (read->status == OrderStatus::Rejected)
+        reportRejection(id, read->reason);
+    if (isFinal(read->status)) {
         m_ctx.scheduler().singleShot(kOrderLingerMs, this, [this, id] {
             if (m_orders.remove(id) > 0)
                 Q_EMIT ordersChanged();
@@ -331,7 +305,6 @@ void TradingStream::onOrder(const QJsonObject &message)
     }
     Q_EMIT ordersChanged();
 }
-
 bool TradingStream::reportRejection(const QString &orderId, const QString &reason)
 {
     if (!orderId.isEmpty()) {
@@ -360,49 +333,52 @@ void TradingStream::onMetrics(const QJsonObject &message)
     const QJsonObject data = message.value(QStringLiteral("data")).toObject();
     if (data.value(QStringLiteral("type")).toString() != QLatin1String("account_metrics"))
         return;
-    m_metrics = data.value(QStringLiteral("metrics")).toObject();
+    const std::optional<AccountFigures> figures = readAccountFigures(data.value(QStringLiteral("metrics")));
+    if (!figures)
+        return;
+    m_metrics = *figures;
     m_metricsLastUpdate = m_ctx.scheduler().now();
     Q_EMIT metricsChanged();
 }
 
-QList<QJsonObject> TradingStream::openPositions() const
+QList<Position> TradingStream::openPositions() const
 {
-    QList<QJsonObject> out;
-    for (const auto &p : m_positions)
-        if (p.value(QStringLiteral("status")).toString() == QLatin1String("open"))
+    QList<Position> out;
+    for (const Position &p : m_positions)
+        if (p.isOpen())
             out << p;
     return out;
 }
 
-QList<QJsonObject> TradingStream::closedPositions() const
+QList<Position> TradingStream::closedPositions() const
 {
-    QList<QJsonObject> out;
-    for (const auto &p : m_positions)
-        if (p.value(QStringLiteral("status")).toString() == QLatin1String("closed"))
+    QList<Position> out;
+    for (const Position &p : m_positions)
+        if (!p.isOpen())
             out << p;
     return out;
 }
 
-std::optional<QJsonObject> TradingStream::getPositionById(const QString &positionId) const
+std::optional<Position> TradingStream::getPositionById(const QString &positionId) const
 {
     auto it = m_positions.find(positionId);
-    return it == m_positions.end() ? std::nullopt : std::optional<QJsonObject>(it.value());
+    return it == m_positions.end() ? std::nullopt : std::optional<Position>(it.value());
 }
 
-QList<QJsonObject> TradingStream::getPositionsBySymbol(const QString &symbol) const
+QList<Position> TradingStream::getPositionsBySymbol(const QString &symbol) const
 {
-    QList<QJsonObject> out;
-    for (const auto &p : m_positions)
-        if (p.value(QStringLiteral("symbol")).toString() == symbol)
+    QList<Position> out;
+    for (const Position &p : m_positions)
+        if (p.symbol.code == symbol)
             out << p;
     return out;
 }
 
-QList<QJsonObject> TradingStream::getOrdersByStatus(const QString &status) const
+QList<PendingOrder> TradingStream::getOrdersByStatus(OrderStatus status) const
 {
-    QList<QJsonObject> out;
-    for (const auto &o : m_orders)
-        if (o.value(QStringLiteral("status")).toString() == status)
+    QList<PendingOrder> out;
+    for (const PendingOrder &o : m_orders)
+        if (o.status == status)
             out << o;
     return out;
 }
@@ -410,25 +386,12 @@ QList<QJsonObject> TradingStream::getOrdersByStatus(const QString &status) const
 void TradingStream::clearClosedPositions()
 {
     for (auto it = m_positions.begin(); it != m_positions.end();) {
-        if (it.value().value(QStringLiteral("status")).toString() == QLatin1String("closed"))
+        if (!it.value().isOpen())
             it = m_positions.erase(it);
         else
             ++it;
     }
     Q_EMIT positionsChanged();
-}
-
-QJsonObject TradingStream::accountMetrics() const
-{
-    QJsonObject out;
-    if (m_metrics) {
-        out = *m_metrics;
-    } else {
-        for (const char *field : {"balance", "equity", "margin", "free_margin", "margin_level", "total_pnl"})
-            out.insert(QLatin1String(field), 0);
-    }
-    out.insert(QStringLiteral("open_positions"), openPositions().size());
-    return out;
 }
 
 } // namespace qb

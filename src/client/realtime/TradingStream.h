@@ -3,6 +3,10 @@
 #include "PositionValuation.h"
 #include "WsConnection.h"
 
+#include <client/records/AccountFigures.h>
+#include <client/records/PendingOrder.h>
+#include <client/records/Position.h>
+
 #include <client/app/Scheduler.h>
 
 #include <QJsonArray>
@@ -36,30 +40,32 @@ public:
     static TradingStream &use(AppContext &ctx) ;
 
     /// The server's list of positions replaces the held ones (positions it lacks are gone).
-    void loadInitialPositions(const QJsonArray &positions);
+    void loadInitialPositions(const QList<Position> &positions);
     void subscribeToTrading();
     void unsubscribeFromTrading();
     void resetAccountData();
 
     [[nodiscard]] QString accountId() const;
-    [[nodiscard]] QList<QJsonObject> positions() const { return m_positions.values(); }
-    [[nodiscard]] QList<QJsonObject> orders() const { return m_orders.values(); }
+    [[nodiscard]] QList<Position> positions() const { return m_positions.values(); }
+    [[nodiscard]] QList<PendingOrder> orders() const { return m_orders.values(); }
+    /// The trade topic's messages as they came, newest first (shown nowhere field by field).
     [[nodiscard]] const QJsonArray &trades() const { return m_trades; }
-    [[nodiscard]] QList<QJsonObject> openPositions() const;
-    [[nodiscard]] QList<QJsonObject> closedPositions() const;
+    [[nodiscard]] QList<Position> openPositions() const;
+    [[nodiscard]] QList<Position> closedPositions() const;
     /// The open positions with their valuation (server figures, live tracker or last price).
     [[nodiscard]] QList<ValuedPosition> positionsWithPnL() const;
     [[nodiscard]] qint64 pnlLastUpdate() const;
-    [[nodiscard]] std::optional<QJsonObject> getPositionById(const QString &positionId) const;
-    [[nodiscard]] QList<QJsonObject> getPositionsBySymbol(const QString &symbol) const;
-    [[nodiscard]] QList<QJsonObject> getOrdersByStatus(const QString &status) const;
+    [[nodiscard]] std::optional<Position> getPositionById(const QString &positionId) const;
+    [[nodiscard]] QList<Position> getPositionsBySymbol(const QString &symbol) const;
+    [[nodiscard]] QList<PendingOrder> getOrdersByStatus(OrderStatus status) const;
     void clearClosedPositions();
     /// Tells the trader once per order that it was rejected: the error sound and an error
     /// toast with the server's reason. False when the order was reported already (its
     /// placement answer and its push both say so).
     bool reportRejection(const QString &orderId, const QString &reason);
-    /// The last account figures plus `open_positions`; zeros before the first event.
-    [[nodiscard]] QJsonObject accountMetrics() const;
+    /// The last account figures; zeros (no margin in use) before the first event.
+    [[nodiscard]] AccountFigures accountMetrics() const { return m_metrics.value_or(AccountFigures{}); }
+    [[nodiscard]] bool hasMetrics() const { return m_metrics.has_value(); }
     [[nodiscard]] qint64 metricsLastUpdate() const { return m_metricsLastUpdate; }
     [[nodiscard]] bool isSubscribed() const { return m_subscribed; }
     [[nodiscard]] bool isSnapshotLoaded() const { return m_snapshotLoaded; }
@@ -70,8 +76,6 @@ public:
     [[nodiscard]] qint64 pnlDataLatency() const;
     [[nodiscard]] MarketData &marketData() const { return *m_marketData; }
 
-    /// The position's id as the stream keys it.
-    [[nodiscard]] static QString positionKey(const QJsonObject &position);
 
 Q_SIGNALS:
     void positionsChanged();
@@ -86,7 +90,7 @@ private:
     void onOrder(const QJsonObject &message);
     void onTrade(const QJsonObject &message);
     void onMetrics(const QJsonObject &message);
-    void followAccount();
+    void onAccountChanged();
     void setTracker(PositionPnl *tracker);
     void clearHeld();
     [[nodiscard]] QStringList topicsFor(const QString &id) const;
@@ -96,11 +100,11 @@ private:
     WsConnection &m_ws;
     std::unique_ptr<SoundService> m_sounds;
     std::unique_ptr<MarketData> m_marketData;
-    QMap<QString, QJsonObject> m_positions;
-    QMap<QString, QJsonObject> m_orders;
+    QMap<QString, Position> m_positions;
+    QMap<QString, PendingOrder> m_orders;
     QSet<QString> m_reportedRejections;
     QJsonArray m_trades;
-    std::optional<QJsonObject> m_metrics;
+    std::optional<AccountFigures> m_metrics;
     qint64 m_metricsLastUpdate = 0;
     bool m_subscribed = false;
     bool m_snapshotLoaded = false;

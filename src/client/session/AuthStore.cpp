@@ -11,6 +11,9 @@
 #include <client/app/SecretStore.h>
 #include <client/app/TaskGuard.h>
 #include <client/app/Tasks.h>
+#include <client/records/AccountScope.h>
+#include <client/records/RecordReaders.h>
+#include <client/records/TradingEvents.h>
 
 #include <QLoggingCategory>
 
@@ -38,6 +41,35 @@ AuthStore::AuthStore(AppContext &ctx)
     if (SecretStore *secrets = ctx.secrets())
         if (const auto token = secrets->cached(SessionSecrets::tokenKey()); token && !token->isEmpty())
             set(QStringLiteral("token"), *token);
+    // Whatever changes the session (a login here, the session another window wrote) moves
+    // the account scope; a switch in progress moves it once, when done.
+    connect(this, &Store::changed, this, [this](const QString &field) {
+        if (field.isEmpty() || field == QLatin1String("loggedUser") || field == QLatin1String("token"))
+            syncScope();
+    });
+    connect(&ctx.store<BrokerStore>(), &Store::changed, this, [this](const QString &) { syncScope(); });
+    syncScope();
+}
+
+LoggedUser AuthStore::loggedUser() const
+{
+    return readLoggedUser(get(QStringLiteral("loggedUser")));
+}
+
+AccountTag AuthStore::currentAccount() const
+{
+    if (!isAuthed())
+        return {};
+    const LoggedUser user = loggedUser();
+    const QString server = m_ctx.store<BrokerStore>().selectedBroker().value(QStringLiteral("server")).toString().trimmed();
+    return {server, user.login.isEmpty() ? user.id : user.login, user.id};
+}
+
+void AuthStore::syncScope()
+{
+    // Mid-switch the broker and the account change apart: the scope moves once, at the end.
+    if (!m_switching)
+        AccountScope::use(m_ctx).setAccount(currentAccount());
 }
 
 bool AuthStore::isAuthed() const
@@ -96,12 +128,11 @@ QCoro::Task<> AuthStore::login(QJsonObject credentials, std::optional<QJsonObjec
             co_await whileAlive(this, secrets->write(key, token));
         }
         const QString login = body.value(QStringLiteral("login")).toString();
-        const bool otherAccount =
-            isAuthed() && (broker.value(QStringLiteral("uuid")).toString() != brokers.selectedBroker().value(QStringLiteral("uuid")).toString() ||
-                           login != loggedUser().value(QStringLiteral("login")).toVariant().toString());
+        const AccountTag from = currentAccount();
+        const AccountTag to{server, login, readId(answer.value(QStringLiteral("account")).toObject().value(QStringLiteral("id")))};
         m_switching = true;
-        if (otherAccount)
-            m_ctx.bus().emit(QStringLiteral("account:switched"), QJsonObject{{QStringLiteral("login"), login}, {QStringLiteral("broker"), broker}});
+        if (!from.isEmpty() && !(from == to))
+            m_ctx.bus().publish(AccountSwitched{from, to, broker.value(QStringLiteral("uuid")).toString()});
         brokers.setBroker(broker);
         patch({{QStringLiteral("token"), token},
                {QStringLiteral("loggedUser"), answer.value(QStringLiteral("account"))},
@@ -111,6 +142,7 @@ QCoro::Task<> AuthStore::login(QJsonObject credentials, std::optional<QJsonObjec
         brokers.addOrUpdateActiveBroker(broker, login, credentials.value(QStringLiteral("password")).toString(), token);
         m_switching = false;
         set(QStringLiteral("loading"), false);
+        syncScope();
         Q_EMIT sessionChanged();
     } catch (const RequestError &e) {
         m_switching = false;
@@ -141,6 +173,7 @@ void AuthStore::clearSession()
 {
     const bool wasAuthed = isAuthed();
     reset();
+    syncScope();
     if (SecretStore *secrets = m_ctx.ownsSession() ? m_ctx.secrets() : nullptr)
         spawn(secrets->remove(SessionSecrets::tokenKey()));
     if (wasAuthed)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <client/app/Store.h>
+#include <client/records/AccountTag.h>
+#include <client/records/LoggedUser.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -24,7 +26,10 @@ public:
 
     explicit AuthStore(AppContext &ctx);
 
-    [[nodiscard]] QJsonObject loggedUser() const { return get(QStringLiteral("loggedUser")).toObject(); }
+    /// The logged-in account; empty while nobody is logged in.
+    [[nodiscard]] LoggedUser loggedUser() const;
+    /// The logged-in account as the account scope names it: the server and login together.
+    [[nodiscard]] AccountTag currentAccount() const;
     [[nodiscard]] QString token() const { return get(QStringLiteral("token")).toString(); }
     [[nodiscard]] QJsonArray roles() const { return get(QStringLiteral("roles")).toArray(); }
     [[nodiscard]] QJsonArray permissions() const { return get(QStringLiteral("permissions")).toArray(); }
@@ -57,6 +62,8 @@ Q_SIGNALS:
 
 private:
     void clearSession();
+    /// Tells the window's account scope which account the session is on now.
+    void syncScope();
 
     AppContext &m_ctx;
     bool m_switching = false;

@@ -7,6 +7,7 @@
 #include "SessionGate.h"
 
 #include <client/api/RequestError.h>
+#include <client/records/TradingEvents.h>
 #include <client/app/AppContext.h>
 #include <client/app/NotificationService.h>
 #include <client/app/Spinner.h>
@@ -216,9 +217,7 @@ void LoginForm::submit()
         [](AppContext &c, AuthStore &auth, QJsonObject creds, QJsonObject b, QPointer<LoginForm> form) -> QCoro::Task<> {
             const std::optional<QJsonObject> target = b;
             co_await auth.login(creds, target);
-            c.bus().emit(QString::fromLatin1("account:connected"),
-                         QJsonObject{{QString::fromLatin1("login"), QString::number(qint64(creds.value(QString::fromLatin1("login")).toDouble()))},
-                                     {QString::fromLatin1("broker"), b}});
+            c.bus().publish(AccountConnected{auth.currentAccount(), b.value(QString::fromLatin1("uuid")).toString()});
             if (form) {
                 form->m_password->clear();
                 Q_EMIT form->loggedIn();

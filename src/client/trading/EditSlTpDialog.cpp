@@ -47,7 +47,7 @@ EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
     setWindowTitle(QStringLiteral("Edit Stop Loss / Take Profit"));
     setModal(true);
     setFixedWidth(450);
-    const QString ticket = m_position.value(QStringLiteral("position_id")).toVariant().toString();
+    const QString ticket = m_position.id;
 
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(20, 16, 20, 16);
@@ -57,16 +57,16 @@ EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
     col->addWidget(heading);
 
     auto *top = new QHBoxLayout;
-    auto *symbol = new QLabel(m_position.value(QStringLiteral("symbol")).toString(), this);
+    auto *symbol = new QLabel(m_position.symbol.code, this);
     symbol->setProperty("role", "title");
-    auto *side = new QLabel(positionSideLabel(m_position), this);
-    side->setProperty("badge", isBuyPosition(m_position) ? "buy" : "sell");
+    auto *side = new QLabel(sideLabel(m_position.side), this);
+    side->setProperty("badge", isBuy(m_position.side) ? "buy" : "sell");
     top->addWidget(symbol);
     top->addWidget(side);
     top->addStretch(1);
     col->addLayout(top);
     for (const QString &line : { QStringLiteral("Ticket: ") + ticket,
-             QStringLiteral("Entry: ") + formatMoney(m_position.value(QStringLiteral("entry_avg")), 5),
+             QStringLiteral("Entry: ") + formatMoney(m_position.entryPrice, 5),
              QStringLiteral("Current: ") + (valued.mark ? formatMoney(*valued.mark, 5) : QStringLiteral("-")) }) {
         auto *label = new QLabel(line, this);
         label->setProperty("role", "muted");
@@ -76,8 +76,8 @@ EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
 
     auto *form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignLeft);
-    const auto addLevel = [&](const QString &title, QLineEdit *field, const QString &placeholder, const char *key) {
-        const auto level = levelOf(m_position.value(QLatin1String(key)));
+    const auto addLevel = [&](const QString &title, QLineEdit *field, const QString &placeholder,
+                                  const std::optional<double> &level) {
         auto *validator = new QDoubleValidator(0, 1e12, 5, field);
         validator->setNotation(QDoubleValidator::StandardNotation);
         validator->setLocale(QLocale::c());
@@ -95,8 +95,8 @@ EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
         box->addWidget(current);
         form->addRow(title, box);
     };
-    addLevel(QStringLiteral("Stop Loss"), m_stopLoss, QStringLiteral("Enter Stop Loss price"), "sl");
-    addLevel(QStringLiteral("Take Profit"), m_takeProfit, QStringLiteral("Enter Take Profit price"), "tp");
+    addLevel(QStringLiteral("Stop Loss"), m_stopLoss, QStringLiteral("Enter Stop Loss price"), m_position.stopLoss);
+    addLevel(QStringLiteral("Take Profit"), m_takeProfit, QStringLiteral("Enter Take Profit price"), m_position.takeProfit);
     col->addLayout(form);
     m_error->setObjectName(QStringLiteral("SlTpError"));
     m_error->setProperty("role", "danger");

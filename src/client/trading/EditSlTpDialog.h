@@ -23,7 +23,7 @@ public:
     [[nodiscard]] QLineEdit *stopLossField() const { return m_stopLoss; }
     [[nodiscard]] QLineEdit *takeProfitField() const { return m_takeProfit; }
     [[nodiscard]] QPushButton *updateButton() const { return m_update; }
-    [[nodiscard]] const QJsonObject &position() const { return m_position; }
+    [[nodiscard]] const Position &position() const { return m_position; }
     void setBusy(bool busy);
 
     /// A price as the fields show it: at least 2 and at most 5 decimals.
@@ -39,7 +39,7 @@ Q_SIGNALS:
     void updateRequested(const std::optional<QString> &stopLoss, const std::optional<QString> &takeProfit);
 
 private:
-    QJsonObject m_position;
+    Position m_position;
     QLineEdit *m_stopLoss;
     QLineEdit *m_takeProfit;
     QPushButton *m_update;

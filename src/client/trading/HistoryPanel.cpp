@@ -6,9 +6,14 @@
 #include <client/app/AppContext.h>
 #include <client/app/JsonNumber.h>
 #include <client/app/NotificationService.h>
+#include <client/app/Scheduler.h>
 #include <client/app/Tasks.h>
 #include <client/app/ThemeStore.h>
 #include <client/realtime/SymbolsStore.h>
+#include <client/records/AccountScope.h>
+#include <client/records/ClosedPosition.h>
+#include <client/records/RecordReaders.h>
+#include <client/records/TradingEvents.h>
 #include <client/session/AuthStore.h>
 
 #include <QComboBox>
@@ -48,34 +53,22 @@ const QList<std::pair<QString, QString>> kSortChoices = {
     {QStringLiteral("Symbol"), QStringLiteral("symbol")},         {QStringLiteral("Ticket"), QStringLiteral("ticket")},
     {QStringLiteral("Volume"), QStringLiteral("volume")},         {QStringLiteral("Profit"), QStringLiteral("realized_pnl")}};
 
-double numberOf(const QJsonObject &row, const char *key)
-{
-    return jsonNumber(row.value(QLatin1String(key))).value_or(0);
-}
-
 QString shortDate(const QDate &date)
 {
     static const QLocale english(QLocale::English, QLocale::UnitedStates);
     return english.toString(date, QStringLiteral("MMM d, yyyy"));
 }
 
-/// Positions code 1 as buy.
-bool isBuyRow(const QJsonObject &row)
-{
-    return jsonNumber(row.value(QStringLiteral("side"))) == 1.0;
-}
-
 } // namespace
 
-HistoryTotals historyTotals(const QJsonArray &rows)
+HistoryTotals historyTotals(const QList<ClosedPosition> &rows)
 {
     HistoryTotals t;
-    for (const QJsonValue &v : rows) {
-        const QJsonObject row = v.toObject();
-        t.fees += numberOf(row, "fees_accrued");
-        t.swap += numberOf(row, "financing_accrued");
-        t.volume += numberOf(row, "volume");
-        t.pnl += numberOf(row, "realized_pnl");
+    for (const ClosedPosition &row : rows) {
+        t.fees += row.commission;
+        t.swap += row.swap;
+        t.volume += row.volume;
+        t.pnl += row.profit;
     }
     return t;
 }
@@ -86,17 +79,11 @@ HistoryModel::HistoryModel(std::function<ThemeColors()> colors, QObject *parent)
 {
 }
 
-void HistoryModel::setRows(const QJsonArray &rows)
+void HistoryModel::setRows(const QList<ClosedPosition> &rows)
 {
     beginResetModel();
     m_rows = rows;
     endResetModel();
-}
-
-QString HistoryModel::ticketOf(const QJsonObject &row)
-{
-    const QJsonValue ticket = row.value(QStringLiteral("ticket"));
-    return (ticket.isNull() || ticket.isUndefined() ? row.value(QStringLiteral("position_id")) : ticket).toVariant().toString();
 }
 
 int HistoryModel::rowCount(const QModelIndex &parent) const
@@ -125,41 +112,38 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const QJsonObject r = m_rows.at(index.row()).toObject();
-    const auto level = [&r](const char *key) {
-        const QJsonValue v = r.value(QLatin1String(key));
-        return jsonNumber(v) ? formatMoney(v, kPriceDecimals) : QStringLiteral("-");
+    const ClosedPosition &r = m_rows.at(index.row());
+    const auto level = [](const std::optional<double> &v) {
+        return v ? formatMoney(*v, kPriceDecimals) : QStringLiteral("-");
     };
+    const auto when = [](qint64 ms) { return ms > 0 ? formatLocalDateTime(QJsonValue(double(ms))) : QStringLiteral("-"); };
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (index.column()) {
-        case Ticket: return ticketOf(r);
-        case Symbol: return r.value(QStringLiteral("symbol")).toString();
-        case Type: return isBuyRow(r) ? QStringLiteral("BUY") : QStringLiteral("SELL");
-        case Volume: return formatMoney(r.value(QStringLiteral("volume")), 2);
-        case Entry: return formatMoney(r.value(QStringLiteral("entry_avg")), kPriceDecimals);
-        case Exit: return formatMoney(r.value(QStringLiteral("exit_avg")), kPriceDecimals);
-        case Sl: return level("sl");
-        case Tp: return level("tp");
-        case Opened: return formatLocalDateTime(r.value(QStringLiteral("opened_at")));
-        case Closed: return formatLocalDateTime(r.value(QStringLiteral("closed_at")));
-        case Comment: {
-            const QString c = r.value(QStringLiteral("close_comment")).toString();
-            return c.isEmpty() ? QStringLiteral("-") : c;
-        }
-        case Swap: return formatMoney(r.value(QStringLiteral("financing_accrued")));
-        case Commission: return formatMoney(r.value(QStringLiteral("fees_accrued")));
-        case Profit: return formatMoney(r.value(QStringLiteral("realized_pnl")));
+        case Ticket: return r.ticket;
+        case Symbol: return r.symbol.code;
+        case Type: return sideLabel(r.side);
+        case Volume: return formatMoney(r.volume, 2);
+        case Entry: return formatMoney(r.entryPrice, kPriceDecimals);
+        case Exit: return formatMoney(r.exitPrice, kPriceDecimals);
+        case Sl: return level(r.stopLoss);
+        case Tp: return level(r.takeProfit);
+        case Opened: return when(r.openedAt);
+        case Closed: return when(r.closedAt);
+        case Comment: return r.comment.isEmpty() ? QStringLiteral("-") : r.comment;
+        case Swap: return formatMoney(r.swap);
+        case Commission: return formatMoney(r.commission);
+        case Profit: return formatMoney(r.profit);
         default: return {};
         }
     }
     if (role == Qt::ForegroundRole) {
         const ThemeColors c = m_colors();
         switch (index.column()) {
-        case Type: return isBuyRow(r) ? c.success : c.error;
-        case Swap: return numberOf(r, "financing_accrued") >= 0 ? c.success : c.error;
-        case Commission: return c.error;
+        case Type: return isBuy(r.side) ? c.success : c.error;
+        case Swap: return r.swap > 0 ? QVariant(c.success) : r.swap < 0 ? QVariant(c.error) : QVariant();
+        case Commission: return r.commission != 0 ? QVariant(c.error) : QVariant();
         case Profit: {
-            const double p = numberOf(r, "realized_pnl");
+            const double p = r.profit;
             return p > 0 ? QVariant(c.success) : p < 0 ? QVariant(c.error) : QVariant();
         }
         default: return {};
@@ -224,7 +208,7 @@ HistoryPanel::HistoryPanel(AppContext &ctx, QWidget *parent)
         const QModelIndex index = m_table->indexAt(at);
         if (!index.isValid())
             return;
-        const QString ticket = HistoryModel::ticketOf(m_model->rows().at(index.row()).toObject());
+        const QString ticket = m_model->rows().at(index.row()).ticket;
         auto *menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->addAction(QStringLiteral("Show on Chart"), this, [this, ticket] {
@@ -241,11 +225,10 @@ HistoryPanel::HistoryPanel(AppContext &ctx, QWidget *parent)
     buildPager(col);
     buildFooter(col);
 
-    // A switch to another account shows that account's history, never the previous one's.
-    connect(&ctx.store<AuthStore>(), &Store::changed, this, [this](const QString &field) {
-        if (field == QLatin1String("loggedUser"))
-            load();
-    });
+    // A switch to another account shows that account's history from page 1, never the
+    // previous one's rows, page or filters.
+    AccountScope::use(ctx).enrol(this, [this] { clearForAccountChange(); }, [this] { load(); });
+    ctx.bus().subscribe<PositionClosed>(this, [this](const PositionClosed &) { refreshSoon(); });
 
     showQuery();
     showState();
@@ -469,10 +452,10 @@ void HistoryPanel::resetFilters()
 
 void HistoryPanel::load()
 {
-    const QJsonValue id = m_ctx.store<AuthStore>().loggedUser().value(QStringLiteral("id"));
+    const AccountTag account = AccountScope::use(m_ctx).account();
     const quint64 serial = ++m_loadSerial;
     m_loading = true;
-    if (id.isNull() || id.isUndefined()) {
+    if (account.isEmpty() || account.accountId.isEmpty()) {
         qCInfo(lcHistory) << "User not authenticated";
         m_loading = false;
         showState();
@@ -481,23 +464,22 @@ void HistoryPanel::load()
     showState();
     const QPointer<HistoryPanel> self(this);
     AppContext &ctx = m_ctx;
-    spawn([](AppContext &c, QPointer<HistoryPanel> panel, quint64 mine, QJsonObject params) -> QCoro::Task<> {
+    spawn([](AppContext &c, QPointer<HistoryPanel> panel, quint64 mine, AccountTag tag, QJsonObject params) -> QCoro::Task<> {
         QCoro::Task<QJsonValue> loading = c.store<OrderStore>().loadHistoryOrders(params);
         const QJsonValue answer = co_await std::move(loading);
-        // Only the newest query's answer is shown.
+        // Only the newest query's answer is shown, and only for the account it was asked for.
         if (!panel || mine != panel->m_loadSerial)
             co_return;
-        const QJsonObject payload = answer.toObject();
-        if (payload.contains(QStringLiteral("positions")))
-            panel->m_model->setRows(payload.value(QStringLiteral("positions")).toArray());
-        if (payload.contains(QStringLiteral("pagination"))) {
-            const QJsonObject p = payload.value(QStringLiteral("pagination")).toObject();
-            panel->m_pagination = {p.value(QStringLiteral("page")).toInt(1), p.value(QStringLiteral("page_size")).toInt(50),
-                                   p.value(QStringLiteral("total_items")).toInt(), p.value(QStringLiteral("total_pages")).toInt()};
+        if (!AccountScope::use(c).isCurrent(tag)) {
+            qCInfo(lcHistory).noquote() << "History answer for another account dropped";
+            co_return;
         }
+        const ClosedPositionsPage page = readClosedPositionsPage(answer.toObject());
+        panel->m_model->setRows(page.rows);
+        panel->m_pagination = {page.page, page.pageSize, page.totalItems, page.totalPages};
         panel->m_loading = false;
         panel->showState();
-    }(ctx, self, serial, m_query.params(id)),
+    }(ctx, self, serial, account, m_query.params(idForRequest(account.accountId))),
           [&ctx, self, serial](const std::exception &e) {
               qCWarning(lcHistory).noquote() << "Error loading history:" << e.what();
               if (!self || serial != self->m_loadSerial)
@@ -507,6 +489,30 @@ void HistoryPanel::load()
               self->m_loading = false;
               self->showState();
           });
+}
+
+void HistoryPanel::clearForAccountChange()
+{
+    // Another account's trades, page and filters mean nothing here: start over on page 1.
+    ++m_loadSerial; // an answer still on its way for the old account is dropped
+    m_ctx.scheduler().cancel(m_refreshTimer);
+    m_refreshTimer = 0;
+    m_model->setRows({});
+    m_pagination = HistoryPagination{};
+    m_query = HistoryQuery{};
+    m_loading = false;
+    showQuery();
+    showState();
+}
+
+void HistoryPanel::refreshSoon()
+{
+    // A close is announced by the panel and again by the stream: one reload for both.
+    m_ctx.scheduler().cancel(m_refreshTimer);
+    m_refreshTimer = m_ctx.scheduler().singleShot(kRefreshDelayMs, this, [this] {
+        m_refreshTimer = 0;
+        load();
+    });
 }
 
 void HistoryPanel::showQuery()

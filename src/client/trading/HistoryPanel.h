@@ -2,6 +2,8 @@
 
 #include "PendingOrders.h"
 
+#include <client/records/ClosedPosition.h>
+
 #include <QAbstractTableModel>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -42,7 +44,7 @@ struct HistoryTotals
     double volume = 0;
     double pnl = 0;
 };
-[[nodiscard]] HistoryTotals historyTotals(const QJsonArray &rows);
+[[nodiscard]] HistoryTotals historyTotals(const QList<ClosedPosition> &rows);
 
 /// One page of closed positions.
 class HistoryModel final : public QAbstractTableModel
@@ -52,10 +54,8 @@ public:
     enum Column { Ticket, Symbol, Type, Volume, Entry, Exit, Sl, Tp, Opened, Closed, Comment, Swap, Commission, Profit, ColumnCount };
 
     explicit HistoryModel(std::function<ThemeColors()> colors, QObject *parent = nullptr);
-    void setRows(const QJsonArray &rows);
-    [[nodiscard]] const QJsonArray &rows() const { return m_rows; }
-    /// `ticket`, or `position_id` when there is none.
-    [[nodiscard]] static QString ticketOf(const QJsonObject &row);
+    void setRows(const QList<ClosedPosition> &rows);
+    [[nodiscard]] const QList<ClosedPosition> &rows() const { return m_rows; }
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
@@ -63,7 +63,7 @@ public:
     [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    QJsonArray m_rows;
+    QList<ClosedPosition> m_rows;
     std::function<ThemeColors()> m_colors;
 };
 
@@ -73,6 +73,7 @@ class HistoryPanel final : public QWidget
     Q_OBJECT
 public:
     static constexpr int kPageSizes[] = {10, 25, 50, 100, 200};
+    static constexpr int kRefreshDelayMs = 300;
 
     explicit HistoryPanel(AppContext &ctx, QWidget *parent = nullptr);
 
@@ -102,12 +103,16 @@ private:
     void showState();
     void showPager();
     void showFooter();
+    void clearForAccountChange();
+    /// Reloads shortly: a position was closed, so the history has a new row.
+    void refreshSoon();
 
     AppContext &m_ctx;
     HistoryQuery m_query;
     HistoryPagination m_pagination;
     bool m_loading = false;
     quint64 m_loadSerial = 0;
+    quint64 m_refreshTimer = 0;
     HistoryModel *m_model;
     QTableView *m_table;
     QStackedWidget *m_stack;

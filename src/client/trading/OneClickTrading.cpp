@@ -6,6 +6,7 @@
 #include <client/app/Scheduler.h>
 #include <client/app/Tasks.h>
 #include <client/realtime/QuoteStore.h>
+#include <client/records/RecordReaders.h>
 #include <client/session/AuthStore.h>
 
 #include <QButtonGroup>
@@ -201,11 +202,11 @@ OneClickTrading::OneClickTrading(AppContext &ctx, QWidget *parent)
     col->addLayout(presets);
 
     connect(m_volume, &QLineEdit::textChanged, this, [this] { refresh(); });
-    connect(m_sell, &QPushButton::clicked, this, [this] { press(OrderSide::Sell); });
-    connect(m_buy, &QPushButton::clicked, this, [this] { press(OrderSide::Buy); });
+    connect(m_sell, &QPushButton::clicked, this, [this] { press(Side::Sell); });
+    connect(m_buy, &QPushButton::clicked, this, [this] { press(Side::Buy); });
     auto &quotes = ctx.store<QuoteStore>();
     connect(&quotes, &QuoteStore::liveChanged, this, [this](const QString &symbol) {
-        if (symbol == m_symbolCode)
+        if (symbol == m_symbol.code)
             refresh();
     });
     connect(&quotes, &QuoteStore::connectionStateChanged, this, [this] { refresh(); });
@@ -233,19 +234,20 @@ QPushButton *OneClickTrading::presetButton(double volume) const
     return m_presets.value(volumeText(volume));
 }
 
-void OneClickTrading::setSymbol(int symbolId, const QString &symbolCode, const QString &symbolName)
+void OneClickTrading::setSymbol(const SymbolRef &symbol, const QString &symbolName)
 {
-    m_symbolId = symbolId;
+    const QString symbolCode = symbol.code;
+    const QString previous = m_symbol.code;
+    m_symbol = symbol;
     m_symbolName = symbolName;
-    if (symbolCode != m_symbolCode) {
+    if (symbolCode != previous) {
         auto &quotes = m_ctx.store<QuoteStore>();
         if (m_unwatch)
             m_unwatch();
         m_unwatch = nullptr;
         // The bar holds the quotes of the symbol it trades, whoever else lets them go.
-        if (!m_symbolCode.isEmpty())
-            quotes.unsubscribeTicks({ m_symbolCode }, this);
-        m_symbolCode = symbolCode;
+        if (!previous.isEmpty())
+            quotes.unsubscribeTicks({ previous }, this);
         if (!symbolCode.isEmpty()) {
             quotes.subscribeTicks({ symbolCode }, this);
             m_unwatch = quotes.watchSymbol(symbolCode, [this](const Quote &) { refresh(); });
@@ -282,37 +284,37 @@ double OneClickTrading::volume() const
 
 std::pair<double, double> OneClickTrading::bidAsk() const
 {
-    if (m_symbolCode.isEmpty())
+    if (m_symbol.code.isEmpty())
         return { 0, 0 };
-    const auto quote = m_ctx.store<QuoteStore>().getPrice(m_symbolCode);
+    const auto quote = m_ctx.store<QuoteStore>().getPrice(m_symbol.code);
     return quote ? std::pair { quote->bid, quote->ask } : std::pair { 0.0, 0.0 };
 }
 
 bool OneClickTrading::isPriceLive() const
 {
-    return !m_symbolCode.isEmpty() && m_ctx.store<QuoteStore>().isLive(m_symbolCode);
+    return !m_symbol.code.isEmpty() && m_ctx.store<QuoteStore>().isLive(m_symbol.code);
 }
 
 bool OneClickTrading::isReady() const
 {
     const auto [bid, ask] = bidAsk();
-    return m_symbolId > 0 && !m_symbolCode.isEmpty() && volume() > 0 && bid > 0 && ask > 0 && isPriceLive();
+    return m_symbol.isValid() && volume() > 0 && bid > 0 && ask > 0 && isPriceLive();
 }
 
-void OneClickTrading::press(OrderSide side)
+void OneClickTrading::press(Side side)
 {
     if (!isReady() || m_executing)
         return;
     m_executing = true;
     refresh();
     const auto [bid, ask] = bidAsk();
-    const bool buy = side == OrderSide::Buy;
+    const bool buy = side == Side::Buy;
     const QString limit = m_limit->text().trimmed();
     const QString stop = m_stop->text().trimmed();
     const QJsonObject order {
-        { QStringLiteral("account_id"), m_ctx.store<AuthStore>().loggedUser().value(QStringLiteral("id")) },
-        { QStringLiteral("symbol_id"), m_symbolId },
-        { QStringLiteral("side"), int(side) },
+        { QStringLiteral("account_id"), idForRequest(m_ctx.store<AuthStore>().loggedUser().id) },
+        { QStringLiteral("symbol_id"), m_symbol.id },
+        { QStringLiteral("side"), orderSideCode(side) },
         { QStringLiteral("type"), int(m_type) },
         { QStringLiteral("tif"), 0 },
         { QStringLiteral("qty"), volumeText(volume()) },
@@ -324,7 +326,7 @@ void OneClickTrading::press(OrderSide side)
     };
     const double price = buy ? ask : bid;
     const double lots = volume();
-    const int typeCode = int(m_type);
+    const OrderType typeCode = m_type;
     QPointer<OneClickTrading> self(this);
     AppContext &ctx = m_ctx;
     const auto release = [self, &ctx] {
@@ -337,14 +339,14 @@ void OneClickTrading::press(OrderSide side)
         });
     };
     spawn(
-        [](AppContext &c, QJsonObject body, QPointer<OneClickTrading> bar, QString symbol, QString way,
-            double volumeLots, double at, int code, std::function<void()> done) -> QCoro::Task<> {
+        [](AppContext &c, QJsonObject body, QPointer<OneClickTrading> bar, SymbolRef symbol, Side way,
+            double volumeLots, double at, OrderType code, std::function<void()> done) -> QCoro::Task<> {
             QCoro::Task<QJsonValue> request = c.store<TradeStore>().openTrade(body);
             co_await std::move(request);
             done();
             if (bar)
                 Q_EMIT bar->trade(symbol, way, volumeLots, at, code);
-        }(ctx, order, self, m_symbolCode, buy ? QStringLiteral("buy") : QStringLiteral("sell"), lots, price, typeCode,
+        }(ctx, order, self, m_symbol, side, lots, price, typeCode,
                                                                                     release),
         [release](const std::exception &e) {
             qCWarning(lcOneClick).noquote() << "❌ Error ejecutando trade:" << e.what();
@@ -362,9 +364,9 @@ void OneClickTrading::refresh()
     m_buy->setText(QStringLiteral("BUY") + suffix + QLatin1Char('\n') + askText);
     m_sell->setAccessibleName(QStringLiteral("SELL") + suffix);
     m_buy->setAccessibleName(QStringLiteral("BUY") + suffix);
-    m_sell->setToolTip(QStringLiteral("Sell ") + m_symbolCode + QStringLiteral(" at ") + bidText);
-    m_buy->setToolTip(QStringLiteral("Buy ") + m_symbolCode + QStringLiteral(" at ") + askText);
-    m_liveNote->setVisible(!m_symbolCode.isEmpty() && !isPriceLive());
+    m_sell->setToolTip(QStringLiteral("Sell ") + m_symbol.code + QStringLiteral(" at ") + bidText);
+    m_buy->setToolTip(QStringLiteral("Buy ") + m_symbol.code + QStringLiteral(" at ") + askText);
+    m_liveNote->setVisible(!m_symbol.code.isEmpty() && !isPriceLive());
     const bool enabled = isReady() && !m_executing;
     m_sell->setEnabled(enabled);
     m_buy->setEnabled(enabled);

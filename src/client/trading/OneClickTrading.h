@@ -2,6 +2,8 @@
 
 #include "OrderTypes.h"
 
+#include <client/records/SymbolRef.h>
+
 #include <QHash>
 #include <QWidget>
 
@@ -27,8 +29,10 @@ public:
     explicit OneClickTrading(AppContext &ctx, QWidget *parent = nullptr);
     ~OneClickTrading() override;
 
-    void setSymbol(int symbolId, const QString &symbolCode, const QString &symbolName);
-    [[nodiscard]] const QString &symbolCode() const { return m_symbolCode; }
+    /// What the bar trades; the id and the code always change together.
+    void setSymbol(const SymbolRef &symbol, const QString &symbolName);
+    [[nodiscard]] const SymbolRef &symbol() const { return m_symbol; }
+    [[nodiscard]] const QString &symbolCode() const { return m_symbol.code; }
     void setOrderType(OrderType type);
     [[nodiscard]] OrderType orderType() const { return m_type; }
     void setVolume(double volume);
@@ -40,7 +44,7 @@ public:
     [[nodiscard]] bool isPriceLive() const;
     [[nodiscard]] bool isExecuting() const { return m_executing; }
     /// Presses SELL (Sell) or BUY (Buy).
-    void press(OrderSide side);
+    void press(Side side);
 
     [[nodiscard]] QPushButton *sellButton() const { return m_sell; }
     [[nodiscard]] QPushButton *buyButton() const { return m_buy; }
@@ -54,15 +58,14 @@ public:
 Q_SIGNALS:
     /// After a successful placement: the symbol code it was for, "buy"/"sell", the volume, the
     /// price when pressed and the type code.
-    void trade(const QString &symbolCode, const QString &type, double volume, double price, int orderType);
+    void trade(const SymbolRef &symbol, Side side, double volume, double price, OrderType orderType);
 
 private:
     void refresh();
     [[nodiscard]] std::pair<double, double> bidAsk() const;
 
     AppContext &m_ctx;
-    int m_symbolId = 0;
-    QString m_symbolCode;
+    SymbolRef m_symbol;
     QString m_symbolName;
     OrderType m_type = OrderType::Market;
     bool m_executing = false;

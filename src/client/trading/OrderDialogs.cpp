@@ -2,8 +2,6 @@
 
 #include "PendingOrders.h"
 
-#include <client/app/JsonNumber.h>
-
 #include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -35,26 +33,21 @@ QString priceText(double v)
 }
 
 /// The order's price as the field starts with it: the formatted text without commas, as a number.
-QString fieldText(const QJsonValue &price)
+QString fieldText(double price)
 {
     bool ok = false;
     const double v = pending::formatNumber(price).remove(QLatin1Char(',')).toDouble(&ok);
     return ok ? priceText(v) : QString();
 }
 
-bool hasPrice(const QJsonValue &v)
-{
-    return jsonNumber(v).has_value();
-}
-
 } // namespace
 
-ModifyOrderDialog::ModifyOrderDialog(const QJsonObject &order, double bid, double ask, QWidget *parent)
+ModifyOrderDialog::ModifyOrderDialog(const PendingOrder &order, double bid, double ask, QWidget *parent)
     : QDialog(parent)
     , m_order(order)
     , m_bid(bid)
     , m_ask(ask)
-    , m_buy(pending::isBuy(order.value(QStringLiteral("side"))))
+    , m_buy(isBuy(order.side))
     , m_changed(new QLabel(QStringLiteral(" 💡 Changes will be applied immediately "), this))
     , m_save(new QPushButton(QStringLiteral("Save Changes"), this))
 {
@@ -62,7 +55,7 @@ ModifyOrderDialog::ModifyOrderDialog(const QJsonObject &order, double bid, doubl
     setWindowTitle(QStringLiteral("Modify Order"));
     setModal(true);
     setFixedWidth(550);
-    const QString id = order.value(QStringLiteral("id")).toVariant().toString();
+    const QString &id = order.id;
 
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(20, 16, 20, 16);
@@ -70,8 +63,8 @@ ModifyOrderDialog::ModifyOrderDialog(const QJsonObject &order, double bid, doubl
     col->addWidget(label(QStringLiteral("Modify Order"), "heading", this));
 
     auto *head = new QHBoxLayout;
-    head->addWidget(label(order.value(QStringLiteral("symbol")).toString(), "title", this));
-    QLabel *side = label(pending::sideLabel(order.value(QStringLiteral("side"))), m_buy ? "success" : "danger", this);
+    head->addWidget(label(order.symbolName.isEmpty() ? order.symbol.code : order.symbolName, "title", this));
+    QLabel *side = label(sideLabel(order.side), m_buy ? "success" : "danger", this);
     side->setObjectName(QStringLiteral("OrderSide"));
     head->addWidget(side);
     head->addStretch();
@@ -93,10 +86,10 @@ ModifyOrderDialog::ModifyOrderDialog(const QJsonObject &order, double bid, doubl
     quotes->addStretch();
     col->addLayout(quotes);
 
-    if (hasPrice(order.value(QStringLiteral("limit_price"))))
-        col->addWidget(priceBlock(QStringLiteral("Limit Price"), order.value(QStringLiteral("limit_price")), true));
-    if (hasPrice(order.value(QStringLiteral("stop_price"))))
-        col->addWidget(priceBlock(QStringLiteral("Stop Price"), order.value(QStringLiteral("stop_price")), false));
+    if (order.limitPrice)
+        col->addWidget(priceBlock(QStringLiteral("Limit Price"), *order.limitPrice, true));
+    if (order.stopPrice)
+        col->addWidget(priceBlock(QStringLiteral("Stop Price"), *order.stopPrice, false));
 
     m_changed->setObjectName(QStringLiteral("ModifyChanged"));
     m_changed->setProperty("role", "muted");
@@ -118,7 +111,7 @@ ModifyOrderDialog::ModifyOrderDialog(const QJsonObject &order, double bid, doubl
     refresh();
 }
 
-QWidget *ModifyOrderDialog::priceBlock(const QString &title, const QJsonValue &current, bool limit)
+QWidget *ModifyOrderDialog::priceBlock(const QString &title, double current, bool limit)
 {
     auto *block = new QWidget(this);
     auto *grid = new QGridLayout(block);
@@ -179,14 +172,10 @@ QPushButton *ModifyOrderDialog::stepButton(bool limit, int direction) const
 
 bool ModifyOrderDialog::isChanged() const
 {
-    const auto differs = [](QLineEdit *field, const QJsonValue &price) {
-        if (!field)
-            return false;
-        const std::optional<double> now = pending::priceOf(field->text());
-        const std::optional<double> was = jsonNumber(price);
-        return now != was;
+    const auto differs = [](QLineEdit *field, const std::optional<double> &was) {
+        return field && pending::priceOf(field->text()) != was;
     };
-    return differs(m_limit, m_order.value(QStringLiteral("limit_price"))) || differs(m_stop, m_order.value(QStringLiteral("stop_price")));
+    return differs(m_limit, m_order.limitPrice) || differs(m_stop, m_order.stopPrice);
 }
 
 QJsonObject ModifyOrderDialog::body() const
@@ -231,7 +220,7 @@ void ModifyOrderDialog::setBusy(bool busy)
         refresh();
 }
 
-CancelOrderDialog::CancelOrderDialog(const QJsonObject &order, QWidget *parent)
+CancelOrderDialog::CancelOrderDialog(const PendingOrder &order, QWidget *parent)
     : QDialog(parent)
     , m_order(order)
     , m_confirm(new QPushButton(QStringLiteral("Cancel Order"), this))
@@ -261,14 +250,14 @@ CancelOrderDialog::CancelOrderDialog(const QJsonObject &order, QWidget *parent)
         v->setProperty("mono", true);
         facts->addRow(label(name, "muted", this), v);
     };
-    fact(QStringLiteral("Order ID:"), QStringLiteral("#") + order.value(QStringLiteral("id")).toVariant().toString());
-    fact(QStringLiteral("Type:"), pending::typeLabel(order.value(QStringLiteral("type"))));
-    fact(QStringLiteral("Side:"), pending::sideLabel(order.value(QStringLiteral("side"))));
-    fact(QStringLiteral("Volume:"), pending::formatNumber(order.value(QStringLiteral("qty"))));
-    if (hasPrice(order.value(QStringLiteral("limit_price"))))
-        fact(QStringLiteral("Limit Price:"), pending::formatNumber(order.value(QStringLiteral("limit_price"))));
-    if (hasPrice(order.value(QStringLiteral("stop_price"))))
-        fact(QStringLiteral("Stop Price:"), pending::formatNumber(order.value(QStringLiteral("stop_price"))));
+    fact(QStringLiteral("Order ID:"), QStringLiteral("#") + order.id);
+    fact(QStringLiteral("Type:"), orderTypeLabel(order.type));
+    fact(QStringLiteral("Side:"), sideLabel(order.side));
+    fact(QStringLiteral("Volume:"), pending::formatNumber(order.volume));
+    if (order.limitPrice)
+        fact(QStringLiteral("Limit Price:"), pending::formatNumber(order.limitPrice));
+    if (order.stopPrice)
+        fact(QStringLiteral("Stop Price:"), pending::formatNumber(order.stopPrice));
     col->addLayout(facts);
     col->addWidget(label(QStringLiteral(" ⚠️ This action cannot be undone. "), "warning", this));
 

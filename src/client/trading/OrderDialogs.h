@@ -1,5 +1,7 @@
 #pragma once
 
+#include <client/records/PendingOrder.h>
+
 #include <QDialog>
 #include <QJsonObject>
 
@@ -15,9 +17,9 @@ class ModifyOrderDialog final : public QDialog
 {
     Q_OBJECT
 public:
-    ModifyOrderDialog(const QJsonObject &order, double bid, double ask, QWidget *parent = nullptr);
+    ModifyOrderDialog(const PendingOrder &order, double bid, double ask, QWidget *parent = nullptr);
 
-    [[nodiscard]] const QJsonObject &order() const { return m_order; }
+    [[nodiscard]] const PendingOrder &order() const { return m_order; }
     /// The price fields; none for a price the order does not have.
     [[nodiscard]] QLineEdit *limitField() const { return m_limit; }
     [[nodiscard]] QLineEdit *stopField() const { return m_stop; }
@@ -34,10 +36,10 @@ Q_SIGNALS:
     void saveRequested(const QJsonObject &body);
 
 private:
-    QWidget *priceBlock(const QString &title, const QJsonValue &current, bool limit);
+    QWidget *priceBlock(const QString &title, double current, bool limit);
     void refresh();
 
-    QJsonObject m_order;
+    PendingOrder m_order;
     double m_bid;
     double m_ask;
     bool m_buy;
@@ -56,9 +58,9 @@ class CancelOrderDialog final : public QDialog
 {
     Q_OBJECT
 public:
-    explicit CancelOrderDialog(const QJsonObject &order, QWidget *parent = nullptr);
+    explicit CancelOrderDialog(const PendingOrder &order, QWidget *parent = nullptr);
 
-    [[nodiscard]] const QJsonObject &order() const { return m_order; }
+    [[nodiscard]] const PendingOrder &order() const { return m_order; }
     [[nodiscard]] QPushButton *confirmButton() const { return m_confirm; }
     void setBusy(bool busy);
 
@@ -66,7 +68,7 @@ Q_SIGNALS:
     void cancelRequested();
 
 private:
-    QJsonObject m_order;
+    PendingOrder m_order;
     QPushButton *m_confirm;
 };
 

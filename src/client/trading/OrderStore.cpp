@@ -1,10 +1,10 @@
 #include "OrderStore.h"
 
-#include "PendingOrders.h"
-
 #include <client/api/ApiRequest.h>
 #include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
+#include <client/records/AccountScope.h>
+#include <client/records/RecordReaders.h>
 
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -17,11 +17,13 @@ namespace qb {
 
 OrderStore::OrderStore(AppContext &ctx)
     : Store(QString::fromLatin1(id),
-        QJsonObject { { QStringLiteral("isLoading"), false }, { QStringLiteral("pendingOrders"), QJsonArray {} },
-            { QStringLiteral("loadingPending"), false }, { QStringLiteral("errorPending"), QJsonValue() } },
+        QJsonObject { { QStringLiteral("isLoading"), false }, { QStringLiteral("loadingPending"), false },
+            { QStringLiteral("errorPending"), QJsonValue() } },
         nullptr)
     , m_ctx(ctx)
 {
+    // The pending orders belong to one account: an account change empties them at once.
+    AccountScope::use(ctx).enrol(this, [this] { clearPendingOrders(); });
 }
 
 QCoro::Task<QJsonValue> OrderStore::run(const Endpoint *method, QJsonObject params, std::optional<QJsonValue> body)
@@ -74,9 +76,7 @@ QCoro::Task<QJsonValue> OrderStore::updateSlTp(QString accountId, QString positi
 
 int OrderStore::buyOrders() const
 {
-    const QJsonArray orders = pendingOrders();
-    return int(std::count_if(orders.begin(), orders.end(),
-        [](const QJsonValue &o) { return pending::isBuy(o.toObject().value(QStringLiteral("side"))); }));
+    return int(std::count_if(m_pending.begin(), m_pending.end(), [](const PendingOrder &o) { return isBuy(o.side); }));
 }
 
 int OrderStore::sellOrders() const
@@ -84,21 +84,44 @@ int OrderStore::sellOrders() const
     return pendingOrdersCount() - buyOrders();
 }
 
-QCoro::Task<QJsonValue> OrderStore::loadPendingOrders(QJsonValue login)
+bool OrderStore::stillCurrent(const AccountTag &account, const char *what) const
 {
+    const AccountScope &scope = AccountScope::use(m_ctx);
+    if (scope.isCurrent(account))
+        return true;
+    qCWarning(lcOrders).noquote() << "⚠️ Dropping the" << what << "answer of" << account.text()
+                                  << "- the account is now" << (scope.account().isEmpty() ? QStringLiteral("-") : scope.account().text());
+    return false;
+}
+
+QCoro::Task<bool> OrderStore::loadPendingOrders()
+{
+    const AccountTag account = AccountScope::use(m_ctx).account();
+    if (account.isEmpty())
+        co_return false;
     const quint64 serial = ++m_pendingLoads;
     set(QStringLiteral("loadingPending"), true);
     set(QStringLiteral("errorPending"), QJsonValue());
     try {
-        QCoro::Task<QJsonValue> task = run(&endpoint("orders", "listPending"), QJsonObject { { QStringLiteral("account_id"), login } }, std::nullopt);
+        QCoro::Task<QJsonValue> task = run(&endpoint("orders", "listPending"), QJsonObject { { QStringLiteral("account_id"), account.login } }, std::nullopt);
         const QJsonValue answer = co_await std::move(task);
+        if (!stillCurrent(account, "pending orders"))
+            co_return false;
+        const QJsonValue list = answer.toObject().value(QStringLiteral("orders"));
+        // An answer without a list keeps the orders shown; it is no empty list.
+        if (!list.isArray())
+            throw RequestError(QStringLiteral("The server's answer has no list of orders"));
         // An older load that answers late does not replace a newer list.
         if (serial == m_pendingLoads) {
-            set(QStringLiteral("pendingOrders"), answer.toObject().value(QStringLiteral("orders")).toArray());
+            m_pending = readPendingOrders(list.toArray());
+            m_pendingAccount = account;
             set(QStringLiteral("loadingPending"), false);
+            Q_EMIT pendingOrdersChanged();
         }
-        co_return answer;
+        co_return true;
     } catch (const RequestError &e) {
+        if (!stillCurrent(account, "pending orders"))
+            co_return false;
         if (serial == m_pendingLoads) {
             set(QStringLiteral("errorPending"), e.message());
             set(QStringLiteral("loadingPending"), false);
@@ -108,52 +131,70 @@ QCoro::Task<QJsonValue> OrderStore::loadPendingOrders(QJsonValue login)
     }
 }
 
-QCoro::Task<QJsonValue> OrderStore::cancelOrder(QJsonValue orderId, QJsonValue login)
+void OrderStore::refuseUnlessCurrent(const QString &orderId, const AccountTag &listedUnder) const
 {
-    QJsonValue answer;
+    const AccountScope &scope = AccountScope::use(m_ctx);
+    if (scope.isCurrent(listedUnder))
+        return;
+    qCWarning(lcOrders).noquote() << "⛔ Not sending order" << orderId << "listed under" << listedUnder.text()
+                                  << "- the account is now" << (scope.account().isEmpty() ? QStringLiteral("-") : scope.account().text());
+    throw RequestError(QStringLiteral("Order #") + orderId + QStringLiteral(" belongs to another account"));
+}
+
+QCoro::Task<bool> OrderStore::cancelOrder(QString orderId, AccountTag listedUnder)
+{
+    refuseUnlessCurrent(orderId, listedUnder);
     try {
         QCoro::Task<QJsonValue> task = run(&endpoint("orders", "cancelPending"), QJsonObject { { QStringLiteral("id"), orderId } }, std::nullopt);
-        answer = co_await std::move(task);
+        co_await std::move(task);
     } catch (const RequestError &e) {
+        if (!stillCurrent(listedUnder, "order cancel"))
+            co_return false;
         qCWarning(lcOrders).noquote() << "❌ Error cancelling order:" << e.message();
         throw;
     }
-    QCoro::Task<QJsonValue> reload = loadPendingOrders(login);
+    if (!stillCurrent(listedUnder, "order cancel"))
+        co_return false;
+    QCoro::Task<bool> reload = loadPendingOrders();
     co_await std::move(reload);
-    co_return answer;
+    co_return true;
 }
 
-QCoro::Task<QJsonValue> OrderStore::modifyOrder(QJsonValue orderId, QJsonValue login, QJsonObject body)
+QCoro::Task<bool> OrderStore::modifyOrder(QString orderId, AccountTag listedUnder, QJsonObject body)
 {
-    QJsonValue answer;
+    refuseUnlessCurrent(orderId, listedUnder);
     try {
         QCoro::Task<QJsonValue> task = run(&endpoint("orders", "updatePending"), QJsonObject { { QStringLiteral("id"), orderId } }, QJsonValue(body));
-        answer = co_await std::move(task);
+        co_await std::move(task);
     } catch (const RequestError &e) {
+        if (!stillCurrent(listedUnder, "order modify"))
+            co_return false;
         qCWarning(lcOrders).noquote() << "❌ Error modifying order:" << e.message();
         throw;
     }
-    QCoro::Task<QJsonValue> reload = loadPendingOrders(login);
+    if (!stillCurrent(listedUnder, "order modify"))
+        co_return false;
+    QCoro::Task<bool> reload = loadPendingOrders();
     co_await std::move(reload);
-    co_return answer;
+    co_return true;
 }
 
 void OrderStore::clearPendingOrders()
 {
     ++m_pendingLoads; // a load still on its way no longer lands
-    set(QStringLiteral("pendingOrders"), QJsonArray {});
+    const bool hadOrders = !m_pending.isEmpty() || !m_pendingAccount.isEmpty();
+    m_pending.clear();
+    m_pendingAccount = {};
     set(QStringLiteral("errorPending"), QJsonValue());
     set(QStringLiteral("loadingPending"), false);
+    if (hadOrders)
+        Q_EMIT pendingOrdersChanged();
 }
 
 void OrderStore::forgetPendingOrders(const QStringList &orderIds)
 {
-    QJsonArray kept;
-    for (const QJsonValue &o : pendingOrders())
-        if (!orderIds.contains(o.toObject().value(QStringLiteral("id")).toVariant().toString()))
-            kept.append(o);
-    if (kept.size() != pendingOrders().size())
-        set(QStringLiteral("pendingOrders"), kept);
+    if (m_pending.removeIf([&orderIds](const PendingOrder &o) { return orderIds.contains(o.id); }) > 0)
+        Q_EMIT pendingOrdersChanged();
 }
 
 QCoro::Task<QJsonValue> OrderStore::loadHistoryOrders(QJsonObject params)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <client/app/Store.h>
+#include <client/records/AccountTag.h>
+#include <client/records/PendingOrder.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QStringList>
 
 #include <optional>
@@ -34,17 +37,25 @@ public:
     QCoro::Task<QJsonValue> updateSlTp(QString accountId, QString positionId, std::optional<QString> stopLoss,
         std::optional<QString> takeProfit);
 
-    // Pending orders. `account_id` is the account's login, as the server expects it here.
-    [[nodiscard]] QJsonArray pendingOrders() const { return get(QStringLiteral("pendingOrders")).toArray(); }
+    // Pending orders, listed for one account at a time. The list request's `account_id` is
+    // the account's login, as the server expects it there.
+    [[nodiscard]] const QList<PendingOrder> &pendingOrders() const { return m_pending; }
+    /// The account the listed orders belong to; empty while nothing is listed.
+    [[nodiscard]] const AccountTag &pendingAccount() const { return m_pendingAccount; }
     [[nodiscard]] bool isLoadingPending() const { return get(QStringLiteral("loadingPending")).toBool(); }
     [[nodiscard]] QString errorPending() const { return get(QStringLiteral("errorPending")).toString(); }
-    [[nodiscard]] int pendingOrdersCount() const { return int(pendingOrders().size()); }
+    [[nodiscard]] int pendingOrdersCount() const { return int(m_pending.size()); }
     [[nodiscard]] int buyOrders() const;
     [[nodiscard]] int sellOrders() const;
-    QCoro::Task<QJsonValue> loadPendingOrders(QJsonValue login);
-    QCoro::Task<QJsonValue> cancelOrder(QJsonValue orderId, QJsonValue login);
-    /// `body` holds `limit_price` and/or `stop_price` as texts with 5 decimals.
-    QCoro::Task<QJsonValue> modifyOrder(QJsonValue orderId, QJsonValue login, QJsonObject body);
+    /// Lists the pending orders of the account scope's account. False when nobody is logged
+    /// in or the answer was dropped because the account changed while it was on its way.
+    QCoro::Task<bool> loadPendingOrders();
+    /// Cancels an order listed under `listedUnder`, then reloads the list. Refused, never
+    /// sent, when that account is no longer the current one; false when the answer arrives
+    /// after an account change (it is dropped).
+    QCoro::Task<bool> cancelOrder(QString orderId, AccountTag listedUnder);
+    /// As `cancelOrder`; `body` holds `limit_price` and/or `stop_price` as texts with 5 decimals.
+    QCoro::Task<bool> modifyOrder(QString orderId, AccountTag listedUnder, QJsonObject body);
     void clearPendingOrders();
     /// Drops orders from the list at once (the stream said they left the book); a load follows.
     void forgetPendingOrders(const QStringList &orderIds);
@@ -52,12 +63,21 @@ public:
     /// One page of closed positions: the answer's `positions` and `pagination`.
     QCoro::Task<QJsonValue> loadHistoryOrders(QJsonObject params);
 
+Q_SIGNALS:
+    void pendingOrdersChanged();
+
 private:
     QCoro::Task<QJsonValue> run(const Endpoint *method, QJsonObject params, std::optional<QJsonValue> body);
+    /// True when `account` is still the current one; otherwise logs that `what` is dropped.
+    [[nodiscard]] bool stillCurrent(const AccountTag &account, const char *what) const;
+    /// Throws, and logs, unless an order listed under `listedUnder` belongs to the current account.
+    void refuseUnlessCurrent(const QString &orderId, const AccountTag &listedUnder) const;
 
     AppContext &m_ctx;
     int m_running = 0;
     quint64 m_pendingLoads = 0; // the newest load's answer wins
+    QList<PendingOrder> m_pending;
+    AccountTag m_pendingAccount;
 };
 
 } // namespace qb

@@ -6,6 +6,8 @@
 #include <client/app/Tasks.h>
 #include <client/realtime/QuoteStore.h>
 #include <client/realtime/SymbolsStore.h>
+#include <client/records/TradingEvents.h>
+#include <client/records/RecordReaders.h>
 #include <client/session/AuthStore.h>
 
 #include <QButtonGroup>
@@ -192,21 +194,18 @@ OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
         sides->addWidget(b, 1);
     }
     col->addLayout(sides);
-    connect(m_sell, &QPushButton::clicked, this, [this] { submit(OrderSide::Sell); });
-    connect(m_buy, &QPushButton::clicked, this, [this] { submit(OrderSide::Buy); });
+    connect(m_sell, &QPushButton::clicked, this, [this] { submit(Side::Sell); });
+    connect(m_buy, &QPushButton::clicked, this, [this] { submit(Side::Buy); });
 
     connect(&ctx.store<TradeStore>(), &Store::changed, this, [this] { refresh(); });
     auto &quotes = ctx.store<QuoteStore>();
     connect(&quotes, &QuoteStore::liveChanged, this, [this](const QString &symbol) {
-        if (symbol == m_symbolCode)
+        if (symbol == m_symbol.code)
             refresh();
     });
     connect(&quotes, &QuoteStore::connectionStateChanged, this, [this] { refresh(); });
-    EventBus &bus = ctx.bus();
-    for (const char *event : { "chart:selected", "chart:symbol-changed" }) {
-        const QString name = QString::fromLatin1(event);
-        m_busHandlers.append({ name, bus.on(name, this, [this](const QJsonValue &p) { followChart(p.toObject()); }) });
-    }
+    ctx.bus().subscribe<ChartSelected>(this, [this](const ChartSelected &e) { followChart(e); });
+    ctx.bus().subscribe<ChartSymbolChanged>(this, [this](const ChartSymbolChanged &e) { followChart(e); });
     setOrderType(OrderType::Market);
 }
 
@@ -218,8 +217,6 @@ OrderTicket::~OrderTicket()
     quotes.releaseHolder(this);
     if (m_unwatch)
         m_unwatch();
-    for (const auto &[event, handler] : std::as_const(m_busHandlers))
-        m_ctx.bus().off(event, handler);
 }
 
 QPushButton *OrderTicket::typeButton(OrderType type) const
@@ -241,46 +238,48 @@ void OrderTicket::setOrderType(OrderType type)
     refresh();
 }
 
-void OrderTicket::followChart(const QJsonObject &payload)
+void OrderTicket::followChart(const ChartState &chart)
 {
-    const int chartId = payload.value(QStringLiteral("chartId")).toInt();
+    const int chartId = chart.chartId;
     if (m_onlyCharts && (chartId < m_onlyCharts->first || chartId >= m_onlyCharts->first + m_onlyCharts->second))
         return;
     m_chartId = chartId;
-    // A chart that only says it was selected keeps the symbol it had.
-    if (payload.contains(QStringLiteral("symbolId")))
-        m_symbolId = payload.value(QStringLiteral("symbolId")).toInt();
-    const QString code = payload.value(QStringLiteral("symbolCode")).toString();
-    if (!code.isEmpty())
-        watch(code);
+    // The ticket trades what the chart shows, or nothing when the chart shows no symbol of
+    // this account; the id and the code always change together.
+    watch(chart.symbol.isValid() ? chart.symbol : SymbolRef{});
     refresh();
 }
 
-void OrderTicket::watch(const QString &code)
+void OrderTicket::watch(const SymbolRef &symbol)
 {
-    if (code == m_symbolCode && m_unwatch)
+    if (symbol.code == m_symbol.code && m_unwatch) {
+        m_symbol = symbol;
         return;
+    }
     auto &quotes = m_ctx.store<QuoteStore>();
     if (m_unwatch)
         m_unwatch();
     // The ticket holds the quotes of the symbol it shows for as long as it shows it.
-    if (!m_symbolCode.isEmpty())
-        quotes.unsubscribeTicks({ m_symbolCode }, this);
-    m_symbolCode = code;
-    quotes.subscribeTicks({ code }, this);
-    m_unwatch = quotes.watchSymbol(code, [this](const Quote &) { refresh(); });
+    if (!m_symbol.code.isEmpty())
+        quotes.unsubscribeTicks({ m_symbol.code }, this);
+    m_unwatch = nullptr;
+    m_symbol = symbol;
+    if (!symbol.code.isEmpty()) {
+        quotes.subscribeTicks({ symbol.code }, this);
+        m_unwatch = quotes.watchSymbol(symbol.code, [this](const Quote &) { refresh(); });
+    }
 }
 
 bool OrderTicket::isPriceLive() const
 {
-    return !m_symbolCode.isEmpty() && m_ctx.store<QuoteStore>().isLive(m_symbolCode);
+    return !m_symbol.code.isEmpty() && m_ctx.store<QuoteStore>().isLive(m_symbol.code);
 }
 
 std::optional<Quote> OrderTicket::quote() const
 {
-    if (m_symbolCode.isEmpty())
+    if (m_symbol.code.isEmpty())
         return std::nullopt;
-    return m_ctx.store<QuoteStore>().getPrice(m_symbolCode);
+    return m_ctx.store<QuoteStore>().getPrice(m_symbol.code);
 }
 
 QString OrderTicket::suggestion(Field which) const
@@ -318,16 +317,16 @@ void OrderTicket::step(Field which, int direction)
     refresh();
 }
 
-QJsonObject OrderTicket::orderFor(OrderSide side) const
+QJsonObject OrderTicket::orderFor(Side side) const
 {
     const auto textOrNull = [this](Field which) -> QJsonValue {
         const QString text = m_fields[which]->text().trimmed();
         return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
     };
     return QJsonObject {
-        { QStringLiteral("account_id"), m_ctx.store<AuthStore>().loggedUser().value(QStringLiteral("id")) },
-        { QStringLiteral("symbol_id"), m_symbolId },
-        { QStringLiteral("side"), int(side) },
+        { QStringLiteral("account_id"), idForRequest(m_ctx.store<AuthStore>().loggedUser().id) },
+        { QStringLiteral("symbol_id"), m_symbol.id },
+        { QStringLiteral("side"), orderSideCode(side) },
         { QStringLiteral("type"), int(m_type) },
         { QStringLiteral("tif"), 0 },
         { QStringLiteral("qty"), textOrNull(Field::Volume) },
@@ -338,45 +337,40 @@ QJsonObject OrderTicket::orderFor(OrderSide side) const
     };
 }
 
-void OrderTicket::submit(OrderSide side)
+void OrderTicket::submit(Side side)
 {
     if (!quote() || !isPriceLive() || m_ctx.store<TradeStore>().isLoading())
         return;
     const QJsonObject order = orderFor(side);
     const OrderType type = m_type;
-    const QString code = m_symbolCode;
+    const SymbolRef symbol = m_symbol;
     AppContext &ctx = m_ctx;
     spawn(
-        [](AppContext &c, QJsonObject body, OrderType kind, OrderSide way, QString symbol) -> QCoro::Task<> {
+        [](AppContext &c, QJsonObject body, OrderType kind, Side way, SymbolRef traded) -> QCoro::Task<> {
             QCoro::Task<QJsonValue> request = c.store<TradeStore>().openTrade(body);
             co_await std::move(request);
             if (kind != OrderType::Market)
-                c.bus().emit(QStringLiteral("order:pending-created"),
-                    QJsonObject { { QStringLiteral("symbol"), symbol },
-                        { QStringLiteral("type"), way == OrderSide::Buy ? QStringLiteral("buy") : QStringLiteral("sell") },
-                        { QStringLiteral("orderType"), int(kind) } });
-        }(ctx, order, type, side, code),
+                c.bus().publish(OrderPendingCreated{traded, way, kind});
+        }(ctx, order, type, side, symbol),
         // The store has logged it, played the error sound and shown the reason; the form keeps its values.
         [](const std::exception &) {});
 }
 
 void OrderTicket::refresh()
 {
-    const TradeableSymbol *symbol = m_symbolId > 0 ? m_ctx.store<SymbolsStore>().findById(m_symbolId) : nullptr;
-    if (!symbol && !m_symbolCode.isEmpty())
-        symbol = m_ctx.store<SymbolsStore>().findByCode(m_symbolCode);
-    m_name->setText(symbol ? symbol->name : (m_symbolCode.isEmpty() ? QStringLiteral("No symbol selected") : m_symbolCode));
-    m_code->setText(m_symbolCode.isEmpty() ? QStringLiteral("---") : m_symbolCode);
+    const TradeableSymbol *symbol = m_symbol.id > 0 ? m_ctx.store<SymbolsStore>().findById(m_symbol.id) : nullptr;
+    m_name->setText(symbol ? symbol->name : (m_symbol.code.isEmpty() ? QStringLiteral("No symbol selected") : m_symbol.code));
+    m_code->setText(m_symbol.code.isEmpty() ? QStringLiteral("---") : m_symbol.code);
     m_chart->setVisible(m_chartId.has_value());
     if (m_chartId)
         m_chart->setText(QStringLiteral("Chart #%1").arg(*m_chartId + 1));
-    m_volumeUnit->setText(m_symbolCode);
+    m_volumeUnit->setText(m_symbol.code);
 
     const auto q = quote();
     const bool live = q && isPriceLive();
     m_priceBlock->setVisible(q.has_value());
     // A frozen price next to a trade button would mislead: say so, and trade on none.
-    m_liveNote->setVisible(!m_symbolCode.isEmpty() && !live);
+    m_liveNote->setVisible(!m_symbol.code.isEmpty() && !live);
     m_liveNote->setText(m_ctx.store<QuoteStore>().isConnected()
             ? QStringLiteral("⏸ Price not live: waiting for the next tick")
             : QStringLiteral("⏸ Price not live: connection lost"));

@@ -3,6 +3,7 @@
 #include "OrderTypes.h"
 
 #include <client/realtime/Quote.h>
+#include <client/records/SymbolRef.h>
 
 #include <QHash>
 #include <QWidget>
@@ -15,6 +16,8 @@ class QLineEdit;
 class QPushButton;
 
 namespace qb {
+
+struct ChartState;
 
 class AppContext;
 
@@ -32,7 +35,7 @@ public:
     void setOrderType(OrderType type);
     [[nodiscard]] OrderType orderType() const { return m_type; }
     /// Follows a chart as "chart:selected" and "chart:symbol-changed" ask.
-    void followChart(const QJsonObject &payload);
+    void followChart(const ChartState &chart);
     /// Follows only the charts with ids from `first` to `first + count − 1` (the ticket of a trade
     /// panel); by default every chart.
     void followOnlyCharts(int first, int count) { m_onlyCharts = {first, count}; }
@@ -44,28 +47,28 @@ public:
     /// The suggestion of a field as its placeholder shows it.
     [[nodiscard]] QString suggestion(Field field) const;
     /// Places the form's order on that side.
-    void submit(OrderSide side);
+    void submit(Side side);
     /// The request body the form makes for that side (without `client_order_id`).
-    [[nodiscard]] QJsonObject orderFor(OrderSide side) const;
+    [[nodiscard]] QJsonObject orderFor(Side side) const;
 
     [[nodiscard]] QLineEdit *field(Field field) const { return m_fields.value(field); }
     [[nodiscard]] QPushButton *buyButton() const { return m_buy; }
     [[nodiscard]] QPushButton *sellButton() const { return m_sell; }
     [[nodiscard]] QPushButton *typeButton(OrderType type) const;
-    [[nodiscard]] int symbolId() const { return m_symbolId; }
+    [[nodiscard]] int symbolId() const { return m_symbol.id; }
+    [[nodiscard]] const SymbolRef &symbol() const { return m_symbol; }
     [[nodiscard]] QLabel *changeLabel() const { return m_change; }
 
 private:
     void refresh();
-    void watch(const QString &code);
+    void watch(const SymbolRef &symbol);
     [[nodiscard]] std::optional<Quote> quote() const;
 
     AppContext &m_ctx;
     OrderType m_type = OrderType::Market;
-    int m_symbolId = 0;
+    SymbolRef m_symbol; // what the ticket trades and shows
     std::optional<int> m_chartId;
     std::optional<std::pair<int, int>> m_onlyCharts; // first id, count
-    QString m_symbolCode;
     std::function<void()> m_unwatch;
 
     QLabel *m_name;
@@ -84,7 +87,6 @@ private:
     QLabel *m_volumeUnit;
     QPushButton *m_sell;
     QPushButton *m_buy;
-    QList<std::pair<QString, int>> m_busHandlers;
 };
 
 } // namespace qb

@@ -11,6 +11,8 @@
 #include <client/app/ThemeStore.h>
 #include <client/realtime/QuoteStore.h>
 #include <client/realtime/TradingStream.h>
+#include <client/records/AccountScope.h>
+#include <client/records/TradingEvents.h>
 #include <client/session/AuthStore.h>
 
 #include <QHBoxLayout>
@@ -35,13 +37,6 @@ const QStringList kHeaders = {QStringLiteral("Symbol"), QStringLiteral("Order ID
                               QStringLiteral("Type"), QStringLiteral("Side"), QStringLiteral("Volume"),
                               QStringLiteral("Limit Price"), QStringLiteral("Stop Price"), QStringLiteral("Status"),
                               QStringLiteral("Actions")};
-const QStringList kFinished = {QStringLiteral("filled"), QStringLiteral("cancelled"), QStringLiteral("canceled"),
-                               QStringLiteral("triggered"), QStringLiteral("rejected"), QStringLiteral("expired")};
-
-QString idOf(const QJsonObject &order)
-{
-    return order.value(QStringLiteral("id")).toVariant().toString();
-}
 
 QString messageOf(const std::exception &e, const QString &fallback)
 {
@@ -57,7 +52,7 @@ OrdersModel::OrdersModel(std::function<ThemeColors()> colors, QObject *parent)
 {
 }
 
-void OrdersModel::setOrders(const QJsonArray &orders)
+void OrdersModel::setOrders(const QList<PendingOrder> &orders)
 {
     beginResetModel();
     m_orders = orders;
@@ -67,7 +62,7 @@ void OrdersModel::setOrders(const QJsonArray &orders)
 int OrdersModel::rowOf(const QString &orderId) const
 {
     for (int r = 0; r < m_orders.size(); ++r)
-        if (idOf(m_orders.at(r).toObject()) == orderId)
+        if (m_orders.at(r).id == orderId)
             return r;
     return -1;
 }
@@ -95,21 +90,17 @@ QVariant OrdersModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_orders.size())
         return {};
-    const QJsonObject o = m_orders.at(index.row()).toObject();
-    const QJsonValue side = o.value(QStringLiteral("side"));
-    const QJsonValue type = o.value(QStringLiteral("type"));
-    if (role == OrderRole)
-        return o;
+    const PendingOrder &o = m_orders.at(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (index.column()) {
-        case Symbol: return o.value(QStringLiteral("symbol_code")).toString();
-        case OrderId: return QStringLiteral("#") + idOf(o);
-        case Created: return formatLocalDateTime(o.value(QStringLiteral("created_at")));
-        case Type: return pending::typeLabel(type);
-        case Side: return pending::sideLabel(side);
-        case Volume: return pending::formatNumber(o.value(QStringLiteral("qty")));
-        case LimitPrice: return pending::formatNumber(o.value(QStringLiteral("limit_price")));
-        case StopPrice: return pending::formatNumber(o.value(QStringLiteral("stop_price")));
+        case Symbol: return o.symbol.code;
+        case OrderId: return QStringLiteral("#") + o.id;
+        case Created: return o.createdAt > 0 ? formatLocalDateTime(QJsonValue(double(o.createdAt))) : QStringLiteral("-");
+        case Type: return orderTypeLabel(o.type);
+        case Side: return sideLabel(o.side);
+        case Volume: return pending::formatNumber(o.volume);
+        case LimitPrice: return pending::formatNumber(o.limitPrice);
+        case StopPrice: return pending::formatNumber(o.stopPrice);
         case Status: return QStringLiteral("Pending");
         case Actions: return role == Qt::AccessibleTextRole ? QStringLiteral("Modify or cancel") : QVariant();
         default: return {};
@@ -118,8 +109,8 @@ QVariant OrdersModel::data(const QModelIndex &index, int role) const
     if (role == Qt::ForegroundRole) {
         const ThemeColors c = m_colors();
         switch (index.column()) {
-        case Type: return pending::typeColor(type);
-        case Side: return pending::isBuy(side) ? c.success : c.error;
+        case Type: return pending::typeColor(o.type);
+        case Side: return isBuy(o.side) ? c.success : c.error;
         case LimitPrice: return c.info;
         case StopPrice: return c.warning;
         case Status: return c.textMuted;
@@ -222,50 +213,27 @@ OrdersPanel::OrdersPanel(AppContext &ctx, QWidget *parent)
     // Enter (or a double click) modifies the order.
     connect(m_table, &QTableView::activated, this, [this](const QModelIndex &index) {
         if (index.isValid())
-            modifyOrder(idOf(m_model->order(index.row())));
+            modifyOrder(m_model->order(index.row()).id);
     });
     connect(m_table, &QTableView::customContextMenuRequested, this, [this](const QPoint &at) {
         QMenu *menu = contextMenuFor(m_table->indexAt(at));
         menu->popup(m_table->viewport()->mapToGlobal(at));
     });
+    ctx.store<AuthStore>(); // the session, which tells the account scope its account
+    // Created before the panel enrols, so on an account change the list is empty before the
+    // panel reloads.
     auto &store = ctx.store<OrderStore>();
-    connect(&store, &Store::changed, this, [this](const QString &field) {
-        if (field == QLatin1String("pendingOrders")) {
-            const QString selected = m_table->currentIndex().isValid() ? idOf(m_model->order(m_table->currentIndex().row())) : QString();
-            m_model->setOrders(m_ctx.store<OrderStore>().pendingOrders());
-            // The selection stays on its order across reloads.
-            if (const int r = m_model->rowOf(selected); r >= 0)
-                m_table->selectRow(r);
-            placeActionButtons();
-        }
-        showState();
-    });
+    connect(&store, &OrderStore::pendingOrdersChanged, this, &OrdersPanel::showOrders);
+    connect(&store, &Store::changed, this, &OrdersPanel::showState);
     connect(&TradingStream::use(ctx), &TradingStream::ordersChanged, this, &OrdersPanel::followStream);
-    connect(&ctx.store<AuthStore>(), &Store::changed, this, [this] {
-        const QString now = login().toVariant().toString();
-        if (now != m_loadedLogin) {
-            m_ctx.store<OrderStore>().clearPendingOrders();
-            if (!now.isEmpty())
-                load();
-            else
-                m_loadedLogin.clear();
-        }
-    });
-    EventBus &bus = ctx.bus();
-    m_busHandlers.append({QStringLiteral("order:pending-created"),
-                          bus.on(QStringLiteral("order:pending-created"), this, [this](const QJsonValue &) { load(); })});
+    ctx.bus().subscribe<OrderPendingCreated>(this, [this](const OrderPendingCreated &) { load(); });
+    AccountScope::use(ctx).enrol(this, [this] { closeDialogs(); }, [this] { load(); });
 
-    m_model->setOrders(store.pendingOrders());
-    placeActionButtons();
-    showState();
+    showOrders();
     load();
 }
 
-OrdersPanel::~OrdersPanel()
-{
-    for (const auto &[event, id] : std::as_const(m_busHandlers))
-        m_ctx.bus().off(event, id);
-}
+OrdersPanel::~OrdersPanel() = default;
 
 ModifyOrderDialog *OrdersPanel::modifyDialog() const
 {
@@ -277,38 +245,56 @@ CancelOrderDialog *OrdersPanel::cancelDialog() const
     return m_cancel.data();
 }
 
-QJsonValue OrdersPanel::login() const
+void OrdersPanel::showOrders()
 {
-    const QJsonValue value = m_ctx.store<AuthStore>().loggedUser().value(QStringLiteral("login"));
-    return value.isNull() || value.isUndefined() || value.toVariant().toString().isEmpty() ? QJsonValue() : value;
+    const QModelIndex current = m_table->currentIndex();
+    const QString selected = current.isValid() && current.row() < m_model->rowCount() ? m_model->order(current.row()).id : QString();
+    m_model->setOrders(m_ctx.store<OrderStore>().pendingOrders());
+    // The selection stays on its order across reloads.
+    if (const int r = m_model->rowOf(selected); r >= 0)
+        m_table->selectRow(r);
+    placeActionButtons();
+    showState();
+}
+
+void OrdersPanel::closeDialogs()
+{
+    // Reset at once: the closed dialogs are deleted later, and nothing may reach them meanwhile.
+    if (ModifyOrderDialog *dialog = m_modify.data()) {
+        m_modify = nullptr;
+        dialog->close();
+    }
+    if (CancelOrderDialog *dialog = m_cancel.data()) {
+        m_cancel = nullptr;
+        dialog->close();
+    }
 }
 
 void OrdersPanel::load()
 {
-    const QJsonValue account = login();
-    if (account.isNull())
+    if (AccountScope::use(m_ctx).account().isEmpty())
         return;
-    m_loadedLogin = account.toVariant().toString();
     // The store logs a failure and shows it in the error banner.
-    spawn(m_ctx.store<OrderStore>().loadPendingOrders(account), [](const std::exception &) {});
+    spawn(m_ctx.store<OrderStore>().loadPendingOrders(), [](const std::exception &) {});
 }
 
 void OrdersPanel::refresh()
 {
     NotificationService &notes = m_ctx.notifications();
-    const QJsonValue account = login();
-    if (account.isNull()) {
+    if (AccountScope::use(m_ctx).account().isEmpty()) {
         notes.toastWarn(QStringLiteral("User not authenticated"), QStringLiteral("Warning"), 3000);
         return;
     }
-    m_loadedLogin = account.toVariant().toString();
     AppContext &ctx = m_ctx;
-    spawn([](AppContext &c, QJsonValue who) -> QCoro::Task<> {
-        QCoro::Task<QJsonValue> loading = c.store<OrderStore>().loadPendingOrders(who);
-        co_await std::move(loading);
+    spawn([](AppContext &c) -> QCoro::Task<> {
+        QCoro::Task<bool> loading = c.store<OrderStore>().loadPendingOrders();
+        // Nothing to say about a list that was dropped for another account.
+        const bool landed = co_await std::move(loading);
+        if (!landed)
+            co_return;
         c.notifications().toastSuccess(QString::number(c.store<OrderStore>().pendingOrdersCount()) + QStringLiteral(" orders loaded"),
                                        QStringLiteral("Refreshed"), 2000);
-    }(ctx, account),
+    }(ctx),
           [&ctx](const std::exception &e) {
               ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to load orders")), QStringLiteral("Error"), 3000);
           });
@@ -319,10 +305,9 @@ void OrdersPanel::followStream()
     // An order the server reports triggered, filled or cancelled leaves the list at once; the
     // next load confirms what is left.
     QStringList gone;
-    for (const QJsonObject &event : TradingStream::use(m_ctx).orders()) {
-        const QString id = event.value(QStringLiteral("order_id")).toVariant().toString();
-        if (m_model->rowOf(id) >= 0 && kFinished.contains(event.value(QStringLiteral("status")).toString().toLower()))
-            gone << id;
+    for (const PendingOrder &event : TradingStream::use(m_ctx).orders()) {
+        if (m_model->rowOf(event.id) >= 0 && (isFinal(event.status) || event.status == OrderStatus::Triggered))
+            gone << event.id;
     }
     if (gone.isEmpty())
         return;
@@ -379,7 +364,7 @@ void OrdersPanel::showState()
 void OrdersPanel::placeActionButtons()
 {
     for (int r = 0; r < m_model->rowCount(); ++r) {
-        const QString id = idOf(m_model->order(r));
+        const QString id = m_model->order(r).id;
         auto *cell = new QWidget(m_table);
         auto *row = new QHBoxLayout(cell);
         row->setContentsMargins(4, 0, 4, 0);
@@ -423,7 +408,7 @@ QMenu *OrdersPanel::contextMenuFor(const QModelIndex &index)
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (index.isValid()) {
-        const QString id = idOf(m_model->order(index.row()));
+        const QString id = m_model->order(index.row()).id;
         menu->addAction(QStringLiteral("Modify Order"), this, [this, id] { modifyOrder(id); });
         menu->addSeparator();
         menu->addAction(QStringLiteral("Cancel Order"), this, [this, id] { cancelOrder(id); });
@@ -438,7 +423,7 @@ bool OrdersPanel::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_table && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) && m_table->currentIndex().isValid()) {
-            cancelOrder(idOf(m_model->order(m_table->currentIndex().row())));
+            cancelOrder(m_model->order(m_table->currentIndex().row()).id);
             return true;
         }
     }
@@ -450,24 +435,28 @@ void OrdersPanel::modifyOrder(const QString &orderId)
     const int row = m_model->rowOf(orderId);
     if (row < 0)
         return;
-    const QJsonObject order = m_model->order(row);
-    const std::optional<Quote> quote = m_ctx.store<QuoteStore>().getPrice(order.value(QStringLiteral("symbol_code")).toString());
+    const PendingOrder order = m_model->order(row);
+    // The account the order is listed under: the store refuses to send for any other.
+    const AccountTag account = m_ctx.store<OrderStore>().pendingAccount();
+    const std::optional<Quote> quote = m_ctx.store<QuoteStore>().getPrice(order.symbol.code);
     if (m_modify)
         m_modify->close();
     m_modify = new ModifyOrderDialog(order, quote ? quote->bid : 0, quote ? quote->ask : 0, this);
     m_modify->setAttribute(Qt::WA_DeleteOnClose);
     ModifyOrderDialog *dialog = m_modify;
-    connect(dialog, &ModifyOrderDialog::saveRequested, this, [this, dialog, orderId](const QJsonObject &body) {
+    connect(dialog, &ModifyOrderDialog::saveRequested, this, [this, dialog, orderId, account](const QJsonObject &body) {
         dialog->setBusy(true);
         const QPointer<ModifyOrderDialog> open(dialog);
         AppContext &ctx = m_ctx;
-        spawn([](AppContext &c, QPointer<ModifyOrderDialog> d, QString id, QJsonValue who, QJsonObject b) -> QCoro::Task<> {
-            QCoro::Task<QJsonValue> modifying = c.store<OrderStore>().modifyOrder(id, who, b);
-            co_await std::move(modifying);
+        spawn([](AppContext &c, QPointer<ModifyOrderDialog> d, QString id, AccountTag who, QJsonObject b) -> QCoro::Task<> {
+            QCoro::Task<bool> modifying = c.store<OrderStore>().modifyOrder(id, who, b);
+            const bool done = co_await std::move(modifying);
+            if (!done)
+                co_return; // answered after an account change: dropped
             c.notifications().toastSuccess(QStringLiteral("Order #") + id + QStringLiteral(" has been updated"), QStringLiteral("Order Modified"), 3000);
             if (d)
                 d->accept();
-        }(ctx, open, orderId, login(), body),
+        }(ctx, open, orderId, account, body),
               [&ctx, open](const std::exception &e) {
                   ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to modify order")), QStringLiteral("Error"), 3000);
                   if (open)
@@ -482,22 +471,25 @@ void OrdersPanel::cancelOrder(const QString &orderId)
     const int row = m_model->rowOf(orderId);
     if (row < 0)
         return;
+    const AccountTag account = m_ctx.store<OrderStore>().pendingAccount();
     if (m_cancel)
         m_cancel->close();
     m_cancel = new CancelOrderDialog(m_model->order(row), this);
     m_cancel->setAttribute(Qt::WA_DeleteOnClose);
     CancelOrderDialog *dialog = m_cancel;
-    connect(dialog, &CancelOrderDialog::cancelRequested, this, [this, dialog, orderId] {
+    connect(dialog, &CancelOrderDialog::cancelRequested, this, [this, dialog, orderId, account] {
         dialog->setBusy(true);
         const QPointer<CancelOrderDialog> open(dialog);
         AppContext &ctx = m_ctx;
-        spawn([](AppContext &c, QPointer<CancelOrderDialog> d, QString id, QJsonValue who) -> QCoro::Task<> {
-            QCoro::Task<QJsonValue> cancelling = c.store<OrderStore>().cancelOrder(id, who);
-            co_await std::move(cancelling);
+        spawn([](AppContext &c, QPointer<CancelOrderDialog> d, QString id, AccountTag who) -> QCoro::Task<> {
+            QCoro::Task<bool> cancelling = c.store<OrderStore>().cancelOrder(id, who);
+            const bool done = co_await std::move(cancelling);
+            if (!done)
+                co_return; // answered after an account change: dropped
             c.notifications().toastSuccess(QStringLiteral("Order #") + id + QStringLiteral(" has been cancelled"), QStringLiteral("Order Cancelled"), 3000);
             if (d)
                 d->accept();
-        }(ctx, open, orderId, login()),
+        }(ctx, open, orderId, account),
               [&ctx, open](const std::exception &e) {
                   ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to cancel order")), QStringLiteral("Error"), 3000);
                   if (open)

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <client/records/PendingOrder.h>
+
 #include <QAbstractTableModel>
-#include <QJsonArray>
-#include <QJsonObject>
+#include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QMenu;
@@ -25,11 +29,10 @@ class OrdersModel final : public QAbstractTableModel
     Q_OBJECT
 public:
     enum Column { Symbol, OrderId, Created, Type, Side, Volume, LimitPrice, StopPrice, Status, Actions, ColumnCount };
-    static constexpr int OrderRole = Qt::UserRole + 1;
 
     explicit OrdersModel(std::function<ThemeColors()> colors, QObject *parent = nullptr);
-    void setOrders(const QJsonArray &orders);
-    [[nodiscard]] QJsonObject order(int row) const { return m_orders.at(row).toObject(); }
+    void setOrders(const QList<PendingOrder> &orders);
+    [[nodiscard]] const PendingOrder &order(int row) const { return m_orders.at(row); }
     [[nodiscard]] int rowOf(const QString &orderId) const;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
@@ -38,12 +41,13 @@ public:
     [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    QJsonArray m_orders;
+    QList<PendingOrder> m_orders;
     std::function<ThemeColors()> m_colors;
 };
 
 /// The logged-in account's pending orders: modify a price, cancel after confirming, reload.
-/// Keyboard: Enter modifies the selected order, Delete asks to cancel it.
+/// Keyboard: Enter modifies the selected order, Delete asks to cancel it. An account change
+/// empties the list and closes the dialogs at once, then the new account's orders load.
 class OrdersPanel final : public QWidget
 {
     Q_OBJECT
@@ -74,7 +78,9 @@ private:
     void showState();
     void placeActionButtons();
     void followStream();
-    [[nodiscard]] QJsonValue login() const;
+    void showOrders();
+    /// Ends the open Modify and Cancel dialogs: what they show belongs to the account left.
+    void closeDialogs();
 
     AppContext &m_ctx;
     OrdersModel *m_model;
@@ -87,8 +93,6 @@ private:
     QMap<QString, QLabel *> m_footer;
     QPointer<ModifyOrderDialog> m_modify;
     QPointer<CancelOrderDialog> m_cancel;
-    QList<QPair<QString, quint64>> m_busHandlers;
-    QString m_loadedLogin;
 };
 
 } // namespace qb

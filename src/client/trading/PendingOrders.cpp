@@ -1,7 +1,5 @@
 #include "PendingOrders.h"
 
-#include <client/app/JsonNumber.h>
-
 #include <QDate>
 #include <QLocale>
 
@@ -11,25 +9,6 @@ namespace qb::pending {
 
 namespace {
 
-/// A type as its code 0–3; -1 when unknown.
-int typeCode(const QJsonValue &type)
-{
-    if (type.isDouble()) {
-        const double d = type.toDouble();
-        return d == 0 || d == 1 || d == 2 || d == 3 ? int(d) : -1;
-    }
-    const QString t = type.toString().toLower();
-    if (t == QLatin1String("market"))
-        return 0;
-    if (t == QLatin1String("limit"))
-        return 1;
-    if (t == QLatin1String("stop"))
-        return 2;
-    if (t == QLatin1String("stop_limit"))
-        return 3;
-    return -1;
-}
-
 QString fixed5(double v)
 {
     return QString::number(v, 'f', 5);
@@ -37,52 +16,32 @@ QString fixed5(double v)
 
 } // namespace
 
-bool isBuy(const QJsonValue &side)
+QColor typeColor(OrderType type)
 {
-    if (side.isString())
-        return side.toString().compare(QLatin1String("buy"), Qt::CaseInsensitive) == 0;
-    return side.isDouble() && side.toDouble() == 0;
-}
-
-QString sideLabel(const QJsonValue &side)
-{
-    if (side.isString() && !side.toString().isEmpty())
-        return side.toString().toUpper();
-    return isBuy(side) ? QStringLiteral("BUY") : QStringLiteral("SELL");
-}
-
-QString typeLabel(const QJsonValue &type)
-{
-    static const char *labels[] = {"Market", "Limit", "Stop", "Stop Limit"};
-    const int code = typeCode(type);
-    return code < 0 ? QStringLiteral("Unknown") : QString::fromLatin1(labels[code]);
-}
-
-QColor typeColor(const QJsonValue &type)
-{
-    switch (typeCode(type)) {
-    case 0: return QColor(0x3b, 0x82, 0xf6);
-    case 1: return QColor(0x22, 0xc5, 0x5e);
-    case 2: return QColor(0xf5, 0x9e, 0x0b);
-    case 3: return QColor(0xa8, 0x55, 0xf7);
-    default: return {};
+    switch (type) {
+    case OrderType::Market: return QColor(0x3b, 0x82, 0xf6);
+    case OrderType::Limit: return QColor(0x22, 0xc5, 0x5e);
+    case OrderType::Stop: return QColor(0xf5, 0x9e, 0x0b);
+    case OrderType::StopLimit: return QColor(0xa8, 0x55, 0xf7);
+    case OrderType::Unknown: break;
     }
+    return {};
 }
 
-QString formatNumber(const QJsonValue &value)
+QString formatNumber(std::optional<double> value)
 {
-    const std::optional<double> v = jsonNumber(value);
-    if (!v || !std::isfinite(*v))
+    if (!value || !std::isfinite(*value))
         return QStringLiteral("-");
-    if (*v < 1) {
-        QString text = QString::number(*v, 'f', 8);
+    const double v = *value;
+    if (v < 1) {
+        QString text = QString::number(v, 'f', 8);
         while (text.endsWith(QLatin1Char('0')))
             text.chop(1);
         if (text.endsWith(QLatin1Char('.')))
             text.chop(1);
         return text;
     }
-    return fixed5(*v);
+    return fixed5(v);
 }
 
 double priceStep(double value)

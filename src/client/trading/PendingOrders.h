@@ -1,5 +1,7 @@
 #pragma once
 
+#include <client/records/TradingEnums.h>
+
 #include <QColor>
 #include <QDate>
 #include <QJsonObject>
@@ -10,19 +12,13 @@
 
 namespace qb {
 
-/// How a pending order record reads. Servers send sides and types as codes or as text.
+/// How the pending orders read on screen.
 namespace pending {
 
-/// Buy when the text "buy" in any case or the number 0; every other value is sell.
-[[nodiscard]] bool isBuy(const QJsonValue &side);
-/// "BUY" / "SELL" (a text side in upper case).
-[[nodiscard]] QString sideLabel(const QJsonValue &side);
-/// "Market", "Limit", "Stop", "Stop Limit" for codes 0–3 or their texts in any case; "Unknown".
-[[nodiscard]] QString typeLabel(const QJsonValue &type);
-/// The type's colour: Market blue, Limit green, Stop orange, Stop Limit purple.
-[[nodiscard]] QColor typeColor(const QJsonValue &type);
-/// "-" for a non-number; below 1 with 8 decimals without trailing zeros; otherwise 5 decimals.
-[[nodiscard]] QString formatNumber(const QJsonValue &value);
+/// The type's colour: Market blue, Limit green, Stop orange, Stop Limit purple; none when unknown.
+[[nodiscard]] QColor typeColor(OrderType type);
+/// "-" for no number; below 1 with 8 decimals without trailing zeros; otherwise 5 decimals.
+[[nodiscard]] QString formatNumber(std::optional<double> value);
 /// The + / − step of a price: 0.00001 below 1, 0.01 below 100, 0.1 below 1000, otherwise 1.
 [[nodiscard]] double priceStep(double value);
 /// A price moved one step up or down, rounded to 5 decimals.

@@ -29,11 +29,6 @@ QString toneOf(double value)
     return value > 0 ? kUp : value < 0 ? kDown : kNeutral;
 }
 
-QString keyOf(const QJsonObject &position)
-{
-    return position.value(QStringLiteral("position_id")).toVariant().toString();
-}
-
 QRect closeButtonRect(const QRect &cell)
 {
     const int side = std::min(cell.height() - 8, 22);
@@ -42,47 +37,31 @@ QRect closeButtonRect(const QRect &cell)
 
 } // namespace
 
-QString positionSideLabel(const QJsonObject &position)
-{
-    return isBuyPosition(position) ? QStringLiteral("BUY") : QStringLiteral("SELL");
-}
-
-std::optional<double> levelOf(const QJsonValue &value)
-{
-    const auto n = jsonNumber(value);
-    if (n && *n > 0)
-        return n;
-    return std::nullopt;
-}
-
 PositionsModel::PositionsModel(Valuer valuer, QObject *parent)
     : QAbstractTableModel(parent)
     , m_valuer(std::move(valuer))
 {
 }
 
-QJsonObject PositionsModel::shown(const QJsonObject &source, std::optional<LocalLevels> &local)
+Position PositionsModel::shown(const Position &source, std::optional<LocalLevels> &local)
 {
     if (!local)
         return source;
-    if (levelOf(source.value(QStringLiteral("sl"))) != local->baseStopLoss
-        || levelOf(source.value(QStringLiteral("tp"))) != local->baseTakeProfit) {
+    if (source.stopLoss != local->baseStopLoss || source.takeProfit != local->baseTakeProfit) {
         local.reset(); // the server's levels have arrived
         return source;
     }
-    QJsonObject out = source;
-    if (local->stopLoss)
-        out.insert(QStringLiteral("sl"), *local->stopLoss);
-    if (local->takeProfit)
-        out.insert(QStringLiteral("tp"), *local->takeProfit);
+    Position out = source;
+    out.stopLoss = local->stopLoss.applied(out.stopLoss);
+    out.takeProfit = local->takeProfit.applied(out.takeProfit);
     return out;
 }
 
-void PositionsModel::setPositions(const QList<QJsonObject> &positions)
+void PositionsModel::setPositions(const QList<Position> &positions)
 {
     bool sameRows = positions.size() == m_rows.size();
     for (int i = 0; sameRows && i < positions.size(); ++i)
-        sameRows = keyOf(positions[i]) == m_rows[i].key;
+        sameRows = positions[i].id == m_rows[i].key;
     if (!sameRows) {
         // Local levels follow their position wherever its row goes.
         QHash<QString, LocalLevels> locals;
@@ -91,8 +70,8 @@ void PositionsModel::setPositions(const QList<QJsonObject> &positions)
                 locals.insert(r.key, *r.local);
         beginResetModel();
         m_rows.clear();
-        for (const QJsonObject &p : positions) {
-            Row row { keyOf(p), p.value(QStringLiteral("symbol")).toString(), {}, p, std::nullopt };
+        for (const Position &p : positions) {
+            Row row { p.id, p.symbol.code, {}, p, std::nullopt };
             if (auto it = locals.constFind(row.key); it != locals.constEnd())
                 row.local = it.value();
             row.valued = m_valuer(shown(p, row.local));
@@ -104,7 +83,7 @@ void PositionsModel::setPositions(const QList<QJsonObject> &positions)
     for (int i = 0; i < positions.size(); ++i) {
         Row &row = m_rows[i];
         row.source = positions[i];
-        const QJsonObject record = shown(positions[i], row.local);
+        const Position record = shown(positions[i], row.local);
         if (row.valued.position == record) {
             revalue(i);
             continue;
@@ -140,25 +119,21 @@ void PositionsModel::refreshAll()
         revalue(i);
 }
 
-bool PositionsModel::applySlTp(const QString &positionId, const std::optional<QJsonValue> &stopLoss,
-    const std::optional<QJsonValue> &takeProfit)
+bool PositionsModel::applySlTp(const QString &positionId, const LevelChange &stopLoss, const LevelChange &takeProfit)
 {
     const int row = rowOf(positionId);
     if (row < 0)
         return false;
     Row &r = m_rows[row];
     if (!r.local)
-        r.local = LocalLevels { std::nullopt, std::nullopt, levelOf(r.source.value(QStringLiteral("sl"))),
-            levelOf(r.source.value(QStringLiteral("tp"))) };
-    if (stopLoss)
+        r.local = LocalLevels { {}, {}, r.source.stopLoss, r.source.takeProfit };
+    if (stopLoss.kind != LevelChange::Kind::Unchanged)
         r.local->stopLoss = stopLoss;
-    if (takeProfit)
+    if (takeProfit.kind != LevelChange::Kind::Unchanged)
         r.local->takeProfit = takeProfit;
-    QJsonObject &position = r.valued.position;
-    if (stopLoss)
-        position.insert(QStringLiteral("sl"), *stopLoss);
-    if (takeProfit)
-        position.insert(QStringLiteral("tp"), *takeProfit);
+    Position &position = r.valued.position;
+    position.stopLoss = stopLoss.applied(position.stopLoss);
+    position.takeProfit = takeProfit.applied(position.takeProfit);
     Q_EMIT dataChanged(index(row, StopLoss), index(row, TakeProfit));
     return true;
 }
@@ -227,11 +202,9 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
         return {};
     const Row &r = m_rows[index.row()];
     const ValuedPosition &v = r.valued;
-    const QJsonObject &p = v.position;
+    const Position &p = v.position;
     const int column = index.column();
 
-    if (role == PositionRole)
-        return p;
     if (role == KeyRole)
         return r.key;
     if (role == ClosingRole)
@@ -255,20 +228,20 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
         switch (column) {
         case Symbol: main = r.symbol; break;
         case Ticket: main = r.key; break;
-        case Time: main = formatLocalDateTime(p.value(QStringLiteral("opened_at"))); break;
-        case Type: main = positionSideLabel(p); break;
-        case Volume: main = formatMoney(p.value(QStringLiteral("qty"))); break;
+        case Time: main = p.openedAt > 0 ? formatLocalDateTime(QJsonValue(double(p.openedAt))) : QStringLiteral("-"); break;
+        case Type: main = sideLabel(p.side); break;
+        case Volume: main = formatMoney(p.volume); break;
         // Prices keep the feed's precision: two decimals would show 1.08412 as 1.08.
-        case Entry: main = formatMoney(p.value(QStringLiteral("entry_avg")), kPriceDecimals); break;
+        case Entry: main = formatMoney(p.entryPrice, kPriceDecimals); break;
         case Current: main = v.mark ? formatMoney(*v.mark, kPriceDecimals) : QStringLiteral("-"); break;
         case StopLoss:
         case TakeProfit: {
-            const auto level = levelOf(p.value(column == StopLoss ? QStringLiteral("sl") : QStringLiteral("tp")));
+            const auto &level = column == StopLoss ? p.stopLoss : p.takeProfit;
             main = level ? formatMoney(*level, kPriceDecimals) : QStringLiteral("-");
             break;
         }
-        case Swap: main = formatMoney(p.value(QStringLiteral("financing_accrued"))); break;
-        case Commission: main = formatMoney(p.value(QStringLiteral("fees_accrued"))); break;
+        case Swap: main = formatMoney(p.swap); break;
+        case Commission: main = formatMoney(p.commission); break;
         case Profit: main = v.profit ? formatMoney(*v.profit) : QStringLiteral("-"); break;
         case Close:
             if (role == Qt::AccessibleTextRole)
@@ -292,8 +265,8 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
     }
     if (role == ToneRole) {
         switch (column) {
-        case Type: return isBuyPosition(p) ? kUp : kDown;
-        case Swap: return jsonNumber(p.value(QStringLiteral("financing_accrued"))).value_or(0) >= 0 ? kUp : kDown;
+        case Type: return isBuy(p.side) ? kUp : kDown;
+        case Swap: return p.swap > 0 ? kUp : p.swap < 0 ? kDown : kNeutral;
         case Commission: return kDown;
         case Profit: return v.profit ? toneOf(*v.profit) : kNeutral;
         default: return {};

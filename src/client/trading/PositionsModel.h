@@ -1,6 +1,7 @@
 #pragma once
 
 #include <client/realtime/PositionValuation.h>
+#include <client/records/TradingEvents.h>
 
 #include <QAbstractTableModel>
 #include <QSet>
@@ -23,16 +24,15 @@ public:
         SubtextRole = Qt::UserRole + 1, // the second line of Current Price and Profit
         ToneRole,                       // "up", "down", "neutral" or empty for the main text
         SubToneRole,
-        PositionRole,                   // the position record
         KeyRole,                        // the position's id as text
         ClosingRole,                    // true while the position's close request runs
     };
-    using Valuer = std::function<ValuedPosition(const QJsonObject &position)>;
+    using Valuer = std::function<ValuedPosition(const Position &position)>;
 
     explicit PositionsModel(Valuer valuer, QObject *parent = nullptr);
 
     /// Replaces the rows; keeps the model's rows (and selection) when the same positions stay.
-    void setPositions(const QList<QJsonObject> &positions);
+    void setPositions(const QList<Position> &positions);
     /// Revalues the rows of `symbol` and reports the cells that changed.
     void refreshSymbol(const QString &symbol);
     /// Revalues every row (the live tracker moved).
@@ -40,8 +40,7 @@ public:
     /// Writes new levels into the row of `positionId`; false when no row has it. The levels
     /// stay shown over later records of the position that still carry the levels it had
     /// before, until a record with other levels (the server's update) arrives.
-    bool applySlTp(const QString &positionId, const std::optional<QJsonValue> &stopLoss,
-        const std::optional<QJsonValue> &takeProfit);
+    bool applySlTp(const QString &positionId, const LevelChange &stopLoss, const LevelChange &takeProfit);
     void setHighlighted(const QString &positionId);
     void setClosing(const QString &positionId, bool closing);
     [[nodiscard]] const QString &highlighted() const { return m_highlighted; }
@@ -56,7 +55,7 @@ public:
 private:
     struct LocalLevels
     {
-        std::optional<QJsonValue> stopLoss, takeProfit;
+        LevelChange stopLoss, takeProfit;
         std::optional<double> baseStopLoss, baseTakeProfit; // what the stream's record held
     };
     struct Row
@@ -64,12 +63,12 @@ private:
         QString key;
         QString symbol;
         ValuedPosition valued;
-        QJsonObject source; // the record as the stream holds it
+        Position source; // the record as the stream holds it
         std::optional<LocalLevels> local;
     };
     void revalue(int row);
     /// The record to show for `source`: the local levels while the source still has the old ones.
-    [[nodiscard]] static QJsonObject shown(const QJsonObject &source, std::optional<LocalLevels> &local);
+    [[nodiscard]] static Position shown(const Position &source, std::optional<LocalLevels> &local);
 
     Valuer m_valuer;
     QList<Row> m_rows;
@@ -97,9 +96,5 @@ private:
     Colors m_colors;
 };
 
-/// "BUY" or "SELL" by the position's side.
-[[nodiscard]] QString positionSideLabel(const QJsonObject &position);
-/// A level (stop loss, take profit) that is set: a positive number.
-[[nodiscard]] std::optional<double> levelOf(const QJsonValue &value);
 
 } // namespace qb

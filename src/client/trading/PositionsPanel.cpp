@@ -19,6 +19,9 @@
 #include <client/realtime/QuoteStore.h>
 #include <client/realtime/SymbolsStore.h>
 #include <client/realtime/TradingStream.h>
+#include <client/records/AccountScope.h>
+#include <client/records/RecordReaders.h>
+#include <client/records/TradingEvents.h>
 #include <client/session/AuthStore.h>
 
 #include <QDateTime>
@@ -51,11 +54,6 @@ QString messageOf(const std::exception &e, const QString &fallback)
     return text.isEmpty() ? fallback : text;
 }
 
-double numberIn(const QJsonObject &o, const char *key)
-{
-    return jsonNumber(o.value(QLatin1String(key))).value_or(0);
-}
-
 } // namespace
 
 PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
@@ -78,11 +76,10 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     MarketData &market = m_stream.marketData();
     TradingStream *stream = &m_stream;
     m_model = new PositionsModel(
-        [stream, &market](const QJsonObject &p) {
-            const QString key = TradingStream::positionKey(p);
+        [stream, &market](const Position &p) {
             const PositionPnl *tracker = stream->tracker();
-            return valuePosition(p, tracker ? tracker->getPnL(key) : std::nullopt, stream->pnlLastUpdate(),
-                market.getPrice(p.value(QStringLiteral("symbol")).toString()));
+            return valuePosition(p, tracker ? tracker->getPnL(p.id) : std::nullopt, stream->pnlLastUpdate(),
+                market.getPrice(p.symbol.code));
         },
         this);
 
@@ -147,8 +144,7 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     connect(m_table, &QTableView::customContextMenuRequested, this, &PositionsPanel::openContextMenu);
 
     connect(&m_stream, &TradingStream::positionsChanged, this, [this] {
-        QList<QJsonObject> open = m_stream.openPositions();
-        m_model->setPositions(open);
+        m_model->setPositions(m_stream.openPositions());
         refreshStatus();
         refreshFooter();
     });
@@ -162,29 +158,23 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     m_clock->start(1000);
 
     EventBus &bus = ctx.bus();
-    m_busHandlers = {
-        { QStringLiteral("account:switched"), bus.on(QStringLiteral("account:switched"), this, [this](const QJsonValue &) {
-              m_stream.resetAccountData();
-              m_model->setPositions({});
-              m_loadedAccount.clear(); // the new account loads once its login has completed
-          }) },
-        { QStringLiteral("account:connected"),
-            bus.on(QStringLiteral("account:connected"), this, [this](const QJsonValue &) { loadPositions(); }) },
-        { QStringLiteral("position:sl-tp-updated"), bus.on(QStringLiteral("position:sl-tp-updated"), this,
-                                                        [this](const QJsonValue &p) { applySlTpUpdate(p.toObject()); }) },
-        { QStringLiteral("position:lines-cleared"),
-            bus.on(QStringLiteral("position:lines-cleared"), this, [this](const QJsonValue &p) {
-                if (p.toObject().value(QStringLiteral("positionId")).toVariant().toString() == m_model->highlighted())
-                    m_model->setHighlighted({});
-            }) },
-    };
-    connect(&ctx.store<AuthStore>(), &Store::changed, this, [this] {
-        const QString id = loggedAccountId();
-        if (!id.isEmpty() && !m_loadedAccount.isEmpty() && id != m_loadedAccount)
-            loadPositions();
-        else if (!id.isEmpty() && m_loadedAccount.isEmpty() && !m_stream.isSnapshotLoaded())
-            loadPositions();
+    bus.subscribe<PositionSlTpUpdated>(this, [this](const PositionSlTpUpdated &e) { applySlTpUpdate(e); });
+    bus.subscribe<PositionLinesCleared>(this, [this](const PositionLinesCleared &e) {
+        if (e.positionId == m_model->highlighted())
+            m_model->setHighlighted({});
     });
+    // The stream clears itself on an account change; the panel drops its rows at once and
+    // loads the new account's positions.
+    AccountScope::use(ctx).enrol(
+        this,
+        [this] {
+            m_model->setPositions({});
+            m_model->setHighlighted({});
+            m_loadedAccount.clear();
+            refreshFooter();
+            refreshStatus();
+        },
+        [this] { loadPositions(); });
 
     m_model->setPositions(m_stream.openPositions());
     refreshFooter();
@@ -192,11 +182,7 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     loadPositions();
 }
 
-PositionsPanel::~PositionsPanel()
-{
-    for (const auto &[event, handler] : std::as_const(m_busHandlers))
-        m_ctx.bus().off(event, handler);
-}
+PositionsPanel::~PositionsPanel() = default;
 
 EditSlTpDialog *PositionsPanel::slTpDialog() const
 {
@@ -205,8 +191,7 @@ EditSlTpDialog *PositionsPanel::slTpDialog() const
 
 QString PositionsPanel::loggedAccountId() const
 {
-    const QJsonValue id = m_ctx.store<AuthStore>().loggedUser().value(QStringLiteral("id"));
-    return id.isDouble() ? QString::number(qint64(id.toDouble())) : id.toString();
+    return m_ctx.store<AuthStore>().loggedUser().id;
 }
 
 QWidget *PositionsPanel::buildFooter()
@@ -261,11 +246,10 @@ void PositionsPanel::resizeEvent(QResizeEvent *event)
 
 void PositionsPanel::refreshFooter()
 {
-    const QJsonObject m = m_stream.accountMetrics();
-    const double balance = numberIn(m, "balance");
-    const double equity = numberIn(m, "equity");
-    const double level = numberIn(m, "margin_level");
-    const double total = numberIn(m, "total_pnl");
+    const AccountFigures m = m_stream.accountMetrics();
+    const double balance = m.balance;
+    const double equity = m.equity;
+    const double total = m.totalPnl;
     const auto show = [this](const QString &label, const QString &text, const char *direction) {
         QLabel *value = m_footer.value(label);
         value->setText(text);
@@ -280,10 +264,16 @@ void PositionsPanel::refreshFooter()
     };
     show(QStringLiteral("Balance:"), formatMoney(balance), "");
     show(QStringLiteral("Equity:"), formatMoney(equity), equity > balance ? "up" : equity < balance ? "down" : "");
-    show(QStringLiteral("Margin:"), formatMoney(m.value(QStringLiteral("margin"))), "");
-    show(QStringLiteral("Free Margin:"), formatMoney(m.value(QStringLiteral("free_margin"))), "");
-    show(QStringLiteral("Margin Level:"), formatMoney(level) + QLatin1Char('%'),
-        level > 200 ? "up" : level > 100 ? "warn" : "down");
+    show(QStringLiteral("Margin:"), formatMoney(m.margin), "");
+    show(QStringLiteral("Free Margin:"), formatMoney(m.freeMargin), "");
+    // With no margin in use the level is undefined: a dash, never a red 0 %.
+    if (m.marginLevel) {
+        const double level = *m.marginLevel;
+        show(QStringLiteral("Margin Level:"), formatMoney(level) + QLatin1Char('%'),
+            level > 200 ? "up" : level > 100 ? "warn" : "down");
+    } else {
+        show(QStringLiteral("Margin Level:"), QStringLiteral("—"), "");
+    }
     show(QStringLiteral("Open Positions:"), QString::number(m_stream.openPositions().size()), "");
     show(QStringLiteral("Total P&L:"), formatMoney(total), total > 0 ? "up" : total < 0 ? "down" : "");
 }
@@ -447,7 +437,7 @@ void PositionsPanel::closePosition(const QString &positionId)
             QCoro::Task<QJsonValue> request = c.store<OrderStore>().closeOrder(id);
             co_await std::move(request);
             finished();
-            c.bus().emit(QStringLiteral("position:closed"), QJsonObject { { QStringLiteral("positionId"), id } });
+            c.bus().publish(PositionClosed{id});
             c.notifications().toastSuccess(QStringLiteral("Position #%1 closed successfully").arg(id),
                 QStringLiteral("Position Closed"), 3000);
             if (panel && !panel->loggedAccountId().isEmpty())
@@ -464,23 +454,20 @@ void PositionsPanel::showOnChart(const QString &positionId)
     const int row = m_model->rowOf(positionId);
     if (row < 0)
         return;
-    const ValuedPosition &v = m_model->valued(row);
-    const QJsonObject &p = v.position;
-    const QString ticket = p.value(QStringLiteral("position_id")).toVariant().toString();
-    const QString symbol = p.value(QStringLiteral("symbol")).toString();
-    m_model->setHighlighted(ticket);
-    const QJsonValue accountId = m_ctx.store<AuthStore>().loggedUser().value(QStringLiteral("id"));
-    QJsonObject position { { QStringLiteral("ticket"), p.value(QStringLiteral("position_id")) },
-        { QStringLiteral("symbol"), symbol }, { QStringLiteral("symbolId"), m_ctx.store<SymbolsStore>().symbolIdForCode(symbol) },
-        { QStringLiteral("entry_price"), p.value(QStringLiteral("entry_avg")) },
-        { QStringLiteral("sl"), p.value(QStringLiteral("sl")) }, { QStringLiteral("tp"), p.value(QStringLiteral("tp")) },
-        { QStringLiteral("type"), isBuyPosition(p) ? QStringLiteral("buy") : QStringLiteral("sell") },
-        { QStringLiteral("volume"), p.value(QStringLiteral("qty")) },
-        { QStringLiteral("current_price"), v.mark ? QJsonValue(*v.mark) : QJsonValue() } };
-    m_ctx.bus().emit(QStringLiteral("position:show-on-chart"),
-        QJsonObject { { QStringLiteral("position"), position },
-            { QStringLiteral("accountId"), accountId.isUndefined() || accountId.isNull() ? QJsonValue(1) : accountId } });
-    m_ctx.notifications().toastInfo(QStringLiteral("Position #%1 shown on chart").arg(ticket),
+    Position position = m_model->valued(row).position;
+    // The chart trades what it shows: a symbol this account's catalogue lacks is refused,
+    // never drawn under another symbol's id.
+    const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findByCode(position.symbol.code);
+    if (!symbol) {
+        qCWarning(lcPositions).noquote() << "⚠️ Symbol" << position.symbol.code << "is not in this account's catalogue";
+        m_ctx.notifications().toastWarn(QStringLiteral("%1 is not available on this account").arg(position.symbol.code),
+            QStringLiteral("Warning"), 4000);
+        return;
+    }
+    position.symbol = symbol->ref();
+    m_model->setHighlighted(position.id);
+    m_ctx.bus().publish(PositionShowOnChart{position, AccountScope::use(m_ctx).account()});
+    m_ctx.notifications().toastInfo(QStringLiteral("Position #%1 shown on chart").arg(position.ticket),
         QStringLiteral("Position Displayed"), 2000);
 }
 
@@ -506,7 +493,7 @@ void PositionsPanel::saveSlTp(const std::optional<QString> &stopLoss, const std:
         m_ctx.notifications().toastError(QStringLiteral("User not authenticated"), QStringLiteral("Error"), 3000);
         return;
     }
-    const QString ticket = m_dialog->position().value(QStringLiteral("position_id")).toVariant().toString();
+    const QString ticket = m_dialog->position().id;
     m_dialog->setBusy(true);
     QPointer<PositionsPanel> self(this);
     QPointer<EditSlTpDialog> dialog(m_dialog);
@@ -516,12 +503,11 @@ void PositionsPanel::saveSlTp(const std::optional<QString> &stopLoss, const std:
             QPointer<PositionsPanel> panel, QPointer<EditSlTpDialog> dlg) -> QCoro::Task<> {
             QCoro::Task<QJsonValue> request = c.store<OrderStore>().updateSlTp(accountId, id, sl, tp);
             co_await std::move(request);
-            QJsonObject payload { { QStringLiteral("positionId"), id.toDouble() } };
-            if (sl)
-                payload.insert(QStringLiteral("stopLoss"), *sl);
-            if (tp)
-                payload.insert(QStringLiteral("takeProfit"), *tp);
-            c.bus().emit(QStringLiteral("position:sl-tp-updated"), payload);
+            // The dialog sends a level only when its field holds one; an empty field leaves it.
+            const auto change = [](const std::optional<QString> &text) {
+                return text ? LevelChange::set(text->toDouble()) : LevelChange::unchanged();
+            };
+            c.bus().publish(PositionSlTpUpdated{id, change(sl), change(tp)});
             c.notifications().toastSuccess(QStringLiteral("SL/TP updated successfully"), QStringLiteral("Success"), 3000);
             if (dlg)
                 dlg->close();
@@ -535,18 +521,10 @@ void PositionsPanel::saveSlTp(const std::optional<QString> &stopLoss, const std:
         });
 }
 
-void PositionsPanel::applySlTpUpdate(const QJsonObject &payload)
+void PositionsPanel::applySlTpUpdate(const PositionSlTpUpdated &update)
 {
-    const QString id = payload.value(QStringLiteral("positionId")).toVariant().toString();
-    const auto field = [&payload](const char *key) -> std::optional<QJsonValue> {
-        const QJsonValue v = payload.value(QLatin1String(key));
-        if (v.isUndefined() || v.isNull())
-            return std::nullopt;
-        // Levels arrive as text from the dialog and as numbers from the charts.
-        return v.isString() ? QJsonValue(v.toString().toDouble()) : v;
-    };
-    if (!m_model->applySlTp(id, field("stopLoss"), field("takeProfit")))
-        qCInfo(lcPositions).noquote() << "⚠️ Position" << id << "not found in table";
+    if (!m_model->applySlTp(update.positionId, update.stopLoss, update.takeProfit))
+        qCInfo(lcPositions).noquote() << "⚠️ Position" << update.positionId << "not found in table";
 }
 
 QMenu *PositionsPanel::contextMenuFor(const QModelIndex &index)
@@ -577,7 +555,7 @@ bool PositionsPanel::acceptPositions(const QString &tag, const QJsonArray &posit
         qCInfo(lcPositions).noquote() << "Positions answer for another account dropped";
         return false;
     }
-    m_stream.loadInitialPositions(positions);
+    m_stream.loadInitialPositions(readPositions(positions));
     return true;
 }
 } // namespace qb

@@ -17,6 +17,7 @@ class AppContext;
 class EditSlTpDialog;
 class PositionsModel;
 class TradingStream;
+struct PositionSlTpUpdated;
 
 /// The logged-in account's open positions with live valuation, the account figures and
 /// the row actions (show on chart, SL/TP, close, reload).
@@ -48,7 +49,7 @@ public:
     /// The context menu of a row (or of no row: only the reload), not yet shown.
     [[nodiscard]] QMenu *contextMenuFor(const QModelIndex &index);
     /// Writes the levels of a "position:sl-tp-updated" payload into its row.
-    void applySlTpUpdate(const QJsonObject &payload);
+    void applySlTpUpdate(const PositionSlTpUpdated &update);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -82,7 +83,6 @@ private:
     QPointer<EditSlTpDialog> m_dialog;
     QString m_loadedAccount; // the account whose positions were loaded last
     QSet<QString> m_closing; // positions whose close request is in flight
-    QList<std::pair<QString, int>> m_busHandlers;
 };
 
 } // namespace qb

@@ -4,6 +4,8 @@
 #include "SymbolListModel.h"
 #include "SymbolListView.h"
 
+#include <client/app/AppEvents.h>
+#include <client/records/TradingEvents.h>
 #include <client/app/AppContext.h>
 #include <client/app/NotificationService.h>
 #include <client/app/Spinner.h>
@@ -28,7 +30,6 @@ Q_LOGGING_CATEGORY(lcSymbolBook, "qb.symbolbook")
 namespace qb {
 namespace {
 
-const QString kChartSelected = QStringLiteral("chart:selected");
 
 QWidget *emptyPage(QWidget *parent)
 {
@@ -104,11 +105,7 @@ SymbolBookPanel::SymbolBookPanel(AppContext &ctx, QWidget *parent)
         rebuild(false);
     });
 
-    m_chartHandler = ctx.bus().on(kChartSelected, this, [this](const QJsonValue &payload) {
-        const QJsonObject event = payload.toObject();
-        if (event.contains(QLatin1String("chartId")))
-            m_chartId = event.value(QLatin1String("chartId"));
-    });
+    ctx.bus().subscribe<ChartSelected>(this, [this](const ChartSelected &event) { m_chartId = event.chartId; });
 
     rebuild(false);
     load();
@@ -121,7 +118,6 @@ SymbolBookPanel::~SymbolBookPanel()
         qCInfo(lcSymbolBook).noquote()
             << QStringLiteral("[SymbolBook] 🧹 Cleanup: Unsubscribed from %1 symbols").arg(m_wanted.size());
     }
-    m_ctx.bus().off(kChartSelected, m_chartHandler);
     m_ctx.scheduler().cancel(m_searchTimer);
 }
 
@@ -256,9 +252,7 @@ void SymbolBookPanel::toggleFavorite(const TradeableSymbol &symbol)
 
 void SymbolBookPanel::selectSymbol(const TradeableSymbol &symbol)
 {
-    m_ctx.bus().emit(QStringLiteral("chart:symbol-changed"),
-        QJsonObject { { QStringLiteral("chartId"), m_chartId }, { QStringLiteral("symbolId"), symbol.id },
-            { QStringLiteral("symbolCode"), symbol.code }, { QStringLiteral("timeframe"), QStringLiteral("1m") } });
+    m_ctx.bus().publish(ChartSymbolChanged{{m_chartId, symbol.ref(), QStringLiteral("1m")}});
 }
 
 } // namespace qb

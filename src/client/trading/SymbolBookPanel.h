@@ -44,7 +44,7 @@ public:
     [[nodiscard]] const QString &appliedSearch() const { return m_appliedSearch; }
     /// The codes this panel has subscribed, in list order.
     [[nodiscard]] const QStringList &subscribedCodes() const { return m_wanted; }
-    [[nodiscard]] const QJsonValue &targetChartId() const { return m_chartId; }
+    [[nodiscard]] int targetChartId() const { return m_chartId; }
     [[nodiscard]] QLineEdit *searchField() const { return m_search; }
     [[nodiscard]] SymbolListView *listView() const { return m_list; }
     /// The page shown: "loading", "list" or "empty".
@@ -74,10 +74,9 @@ private:
     bool m_loading = true;
     QString m_typedSearch;
     QString m_appliedSearch;
-    QJsonValue m_chartId = 0;
+    int m_chartId = 0;
     QStringList m_wanted;
     Scheduler::TimerId m_searchTimer = 0;
-    EventBus::HandlerId m_chartHandler = 0;
 };
 
 } // namespace qb

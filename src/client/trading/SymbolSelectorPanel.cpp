@@ -4,6 +4,8 @@
 #include "SymbolListModel.h"
 #include "SymbolListView.h"
 
+#include <client/app/AppEvents.h>
+#include <client/records/TradingEvents.h>
 #include <client/app/AppContext.h>
 #include <client/app/Scheduler.h>
 #include <client/app/Spinner.h>
@@ -25,7 +27,6 @@ Q_LOGGING_CATEGORY(lcSymbolSelector, "qb.symbolselector")
 namespace qb {
 namespace {
 
-const QString kChartSelected = QStringLiteral("chart:selected");
 
 } // namespace
 
@@ -73,11 +74,7 @@ SymbolSelectorPanel::SymbolSelectorPanel(AppContext &ctx, QWidget *parent)
     connect(m_search, &QLineEdit::textChanged, this, &SymbolSelectorPanel::refresh);
     connect(&m_catalog, &SymbolsStore::symbolsChanged, this, &SymbolSelectorPanel::refresh);
     connect(m_list, &SymbolListView::symbolClicked, this, &SymbolSelectorPanel::selectSymbol);
-    m_chartHandler = ctx.bus().on(kChartSelected, this, [this](const QJsonValue &payload) {
-        const QJsonObject event = payload.toObject();
-        if (event.contains(QLatin1String("chartId")))
-            m_chartId = event.value(QLatin1String("chartId"));
-    });
+    ctx.bus().subscribe<ChartSelected>(this, [this](const ChartSelected &event) { m_chartId = event.chartId; });
 
     if (m_catalog.tradeableSymbols().isEmpty())
         load();
@@ -88,7 +85,6 @@ SymbolSelectorPanel::~SymbolSelectorPanel()
 {
     if (!m_subscribed.isEmpty())
         m_quotes.unsubscribeTicks(m_subscribed, this);
-    m_ctx.bus().off(kChartSelected, m_chartHandler);
 }
 
 QString SymbolSelectorPanel::page() const
@@ -152,21 +148,14 @@ void SymbolSelectorPanel::selectSymbol(const TradeableSymbol &symbol)
     // Everything below uses locals: opening the trading panel may rearrange the views.
     AppContext *ctx = &m_ctx;
     QPointer<SymbolSelectorPanel> self(this);
-    const int symbolId = symbol.id;
-    const QString code = symbol.code;
-    ctx->bus().emit(QStringLiteral("widget:open-from-menu"),
-        QJsonObject { { QStringLiteral("widget"),
-                          QJsonObject { { QStringLiteral("id"), QStringLiteral("trade") },
-                              { QStringLiteral("title"), QStringLiteral("Trade Terminal") } } },
-            { QStringLiteral("fromMenu"), true } });
+    const SymbolRef ref = symbol.ref();
+    ctx->bus().publish(WidgetOpenFromMenu{QStringLiteral("trade"), true});
     // The trade tab that opening brought forward has announced its chart: the choice goes there.
-    const QJsonObject choice { { QStringLiteral("chartId"), self ? self->m_chartId : QJsonValue(0) },
-        { QStringLiteral("symbolId"), symbolId }, { QStringLiteral("symbolCode"), code },
-        { QStringLiteral("timeframe"), QStringLiteral("1m") } };
-    ctx->bus().emit(kChartSelected, choice);
+    const ChartState choice{self ? self->m_chartId : 0, ref, QStringLiteral("1m")};
+    ctx->bus().publish(ChartSelected{choice});
     // Tied to the window, not to this view: the chart should follow even if the selector closes.
     ctx->scheduler().singleShot(
-        kSymbolChangeDelayMs, ctx, [ctx, choice] { ctx->bus().emit(QStringLiteral("chart:symbol-changed"), choice); });
+        kSymbolChangeDelayMs, ctx, [ctx, choice] { ctx->bus().publish(ChartSymbolChanged{choice}); });
 }
 
 } // namespace qb

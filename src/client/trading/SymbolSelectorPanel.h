@@ -33,7 +33,7 @@ public:
 
     [[nodiscard]] bool isLoading() const { return m_loading; }
     [[nodiscard]] const QStringList &subscribedCodes() const { return m_subscribed; }
-    [[nodiscard]] const QJsonValue &targetChartId() const { return m_chartId; }
+    [[nodiscard]] int targetChartId() const { return m_chartId; }
     [[nodiscard]] QLineEdit *searchField() const { return m_search; }
     [[nodiscard]] SymbolListView *listView() const { return m_list; }
     /// The page shown: "loading", "list" or "empty".
@@ -54,9 +54,8 @@ private:
     QLabel *m_emptyLabel;
 
     bool m_loading = false;
-    QJsonValue m_chartId = 0;
+    int m_chartId = 0;
     QStringList m_subscribed;
-    EventBus::HandlerId m_chartHandler = 0;
 };
 
 } // namespace qb

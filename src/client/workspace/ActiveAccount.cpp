@@ -37,7 +37,7 @@ QString ActiveAccount::text() const
 void ActiveAccount::refresh()
 {
     const auto &auth = m_ctx.store<AuthStore>();
-    const QString login = auth.loggedUser().value(QStringLiteral("login")).toVariant().toString();
+    const QString login = auth.loggedUser().login;
     setVisible(auth.isAuthed() && !login.isEmpty());
     m_login->setText(login);
     setAccessibleName(QStringLiteral("Account: ") + login);

@@ -5,6 +5,7 @@
 #include "TabPanel.h"
 #include "WidgetRegistry.h"
 
+#include <client/app/AppEvents.h>
 #include <client/app/AppContext.h>
 #include <client/app/Tasks.h>
 
@@ -54,10 +55,8 @@ DockManager::DockManager(AppContext &ctx, QWidget *parent)
     m_loading->setProperty("role", "muted");
     col->addWidget(m_loading);
 
-    m_openHandler = ctx.bus().on(QStringLiteral("widget:open-from-menu"), this, [this](const QJsonValue &payload) {
-        const QString id
-            = payload.toObject().value(QStringLiteral("widget")).toObject().value(QStringLiteral("id")).toString();
-        if (const WidgetDefinition *w = findWidget(id))
+    ctx.bus().subscribe<WidgetOpenFromMenu>(this, [this](const WidgetOpenFromMenu &event) {
+        if (const WidgetDefinition *w = findWidget(event.widgetId))
             openWidget(*w);
     });
 
@@ -77,10 +76,7 @@ TabPanel *DockManager::panel(const QString &panelId) const
     return m_panels.value(panelId);
 }
 
-DockManager::~DockManager()
-{
-    m_ctx.bus().off(QStringLiteral("widget:open-from-menu"), m_openHandler);
-}
+DockManager::~DockManager() = default;
 
 void DockManager::openWidget(const WidgetDefinition &widget)
 {

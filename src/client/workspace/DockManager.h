@@ -53,7 +53,6 @@ private:
     QLabel *m_loading = nullptr;
     QMap<QString, QPointer<TabPanel>> m_panels;
     QStringList m_builtPanelIds;
-    EventBus::HandlerId m_openHandler = 0;
     Split m_split;
     bool m_userMoved = false; // after a drag the dividers stay where the user put them
 };

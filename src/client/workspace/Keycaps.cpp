@@ -2,6 +2,7 @@
 
 #include "Shortcuts.h"
 
+#include <client/app/AppEvents.h>
 #include <client/app/AppContext.h>
 
 #include <QApplication>
@@ -108,7 +109,7 @@ Keycaps::Keycaps(AppContext &ctx, QWidget *parent)
         if (on != m_panelOpen)
             togglePanel();
     });
-    ctx.bus().on(QStringLiteral("shortcuts:toggle-panel"), this, [this](const QJsonValue &) { togglePanel(); });
+    ctx.bus().subscribe<ShortcutsTogglePanel>(this, [this](const ShortcutsTogglePanel &) { togglePanel(); });
 
     m_pulse->setStartValue(0.35);
     m_pulse->setKeyValueAt(0.5, 1.0);

@@ -3,6 +3,7 @@
 #include "LayoutStore.h"
 #include "WidgetRegistry.h"
 
+#include <client/app/AppEvents.h>
 #include <client/app/AppContext.h>
 #include <client/app/NotificationService.h>
 #include <client/app/ShellBridge.h>
@@ -139,7 +140,7 @@ Shortcuts::Shortcuts(AppContext &ctx)
         {QStringLiteral("Tab"), {QStringLiteral("ctrl"), QStringLiteral("shift")}, QStringLiteral("Tab Anterior"),
          QStringLiteral("navigation"), [this] { cycleTab(-1); }},
         {QStringLiteral("/"), {QStringLiteral("cmd")}, QStringLiteral("Mostrar Todos los Atajos"), QStringLiteral("general"),
-         [this] { m_ctx.bus().emit(QStringLiteral("shortcuts:toggle-panel")); }},
+         [this] { m_ctx.bus().publish(ShortcutsTogglePanel{}); }},
     };
 }
 
@@ -193,8 +194,7 @@ bool Shortcuts::eventFilter(QObject *watched, QEvent *event)
 void Shortcuts::openWidget(const QString &id)
 {
     if (const WidgetDefinition *w = findWidget(id)) {
-        m_ctx.bus().emit(QStringLiteral("widget:open-from-menu"),
-                         QJsonObject{{QStringLiteral("widget"), w->toJson()}, {QStringLiteral("fromMenu"), true}});
+        m_ctx.bus().publish(WidgetOpenFromMenu{w->id, true});
         return;
     }
     // The login view has no widget definition: it opens as a tab of the main panel.

@@ -1,5 +1,7 @@
 #include "SystemMenu.h"
 
+#include <client/records/TradingEvents.h>
+#include <client/app/AppEvents.h>
 #include <client/app/ModalWindows.h>
 
 #include "Shortcuts.h"
@@ -154,7 +156,7 @@ SystemMenu::SystemMenu(AppContext &ctx, QWidget *parent)
     const auto watch = [this](const QString &) { rebuild(); };
     connect(&ctx.store<BrokerStore>(), &Store::changed, this, watch);
     connect(&ctx.store<AuthStore>(), &Store::changed, this, watch);
-    ctx.bus().on(QStringLiteral("account:connected"), this, [this](const QJsonValue &) {
+    ctx.bus().subscribe<AccountConnected>(this, [this](const AccountConnected &) {
         qCInfo(lcMenu).noquote() << "🔄 Nueva cuenta conectada, recargando menú...";
         rebuild();
     });
@@ -177,7 +179,7 @@ void SystemMenu::rebuild()
     auto &brokers = m_ctx.store<BrokerStore>();
     const QList<AccountNode> nodes =
         buildAccountNodes(brokers.activeBrokers(), brokers.selectedBroker().value(QStringLiteral("uuid")).toString(),
-                          auth.loggedUser().value(QStringLiteral("login")).toVariant().toString(), auth.token());
+                          auth.loggedUser().login, auth.token());
     int count = 0;
     for (const auto &b : nodes)
         count += int(b.children.size());
@@ -236,8 +238,7 @@ void SystemMenu::select(QTreeWidgetItem *item)
         switchTo(item->data(0, kPayloadRole).toJsonObject());
     } else if (kind == QLatin1String("widget")) {
         if (const WidgetDefinition *w = findWidget(item->data(0, kPayloadRole).toString()))
-            m_ctx.bus().emit(QStringLiteral("widget:open-from-menu"),
-                             QJsonObject{{QStringLiteral("widget"), w->toJson()}, {QStringLiteral("fromMenu"), true}});
+            m_ctx.bus().publish(WidgetOpenFromMenu{w->id, true});
     }
 }
 

@@ -1,0 +1,417 @@
+#include "RecordReaders.h"
+
+#include <client/app/JsonNumber.h>
+
+#include <QDateTime>
+#include <QLoggingCategory>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcRecords, "qb.records")
+
+namespace qb {
+namespace {
+
+double number(const QJsonObject &o, const char *key, double fallback = 0)
+{
+    const auto v = jsonNumber(o.value(QLatin1String(key)));
+    return v && std::isfinite(*v) ? *v : fallback;
+}
+
+std::optional<double> optNumber(const QJsonObject &o, const char *key)
+{
+    const auto v = jsonNumber(o.value(QLatin1String(key)));
+    if (v && std::isfinite(*v))
+        return v;
+    return std::nullopt;
+}
+
+/// A stop-loss or take-profit level: set only when positive.
+std::optional<double> level(const QJsonObject &o, const char *key)
+{
+    const auto v = optNumber(o, key);
+    return v && *v > 0 ? v : std::nullopt;
+}
+
+/// The first of `keys` that the record carries.
+QJsonValue first(const QJsonObject &o, std::initializer_list<const char *> keys)
+{
+    for (const char *k : keys) {
+        const QJsonValue v = o.value(QLatin1String(k));
+        if (!v.isUndefined() && !v.isNull())
+            return v;
+    }
+    return {};
+}
+
+SymbolRef symbolOf(const QJsonObject &o, const char *codeKey)
+{
+    SymbolRef s;
+    s.code = o.value(QLatin1String(codeKey)).toString();
+    s.id = int(number(o, "symbol_id"));
+    if (const auto d = optNumber(o, "digits"); d && *d >= 0 && *d <= 10)
+        s.digits = int(*d);
+    return s;
+}
+
+void skipped(const char *what, const char *why)
+{
+    qCWarning(lcRecords).noquote() << "⚠️ Unreadable" << what << "record skipped:" << why;
+}
+
+} // namespace
+
+QString sideLabel(Side side)
+{
+    return side == Side::Buy ? QStringLiteral("BUY") : QStringLiteral("SELL");
+}
+
+QString orderTypeLabel(OrderType type)
+{
+    switch (type) {
+    case OrderType::Market: return QStringLiteral("Market");
+    case OrderType::Limit: return QStringLiteral("Limit");
+    case OrderType::Stop: return QStringLiteral("Stop");
+    case OrderType::StopLimit: return QStringLiteral("Stop Limit");
+    case OrderType::Unknown: break;
+    }
+    return QStringLiteral("Unknown");
+}
+
+QString orderStatusText(OrderStatus status)
+{
+    switch (status) {
+    case OrderStatus::Pending: return QStringLiteral("pending");
+    case OrderStatus::Triggered: return QStringLiteral("triggered");
+    case OrderStatus::Filled: return QStringLiteral("filled");
+    case OrderStatus::Cancelled: return QStringLiteral("cancelled");
+    case OrderStatus::Rejected: return QStringLiteral("rejected");
+    case OrderStatus::Expired: return QStringLiteral("expired");
+    case OrderStatus::Unknown: break;
+    }
+    return QStringLiteral("unknown");
+}
+
+bool isFinal(OrderStatus status)
+{
+    return status == OrderStatus::Filled || status == OrderStatus::Cancelled || status == OrderStatus::Rejected
+        || status == OrderStatus::Expired;
+}
+
+QString readId(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || std::abs(d) > 9.0e15)
+            return {};
+        return QString::number(qint64(d));
+    }
+    return value.isString() ? value.toString().trimmed() : QString();
+}
+
+QJsonValue idForRequest(const QString &id)
+{
+    bool ok = false;
+    const qint64 n = id.toLongLong(&ok);
+    return ok ? QJsonValue(double(n)) : QJsonValue(id);
+}
+
+qint64 readTime(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        return std::isfinite(d) && std::abs(d) < 1.0e15 ? qint64(d) : 0;
+    }
+    if (!value.isString())
+        return 0;
+    bool ok = false;
+    const qint64 ms = value.toString().toLongLong(&ok);
+    if (ok)
+        return ms;
+    const QDateTime when = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return when.isValid() ? when.toMSecsSinceEpoch() : 0;
+}
+
+Side readPositionSide(const QJsonValue &value)
+{
+    return jsonNumber(value) == 1.0 ? Side::Buy : Side::Sell;
+}
+
+std::optional<Side> readPendingSide(const QJsonValue &value)
+{
+    if (value.isString()) {
+        const QString text = value.toString().trimmed().toLower();
+        if (text == QLatin1String("buy"))
+            return Side::Buy;
+        if (text == QLatin1String("sell"))
+            return Side::Sell;
+    }
+    if (const auto code = jsonNumber(value)) {
+        if (*code == 0)
+            return Side::Buy;
+        if (*code == 1)
+            return Side::Sell;
+    }
+    return std::nullopt;
+}
+
+OrderType readOrderType(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double code = value.toDouble();
+        if (code == 0 || code == 1 || code == 2 || code == 3)
+            return OrderType(int(code));
+        return OrderType::Unknown;
+    }
+    QString text = value.toString().trimmed().toLower();
+    text.remove(QLatin1Char('_')).remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
+    if (text == QLatin1String("market") || text == QLatin1String("0"))
+        return OrderType::Market;
+    if (text == QLatin1String("limit") || text == QLatin1String("1"))
+        return OrderType::Limit;
+    if (text == QLatin1String("stop") || text == QLatin1String("2"))
+        return OrderType::Stop;
+    if (text == QLatin1String("stoplimit") || text == QLatin1String("3"))
+        return OrderType::StopLimit;
+    return OrderType::Unknown;
+}
+
+OrderStatus readOrderStatus(const QJsonValue &value)
+{
+    const QString text = value.toString().trimmed().toLower();
+    if (text == QLatin1String("pending") || text == QLatin1String("new") || text == QLatin1String("open")
+        || text == QLatin1String("placed"))
+        return OrderStatus::Pending;
+    if (text == QLatin1String("triggered"))
+        return OrderStatus::Triggered;
+    if (text == QLatin1String("filled"))
+        return OrderStatus::Filled;
+    if (text == QLatin1String("cancelled") || text == QLatin1String("canceled"))
+        return OrderStatus::Cancelled;
+    if (text == QLatin1String("rejected"))
+        return OrderStatus::Rejected;
+    if (text == QLatin1String("expired"))
+        return OrderStatus::Expired;
+    return OrderStatus::Unknown;
+}
+
+std::optional<Position> readPosition(const QJsonValue &value)
+{
+    if (!value.isObject()) {
+        skipped("position", "not an object");
+        return std::nullopt;
+    }
+    const QJsonObject o = value.toObject();
+    Position p;
+    p.id = readId(first(o, {"position_id", "ticket", "id"}));
+    if (p.id.isEmpty()) {
+        skipped("position", "no position_id");
+        return std::nullopt;
+    }
+    p.ticket = readId(first(o, {"ticket", "position_id"}));
+    p.accountId = readId(o.value(QLatin1String("account_id")));
+    p.orderId = readId(o.value(QLatin1String("order_id")));
+    p.symbol = symbolOf(o, "symbol");
+    if (p.symbol.code.isEmpty()) {
+        skipped("position", "no symbol");
+        return std::nullopt;
+    }
+    p.side = readPositionSide(o.value(QLatin1String("side")));
+    p.volume = jsonNumber(first(o, {"qty", "volume"})).value_or(0);
+    if (!std::isfinite(p.volume))
+        p.volume = 0;
+    p.entryPrice = jsonNumber(first(o, {"entry_avg", "entry_price"})).value_or(0);
+    if (!std::isfinite(p.entryPrice))
+        p.entryPrice = 0;
+    p.stopLoss = level(o, "sl");
+    p.takeProfit = level(o, "tp");
+    p.openedAt = readTime(o.value(QLatin1String("opened_at")));
+    p.swap = number(o, "financing_accrued");
+    p.commission = number(o, "fees_accrued");
+    p.margin = number(o, "margin");
+    p.pointValue = number(o, "point_value");
+    p.contractSize = number(o, "contract_size", 1);
+    p.comment = o.value(QLatin1String("comment")).toString();
+    p.status = o.value(QLatin1String("status")).toString() == QLatin1String("closed") ? PositionStatus::Closed
+                                                                                        : PositionStatus::Open;
+    p.currentPrice = optNumber(o, "current_price");
+    p.pnl = optNumber(o, "pnl");
+    p.pnlPct = optNumber(o, "pnl_pct");
+    p.netPnl = optNumber(o, "net_pnl");
+    p.netPnlPct = optNumber(o, "net_pnl_pct");
+    return p;
+}
+
+QList<Position> readPositions(const QJsonArray &list)
+{
+    QList<Position> out;
+    out.reserve(list.size());
+    for (const QJsonValue &v : list)
+        if (auto p = readPosition(v))
+            out << std::move(*p);
+    return out;
+}
+
+namespace {
+
+std::optional<PendingOrder> readOrder(const QJsonValue &value, bool sideRequired)
+{
+    if (!value.isObject()) {
+        skipped("pending order", "not an object");
+        return std::nullopt;
+    }
+    const QJsonObject o = value.toObject();
+    PendingOrder p;
+    p.id = readId(first(o, {"order_id", "id"}));
+    if (p.id.isEmpty()) {
+        skipped("pending order", "no id");
+        return std::nullopt;
+    }
+    const auto side = readPendingSide(o.value(QLatin1String("side")));
+    if (!side && sideRequired) {
+        skipped("pending order", "no side");
+        return std::nullopt;
+    }
+    p.side = side.value_or(Side::Buy);
+    p.accountId = readId(o.value(QLatin1String("account_id")));
+    // The list names the symbol by `symbol_code` and shows `symbol` (a display name); the
+    // order topic may send the code alone in `symbol`.
+    p.symbol = symbolOf(o, o.contains(QLatin1String("symbol_code")) ? "symbol_code" : "symbol");
+    p.symbolName = o.value(QLatin1String("symbol")).toString();
+    p.type = readOrderType(o.value(QLatin1String("type")));
+    p.status = readOrderStatus(o.value(QLatin1String("status")));
+    p.volume = jsonNumber(first(o, {"qty", "volume"})).value_or(0);
+    if (!std::isfinite(p.volume))
+        p.volume = 0;
+    p.limitPrice = level(o, "limit_price");
+    p.stopPrice = level(o, "stop_price");
+    p.stopLoss = level(o, "stop_loss");
+    p.takeProfit = level(o, "take_profit");
+    const QJsonValue triggered = o.value(QLatin1String("triggered"));
+    p.triggered = triggered.isBool() ? triggered.toBool() : jsonNumber(triggered).value_or(0) != 0;
+    p.reason = o.value(QLatin1String("reason")).toString();
+    p.clientOrderId = o.value(QLatin1String("client_order_id")).toString();
+    p.positionId = readId(o.value(QLatin1String("position_id")));
+    p.fillPrice = level(o, "fill_price");
+    p.createdAt = readTime(o.value(QLatin1String("created_at")));
+    return p;
+}
+
+} // namespace
+
+std::optional<PendingOrder> readPendingOrder(const QJsonValue &value)
+{
+    return readOrder(value, true);
+}
+
+std::optional<PendingOrder> readOrderEvent(const QJsonValue &value)
+{
+    return readOrder(value, false);
+}
+
+QList<PendingOrder> readPendingOrders(const QJsonArray &list)
+{
+    QList<PendingOrder> out;
+    out.reserve(list.size());
+    for (const QJsonValue &v : list)
+        if (auto p = readPendingOrder(v))
+            out << std::move(*p);
+    return out;
+}
+
+std::optional<ClosedPosition> readClosedPosition(const QJsonValue &value)
+{
+    if (!value.isObject()) {
+        skipped("closed position", "not an object");
+        return std::nullopt;
+    }
+    const QJsonObject o = value.toObject();
+    ClosedPosition c;
+    c.id = readId(first(o, {"position_id", "id", "ticket"}));
+    if (c.id.isEmpty()) {
+        skipped("closed position", "no id");
+        return std::nullopt;
+    }
+    c.ticket = readId(first(o, {"ticket", "position_id", "id"}));
+    c.symbol = symbolOf(o, "symbol");
+    c.side = readPositionSide(o.value(QLatin1String("side")));
+    c.volume = jsonNumber(first(o, {"volume", "qty"})).value_or(0);
+    if (!std::isfinite(c.volume))
+        c.volume = 0;
+    c.entryPrice = number(o, "entry_avg");
+    c.exitPrice = number(o, "exit_avg");
+    c.stopLoss = level(o, "sl");
+    c.takeProfit = level(o, "tp");
+    c.openedAt = readTime(o.value(QLatin1String("opened_at")));
+    c.closedAt = readTime(o.value(QLatin1String("closed_at")));
+    c.swap = number(o, "financing_accrued");
+    c.commission = number(o, "fees_accrued");
+    c.profit = number(o, "realized_pnl");
+    c.comment = o.value(QLatin1String("close_comment")).toString();
+    if (c.comment.isEmpty())
+        c.comment = o.value(QLatin1String("comment")).toString();
+    return c;
+}
+
+ClosedPositionsPage readClosedPositionsPage(const QJsonObject &data)
+{
+    ClosedPositionsPage page;
+    for (const QJsonValue &v : data.value(QLatin1String("positions")).toArray())
+        if (auto c = readClosedPosition(v))
+            page.rows << std::move(*c);
+    const QJsonObject paging = data.value(QLatin1String("pagination")).toObject();
+    const auto whole = [&paging](const char *key, int fallback) {
+        const double v = number(paging, key, fallback);
+        return v >= 0 && v < 1.0e9 ? int(v) : fallback;
+    };
+    page.page = std::max(1, whole("page", 1));
+    page.pageSize = std::max(1, whole("page_size", 50));
+    page.totalItems = whole("total_items", int(page.rows.size()));
+    page.totalPages = whole("total_pages", page.totalItems > 0 ? 1 : 0);
+    return page;
+}
+
+std::optional<AccountFigures> readAccountFigures(const QJsonValue &value)
+{
+    if (!value.isObject()) {
+        skipped("account figures", "not an object");
+        return std::nullopt;
+    }
+    const QJsonObject o = value.toObject();
+    AccountFigures f;
+    f.balance = number(o, "balance");
+    f.equity = number(o, "equity");
+    f.margin = number(o, "margin");
+    f.freeMargin = number(o, "free_margin");
+    f.totalPnl = number(o, "total_pnl");
+    // A level over no margin is undefined; servers send 0 or nothing for it then.
+    if (const auto level = optNumber(o, "margin_level"); level && (f.margin > 0 || *level > 0))
+        f.marginLevel = level;
+    return f;
+}
+
+LoggedUser readLoggedUser(const QJsonValue &value)
+{
+    const QJsonObject o = value.toObject();
+    LoggedUser u;
+    u.id = readId(o.value(QLatin1String("id")));
+    u.login = readId(o.value(QLatin1String("login")));
+    u.name = o.value(QLatin1String("name")).toString();
+    u.email = o.value(QLatin1String("email")).toString();
+    u.currency = o.value(QLatin1String("currency")).toString();
+    return u;
+}
+
+QJsonObject toJson(const LoggedUser &user)
+{
+    QJsonObject o{{QStringLiteral("id"), user.id}, {QStringLiteral("login"), user.login}};
+    if (!user.name.isEmpty())
+        o.insert(QStringLiteral("name"), user.name);
+    if (!user.email.isEmpty())
+        o.insert(QStringLiteral("email"), user.email);
+    if (!user.currency.isEmpty())
+        o.insert(QStringLiteral("currency"), user.currency);
+    return o;
+}
+
+} // namespace qb
