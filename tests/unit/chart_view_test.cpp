@@ -20,11 +20,16 @@
 #include <client/session/AuthStore.h>
 #include <client/session/BrokerStore.h>
 #include <client/session/RestBinding.h>
+#include <client/trading/EditSlTpDialog.h>
+#include <client/trading/OneClickTrading.h>
+#include <client/trading/PositionsModel.h>
+#include <client/trading/PositionsPanel.h>
 
 #include <QAccessible>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -95,6 +100,12 @@ struct ChartWindow
             return test::FakeTransport::json(200, {{"data", QJsonObject{{"data", QJsonArray{
                 QJsonObject{{"id", 1}, {"code", "EURUSD"}, {"displayName", "Euro vs US Dollar"}},
                 QJsonObject{{"id", 2}, {"code", "USDJPY"}, {"displayName", "US Dollar vs Yen"}}}}}}});
+        if (path == "/app/te/accounts/7/positions")
+            return test::FakeTransport::json(200, {{"data", QJsonObject{{"positions", positions}}}});
+        if (path == "/app/te/trading/orders") {
+            orderBodies << QJsonDocument::fromJson(*r.body).object();
+            return test::FakeTransport::json(200, {{"data", QJsonObject{{"order_id", 1}, {"status", "filled"}}}});
+        }
         if (path.endsWith("/sltp")) {
             sltpBodies << QJsonDocument::fromJson(*r.body).object();
             sltpPaths << path;
@@ -134,6 +145,8 @@ struct ChartWindow
     test::FakeWsFactory sockets;
     QList<QUrlQuery> snapshots;
     QList<QJsonObject> sltpBodies;
+    QList<QJsonObject> orderBodies;
+    QJsonArray positions; // what the account's positions list answers
     QStringList sltpPaths;
     bool sltpFails = false;
 };
@@ -569,4 +582,92 @@ TEST(TradingLines, PositionLinesDragToTheServerAndFollowEvents)
     w.ctx().bus().publish(PositionClosed{"361"});
     EXPECT_TRUE(view.tradingLines().tradingLines().isEmpty());
     EXPECT_EQ(events.last(), "cleared 361");
+}
+
+TEST(TradingLines, FollowLevelsSetAnywhereAndEndWithTheAccount)
+{
+    ChartWindow w;
+    w.loadSymbols();
+    SingleChart view(w.ctx(), 0, 1, "1m");
+    view.resize(1280, 720);
+    view.show();
+    w.settle();
+    ASSERT_TRUE(view.hasData());
+    const double entry = view.chart()->model().priceScale(0).minimum() + 0.0005;
+    const double stop = entry - 0.0004;
+    w.positions = QJsonArray{QJsonObject{{"position_id", 361}, {"symbol", "EURUSD"}, {"symbol_id", 1}, {"side", 1},
+                                         {"qty", 0.1}, {"entry_avg", entry}, {"sl", stop}, {"status", "open"}}};
+    PositionsPanel panel(w.ctx());
+    w.settle();
+    const int row = panel.model()->rowOf("361");
+    ASSERT_GE(row, 0);
+    w.ctx().bus().publish(ChartShowPositionLines{0, panel.model()->valued(row).position, kAccount});
+    const auto &lines = view.tradingLines().tradingLines();
+    ASSERT_EQ(lines.size(), 3);
+    const auto stopTitle = [&] { return view.tradingLines().tradingLines()[1].line->options().title; };
+    EXPECT_EQ(stopTitle(), QString("SL %1").arg(stop, 0, 'f', 5));
+
+    // "Editar SL/TP" in the positions panel: the chart's line moves with it.
+    panel.editSlTp("361");
+    ASSERT_TRUE(panel.slTpDialog());
+    const double edited = stop - 0.0002;
+    panel.slTpDialog()->stopLossField()->setText(QString::number(edited, 'f', 5));
+    panel.slTpDialog()->updateButton()->click();
+    w.settle();
+    ASSERT_EQ(w.sltpBodies.size(), 1);
+    EXPECT_EQ(stopTitle(), QString("SL %1").arg(edited, 0, 'f', 5));
+    EXPECT_NEAR(view.tradingLines().tradingLines()[1].price, edited, 1e-9);
+
+    // The server's record without a stop loss: the line turns back into a placeholder, never a
+    // solid "SL" on an unprotected position.
+    w.push("position:7", {{"type", "position.updated"},
+                          {"position", QJsonObject{{"position_id", 361}, {"symbol", "EURUSD"}, {"side", 1}, {"qty", 0.1},
+                                                   {"entry_avg", entry}, {"sl", QJsonValue()}, {"status", "open"}}}});
+    EXPECT_EQ(stopTitle(), "🛑 Set SL (drag to set)");
+    EXPECT_EQ(view.tradingLines().tradingLines()[1].line->options().lineStyle, qb::chart::LineStyle::Dashed);
+    EXPECT_EQ(panel.model()->valued(panel.model()->rowOf("361")).position.stopLoss, std::nullopt);
+
+    // A switch to another account while a line is being dragged: the lines go at once and the
+    // drop sends nothing to either account.
+    DraggablePriceLine *line = view.tradingLines().tradingLines()[1].line;
+    auto &model = view.chart()->model();
+    const double y = model.priceToY(model.mainSeries(), {line->price()})->value;
+    QTest::mousePress(view.chart(), Qt::LeftButton, {}, QPoint(300, int(std::round(y))));
+    ASSERT_TRUE(line->isDragging());
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, y + 30), view.chart()->mapToGlobal(QPointF(300, y + 30)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.chart(), &move);
+    w.ctx().store<AuthStore>().patch({{"loggedUser", QJsonObject{{"id", 8}, {"login", "5002"}}}, {"token", "tok-2"}});
+    EXPECT_TRUE(view.tradingLines().tradingLines().isEmpty());
+    QTest::mouseRelease(view.chart(), Qt::LeftButton, {}, QPoint(300, int(y + 30)));
+    w.settle();
+    EXPECT_EQ(w.sltpBodies.size(), 1);
+    // The previous account's position is not drawn again under the new one.
+    w.ctx().bus().publish(ChartShowPositionLines{0, panel.model()->rowCount() ? panel.model()->valued(0).position : Position{}, kAccount});
+    EXPECT_TRUE(view.tradingLines().tradingLines().isEmpty());
+}
+
+TEST(SingleChart, TheOneClickBarTradesTheSymbolShown)
+{
+    ChartWindow w;
+    w.loadSymbols();
+    SingleChart view(w.ctx(), 0, 1, "1m");
+    view.resize(1280, 720);
+    view.show();
+    w.settle();
+    view.oneClickToggle()->setChecked(true);
+    ASSERT_TRUE(view.oneClick());
+    EXPECT_EQ(view.oneClick()->symbol(), (SymbolRef{1, "EURUSD"}));
+
+    view.selectSymbol(2);
+    w.settle();
+    ASSERT_EQ(view.symbolCode(), "USDJPY");
+    EXPECT_EQ(view.oneClick()->symbol(), (SymbolRef{2, "USDJPY"}));
+    w.push("tick:USDJPY", {{"bid", 157.31}, {"ask", 157.33}});
+    w.window.scheduler->advance(300);
+    ASSERT_TRUE(view.oneClick()->isReady());
+    view.oneClick()->press(Side::Buy);
+    w.settle();
+    ASSERT_EQ(w.orderBodies.size(), 1);
+    EXPECT_EQ(w.orderBodies[0].value("symbol_id").toInt(), 2);
 }

@@ -1489,3 +1489,70 @@ TEST(HistoryPanel, QueryPagingFiltersAndTotals)
     EXPECT_EQ(panel.model()->rowCount(), 0);
     EXPECT_TRUE(w.toasts.contains("Error | Failed to load history"));
 }
+
+TEST(HistoryPanel, AnotherAccountStartsOnPageOneAndACloseReloads)
+{
+    TradingWindow w;
+    w.connect();
+    // Account 77 has 320 trades, account 88 none.
+    QMap<QString, int> trades { { "77", 320 }, { "88", 0 } };
+    QStringList asked; // account, page and whether a filter went out
+    for (const QString account : { "77", "88" }) {
+        w.answers["GET /te/accounts/" + account + "/positions/history"] = [&, account](const HttpRequest &r) {
+            const QUrlQuery q(r.url);
+            asked << account + " p" + q.queryItemValue("page") + (q.hasQueryItem("from_date") ? " filtered" : "");
+            const int total = trades.value(account);
+            QJsonArray rows;
+            if (total > 0)
+                rows.append(QJsonObject { { "position_id", 9000 + total }, { "symbol", "EURUSD" }, { "side", 1 }, { "volume", 0.1 } });
+            return test::FakeTransport::json(200, ok(QJsonObject { { "positions", rows },
+                { "pagination", QJsonObject { { "page", q.queryItemValue("page").toInt() }, { "page_size", 50 },
+                                    { "total_items", total }, { "total_pages", (total + 49) / 50 } } } }));
+        };
+    }
+    HistoryPanel panel(w.ctx());
+    panel.resize(1400, 600);
+    panel.show();
+    QTest::qWait(30);
+    HistoryQuery filtered = panel.query();
+    filtered.fromDate = QDate(2026, 1, 5);
+    panel.setQuery(filtered);
+    panel.setPage(7);
+    QTest::qWait(30);
+    EXPECT_EQ(asked.last(), "77 p7 filtered");
+    EXPECT_EQ(panel.totalText(), "320 trades ");
+
+    // Closing a position: the history has one more trade and says so without a manual reload.
+    w.answer("POST /te/trading/positions/901/close", 200, ok(true));
+    w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", QJsonArray {} } }));
+    PositionsPanel positions(w.ctx());
+    trades["77"] = 321;
+    positions.closePosition("901");
+    QTest::qWait(20);
+    w.window.scheduler->advance(HistoryPanel::kRefreshDelayMs);
+    QTest::qWait(20);
+    EXPECT_EQ(asked.last(), "77 p7 filtered");
+    EXPECT_EQ(panel.totalText(), "321 trades ");
+
+    // A's page 2 answers late, after the switch to 88: it is dropped.
+    w.gated->held = { "GET /te/accounts/77/positions/history", "GET /te/accounts/88/positions/history" };
+    panel.setPage(2);
+    w.switchAccount(88);
+    // At once: no row, page or filter of 77 is left.
+    EXPECT_EQ(panel.model()->rowCount(), 0);
+    EXPECT_EQ(panel.query(), HistoryQuery {});
+    EXPECT_TRUE(panel.chipTexts().isEmpty());
+    EXPECT_EQ(panel.totalText(), "0 trades ");
+    w.gated->release();
+    EXPECT_EQ(asked.mid(asked.size() - 2), (QStringList { "77 p2 filtered", "88 p1" }));
+    EXPECT_EQ(panel.model()->rowCount(), 0);
+    EXPECT_EQ(panel.totalText(), "0 trades ");
+    EXPECT_EQ(panel.pagination().page, 1);
+
+    // Back on 77: its trades from page 1.
+    w.switchAccount(77);
+    QTest::qWait(30);
+    EXPECT_EQ(asked.last(), "77 p1");
+    EXPECT_EQ(panel.totalText(), "321 trades ");
+    EXPECT_EQ(panel.model()->rowCount(), 1);
+}
