@@ -10,6 +10,7 @@
 #include <client/session/SessionSecrets.h>
 #include <client/accounts/DemoForm.h>
 #include <client/app/NotificationService.h>
+#include <client/records/AccountScope.h>
 #include <client/records/TradingEvents.h>
 #include <client/api/ApiRequest.h>
 #include <client/session/AuthStore.h>
@@ -480,4 +481,31 @@ TEST(ConnectWindow, AddsTheAccountToEveryWindowAndLeavesTheMainSessionAlone)
     EXPECT_EQ(storedBroker.value("selectedBroker").toObject().value("uuid").toString(), "a");
     EXPECT_FALSE(storage.value(Store::storageKeyFor("broker"))->contains("pw-13")); // secrets stay out of storage
     EXPECT_EQ(secrets.cached(SessionSecrets::tokenKey()).value_or(QString()), QString()); // the session token the main window stored, not 13's
+}
+
+TEST(AccountSwitch, ADetachedWindowFollowsTheMainWindowsSession)
+{
+    LocalStorage storage(QString{});
+    SecretStore secrets(SecretStore::Mode::Memory);
+    LoggedInWindow main(&storage, &secrets);
+    test::await(secrets.write(SessionSecrets::tokenKey(), "tok-11"));
+    test::Window detached(&storage, QStringLiteral("window_positions_1"), QStringLiteral("/window/positions/positions_1"), &secrets);
+    AppContext &ctx = *detached.ctx;
+    auto &auth = ctx.store<AuthStore>();
+    ASSERT_EQ(auth.currentAccount(), (AccountTag{"alpha.example", "11", {}}));
+    QStringList cleared;
+    QObject holder;
+    AccountScope::use(ctx).enrol(&holder, [&] { cleared << AccountScope::use(ctx).account().text(); });
+
+    // The main window switches to Beta's account 12: the panel window is on it too, with its token.
+    test::await(main.ctx().store<AuthStore>().login(QJsonObject{{"login", 12.0}, {"password", "secret-12"}}, kBeta));
+    EXPECT_EQ(main.liveToken(), "tok-12");
+    EXPECT_EQ(auth.token(), "tok-12");
+    EXPECT_EQ(auth.currentAccount(), (AccountTag{"beta.example", "12", {}}));
+    EXPECT_EQ(cleared, QStringList{"beta.example/12"});
+
+    // A logout there ends it here.
+    test::await(main.ctx().store<AuthStore>().logout());
+    EXPECT_FALSE(auth.isAuthed());
+    EXPECT_TRUE(AccountScope::use(ctx).account().isEmpty());
 }

@@ -8,6 +8,7 @@
 #include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
 #include <client/app/DeploymentConfig.h>
+#include <client/app/LocalStorage.h>
 #include <client/app/SecretStore.h>
 #include <client/app/TaskGuard.h>
 #include <client/app/Tasks.h>
@@ -48,7 +49,43 @@ AuthStore::AuthStore(AppContext &ctx)
             syncScope();
     });
     connect(&ctx.store<BrokerStore>(), &Store::changed, this, [this](const QString &) { syncScope(); });
+    // A detached panel works on the main window's session: when the main window logs in,
+    // switches or logs out, the panel follows instead of showing the previous account.
+    if (!ctx.ownsSession() && !ctx.isModalWindow() && ctx.storage()) {
+        connect(ctx.storage(), &LocalStorage::changed, this, [this](const QString &key) {
+            if (key == storageKey())
+                followMainSession();
+        });
+    }
     syncScope();
+}
+
+void AuthStore::followMainSession()
+{
+    const auto stored = readStored();
+    if (!stored)
+        return;
+    const QJsonValue user = stored->value(QStringLiteral("loggedUser"));
+    QString token;
+    // The main window writes the token to the credential store before the session it belongs to.
+    if (SecretStore *secrets = m_ctx.secrets(); secrets && user.isObject())
+        token = secrets->cached(SessionSecrets::tokenKey()).value_or(QString());
+    if (user == get(QStringLiteral("loggedUser")) && token == this->token())
+        return;
+    qCInfo(lcBroker).noquote() << "🔄 Following the main window's session";
+    m_switching = true;
+    auto &brokers = m_ctx.store<BrokerStore>();
+    if (const auto storedBrokers = brokers.readStored())
+        if (const QJsonValue selected = storedBrokers->value(QStringLiteral("selectedBroker")); selected.isObject())
+            brokers.setBroker(selected.toObject());
+    patch({{QStringLiteral("loggedUser"), user},
+           {QStringLiteral("token"), token},
+           {QStringLiteral("roles"), stored->value(QStringLiteral("roles")).toArray()},
+           {QStringLiteral("permissions"), stored->value(QStringLiteral("permissions")).toArray()},
+           {QStringLiteral("loggedWith"), stored->value(QStringLiteral("loggedWith")).toString()}});
+    m_switching = false;
+    syncScope();
+    Q_EMIT sessionChanged();
 }
 
 LoggedUser AuthStore::loggedUser() const

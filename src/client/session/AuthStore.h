@@ -64,6 +64,8 @@ private:
     void clearSession();
     /// Tells the window's account scope which account the session is on now.
     void syncScope();
+    /// A detached window takes the session the main window stored.
+    void followMainSession();
 
     AppContext &m_ctx;
     bool m_switching = false;
