@@ -5,6 +5,8 @@
 #include <client/api/ApiRequest.h>
 #include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
+#include <client/app/Tasks.h>
+#include <client/records/AccountScope.h>
 
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -23,6 +25,27 @@ SymbolsStore::SymbolsStore(AppContext &ctx)
     : Store(QString::fromLatin1(id), QJsonObject { { QStringLiteral("isLoading"), false } }, nullptr)
     , m_ctx(ctx)
 {
+    // Each broker has its own catalogue, with its own ids: another account never trades from
+    // the previous one's list.
+    AccountScope::use(ctx).enrol(
+        this,
+        [this] {
+            ++m_generation; // a load still on its way belongs to the previous account
+            m_reloadForNewAccount = m_loaded;
+            m_loaded = false;
+            m_symbols.clear();
+            m_byCode.clear();
+            set(QStringLiteral("isLoading"), false);
+            Q_EMIT symbolsChanged();
+        },
+        [this] {
+            if (!m_reloadForNewAccount)
+                return;
+            m_reloadForNewAccount = false;
+            spawn(getTradeableSymbols(), [](const std::exception &e) {
+                qCWarning(lcSymbols).noquote() << "❌ Error reloading symbols for the new account:" << e.what();
+            });
+        });
 }
 
 std::optional<TradeableSymbol> SymbolsStore::fromJson(const QJsonValue &element)
@@ -49,6 +72,7 @@ std::optional<TradeableSymbol> SymbolsStore::fromJson(const QJsonValue &element)
 QCoro::Task<QJsonValue> SymbolsStore::getTradeableSymbols(QJsonObject params)
 {
     set(QStringLiteral("isLoading"), true);
+    const quint64 generation = m_generation;
     QJsonValue answer;
     try {
         ApiCall call;
@@ -64,6 +88,10 @@ QCoro::Task<QJsonValue> SymbolsStore::getTradeableSymbols(QJsonObject params)
         throw RequestError(QStringLiteral("Failed to load symbols: ") + QString::fromUtf8(e.what()));
     }
 
+    if (generation != m_generation) {
+        qCInfo(lcSymbols).noquote() << "Symbols answer for another account dropped";
+        co_return answer;
+    }
     // The answer is {data, meta}; a bare list is taken as the data itself.
     const QJsonValue data = answer.isArray() ? answer : answer.toObject().value(QLatin1String("data"));
     if (!data.isArray()) {
@@ -86,6 +114,7 @@ QCoro::Task<QJsonValue> SymbolsStore::getTradeableSymbols(QJsonObject params)
         qCWarning(lcSymbols).noquote() << "⚠️ Symbols without a usable id or code ignored:" << skipped;
     m_symbols = std::move(symbols);
     m_byCode = std::move(byCode);
+    m_loaded = true;
     set(QStringLiteral("isLoading"), false);
     Q_EMIT symbolsChanged();
     co_return answer;

@@ -204,6 +204,16 @@ OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
             refresh();
     });
     connect(&quotes, &QuoteStore::connectionStateChanged, this, [this] { refresh(); });
+    // A new catalogue (another account's) may give the code another id, or lack it.
+    connect(&ctx.store<SymbolsStore>(), &SymbolsStore::symbolsChanged, this, [this] {
+        if (m_symbol.code.isEmpty())
+            return;
+        const TradeableSymbol *known = m_ctx.store<SymbolsStore>().findByCode(m_symbol.code);
+        const SymbolRef fresh = known ? known->ref() : SymbolRef{};
+        if (!(fresh == m_symbol) || fresh.digits != m_symbol.digits)
+            watch(fresh);
+        refresh();
+    });
     ctx.bus().subscribe<ChartSelected>(this, [this](const ChartSelected &e) { followChart(e); });
     ctx.bus().subscribe<ChartSymbolChanged>(this, [this](const ChartSymbolChanged &e) { followChart(e); });
     setOrderType(OrderType::Market);
