@@ -55,6 +55,8 @@ AccountStore::AccountStore(AppContext &ctx)
             nullptr)
     , m_ctx(ctx)
 {
+    // The server's account records are those of the session's broker.
+    AccountScope::use(ctx).enrol(this, [this] { reset(); });
 }
 
 QCoro::Task<QJsonValue> AccountStore::run(const char *what, const Endpoint &endpoint, QJsonObject params, std::optional<QJsonValue> body)
@@ -91,8 +93,13 @@ void AccountStore::upsert(const QJsonObject &record)
 
 QCoro::Task<QJsonValue> AccountStore::getAccounts(QJsonObject query)
 {
+    const AccountTag asked = AccountScope::use(m_ctx).account();
     QCoro::Task<QJsonValue> task = run("loading accounts:", endpoint("accounts", "list"), std::move(query), std::nullopt);
     const QJsonValue answer = co_await std::move(task);
+    if (!asked.isEmpty() && !AccountScope::use(m_ctx).isCurrent(asked)) {
+        qCInfo(lcAccounts).noquote() << "Answer for another account dropped";
+        co_return answer;
+    }
     const QJsonObject o = answer.toObject();
     patch({{QStringLiteral("accounts"), o.value(QStringLiteral("items")).toArray()},
            {QStringLiteral("meta"), o.contains(QStringLiteral("meta")) ? o.value(QStringLiteral("meta")) : QJsonValue(kDefaultMeta)}});
@@ -166,6 +173,8 @@ TradingGroupStore::TradingGroupStore(AppContext &ctx)
             nullptr)
     , m_ctx(ctx)
 {
+    // Trading groups are the broker's: another account's broker has its own.
+    AccountScope::use(ctx).enrol(this, [this] { reset(); });
 }
 
 QCoro::Task<QJsonValue> TradingGroupStore::run(const Endpoint &endpoint, QJsonObject params, std::optional<QJsonValue> body)
@@ -176,8 +185,13 @@ QCoro::Task<QJsonValue> TradingGroupStore::run(const Endpoint &endpoint, QJsonOb
 
 QCoro::Task<QJsonValue> TradingGroupStore::getDemosTradingGroups()
 {
+    const AccountTag asked = AccountScope::use(m_ctx).account();
     QCoro::Task<QJsonValue> task = run(endpoint("tradingGroup", "listDemo"), {}, std::nullopt);
     const QJsonValue answer = co_await std::move(task);
+    if (!asked.isEmpty() && !AccountScope::use(m_ctx).isCurrent(asked)) {
+        qCInfo(lcAccounts).noquote() << "Answer for another account dropped";
+        co_return answer;
+    }
     // A list, or a page whose `data` is the list.
     set(QStringLiteral("tradingGroups"), answer.isArray() ? answer.toArray() : answer.toObject().value(QStringLiteral("data")).toArray());
     co_return answer;
@@ -185,16 +199,26 @@ QCoro::Task<QJsonValue> TradingGroupStore::getDemosTradingGroups()
 
 QCoro::Task<QJsonValue> TradingGroupStore::getTradingGroups(QJsonObject query)
 {
+    const AccountTag asked = AccountScope::use(m_ctx).account();
     QCoro::Task<QJsonValue> task = run(endpoint("tradingGroup", "list"), std::move(query), std::nullopt);
     const QJsonValue answer = co_await std::move(task);
+    if (!asked.isEmpty() && !AccountScope::use(m_ctx).isCurrent(asked)) {
+        qCInfo(lcAccounts).noquote() << "Answer for another account dropped";
+        co_return answer;
+    }
     set(QStringLiteral("tradingGroups"), answer.toObject().value(QStringLiteral("data")).toArray());
     co_return answer;
 }
 
 QCoro::Task<QJsonValue> TradingGroupStore::getTradingGroupTree()
 {
+    const AccountTag asked = AccountScope::use(m_ctx).account();
     QCoro::Task<QJsonValue> task = run(endpoint("tradingGroup", "tree"), {}, std::nullopt);
     const QJsonValue answer = co_await std::move(task);
+    if (!asked.isEmpty() && !AccountScope::use(m_ctx).isCurrent(asked)) {
+        qCInfo(lcAccounts).noquote() << "Answer for another account dropped";
+        co_return answer;
+    }
     set(QStringLiteral("treeTradingGroups"), answer.toArray());
     co_return answer;
 }
@@ -227,8 +251,13 @@ BalanceStore::BalanceStore(AppContext &ctx)
 QCoro::Task<QJsonValue> BalanceStore::getHistoryBalances(QJsonValue accountId, QJsonObject query)
 {
     query.insert(QStringLiteral("id"), accountId);
+    const AccountTag asked = AccountScope::use(m_ctx).account();
     QCoro::Task<QJsonValue> task = request(m_ctx, *this, m_running, endpoint("accounts", "movements"), std::move(query), std::nullopt);
     const QJsonValue answer = co_await std::move(task);
+    if (!asked.isEmpty() && !AccountScope::use(m_ctx).isCurrent(asked)) {
+        qCInfo(lcAccounts).noquote() << "Answer for another account dropped";
+        co_return answer;
+    }
     const QJsonObject o = answer.toObject();
     patch({{QStringLiteral("movements"), o.value(QStringLiteral("items")).toArray()},
            {QStringLiteral("meta"), o.contains(QStringLiteral("meta")) ? o.value(QStringLiteral("meta")) : QJsonValue(kDefaultMeta)}});

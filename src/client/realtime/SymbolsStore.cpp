@@ -30,8 +30,8 @@ SymbolsStore::SymbolsStore(AppContext &ctx)
     AccountScope::use(ctx).enrol(
         this,
         [this] {
-            ++m_generation; // a load still on its way belongs to the previous account
-            m_reloadForNewAccount = m_loaded;
+            // A load still on its way belongs to the previous account: the new one reloads.
+            m_reloadForNewAccount = m_loaded || isLoading();
             m_loaded = false;
             m_symbols.clear();
             m_byCode.clear();
@@ -72,7 +72,7 @@ std::optional<TradeableSymbol> SymbolsStore::fromJson(const QJsonValue &element)
 QCoro::Task<QJsonValue> SymbolsStore::getTradeableSymbols(QJsonObject params)
 {
     set(QStringLiteral("isLoading"), true);
-    const quint64 generation = m_generation;
+    const AccountTag asked = AccountScope::use(m_ctx).account();
     QJsonValue answer;
     try {
         ApiCall call;
@@ -88,7 +88,7 @@ QCoro::Task<QJsonValue> SymbolsStore::getTradeableSymbols(QJsonObject params)
         throw RequestError(QStringLiteral("Failed to load symbols: ") + QString::fromUtf8(e.what()));
     }
 
-    if (generation != m_generation) {
+    if (!asked.isEmpty() && !AccountScope::use(m_ctx).isCurrent(asked)) {
         qCInfo(lcSymbols).noquote() << "Symbols answer for another account dropped";
         co_return answer;
     }

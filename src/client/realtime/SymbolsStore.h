@@ -51,7 +51,6 @@ private:
     AppContext &m_ctx;
     QList<TradeableSymbol> m_symbols;
     QHash<QString, qsizetype> m_byCode;
-    quint64 m_generation = 0;
     bool m_loaded = false;
     bool m_reloadForNewAccount = false;
 };

@@ -236,6 +236,9 @@ void TradingStream::onAccountChanged()
         m_tracker->unsubscribe();
     }
     clearHeld();
+    // Two brokers may both number an account 7: the tracker kept for that id starts empty.
+    if (m_tracker)
+        m_tracker->clearAllPnL();
     setTracker(PositionPnl::use(m_ctx, id));
     if (!previous.isEmpty())
         qCInfo(lcTrading).noquote() << "✅ All data cleared for user switch";
