@@ -698,11 +698,32 @@ TEST(CandleHistory, BeforeIsTheServersOldestTimeOrTheOldestBarAsIsoText)
     EXPECT_EQ(w.query(2, "before"), "2026-12-14T15:00:00.000Z");
     EXPECT_EQ(w.query(2, "limit"), "1000");
 
+    // The second page repeats bars already held: they are not put in front a second time, so
+    // the bars stay in time order.
     const QList<Bar> bars = md.getCandles("EURUSD", "1m");
-    ASSERT_EQ(bars.size(), 9);
+    ASSERT_EQ(bars.size(), 6);
     EXPECT_EQ(bars[0].time, kDec14At1603 - 3 * kMinute);
-    EXPECT_EQ(bars[3].time, kDec14At1603 - 3 * kMinute);
-    EXPECT_EQ(bars[6].time, kDec14At1603);
+    EXPECT_EQ(bars[3].time, kDec14At1603);
+    for (qsizetype i = 1; i < bars.size(); ++i)
+        EXPECT_LT(bars[i - 1].time, bars[i].time) << i;
+}
+
+TEST(BarJson, SnapshotBarsComeInTimeOrderOncePerTime)
+{
+    const auto at = [](qint64 minute, double close) { return Bar { minute * kMinute, close, close, close, close, 1, 1 }; };
+    QList<Bar> newestFirst { at(3, 1.3), at(2, 1.2), at(1, 1.1) };
+    EXPECT_EQ(sortAndDeduplicate(newestFirst), 0);
+    ASSERT_EQ(newestFirst.size(), 3);
+    EXPECT_EQ(newestFirst.first().close, 1.1);
+    EXPECT_EQ(newestFirst.last().close, 1.3); // the newest bar is the last one
+    QList<Bar> repeated { at(1, 1.1), at(2, 1.2), at(2, 1.25), at(3, 1.3), at(1, 1.15) };
+    EXPECT_EQ(sortAndDeduplicate(repeated), 2);
+    ASSERT_EQ(repeated.size(), 3);
+    EXPECT_EQ(repeated[0].close, 1.15); // the later of two bars for one time wins
+    EXPECT_EQ(repeated[1].close, 1.25);
+    QList<Bar> sound { at(1, 1.1), at(2, 1.2) };
+    EXPECT_EQ(sortAndDeduplicate(sound), 0);
+    EXPECT_EQ(sound.size(), 2);
 }
 
 TEST(CandleHistory, PagesOnTopOf19500KeepTheNewest20000)

@@ -483,3 +483,67 @@ TEST(DraggablePriceLine, HitsDragsAndReportsItsPrice)
     line.remove();
     EXPECT_TRUE(model.priceLines().empty());
 }
+
+TEST(ChartWidget, EveryPriceRangeRendersAndBadBarsNeverReachTheModel)
+{
+    // Ranges that once kept the grid loop going for ever: a flat stretch a few floating-point
+    // steps wide, an indicator line that never moves, and prices near the largest double.
+    const auto flat = [](double high, double low) {
+        std::vector<OhlcBar> bars;
+        for (int i = 0; i < 50; ++i)
+            bars.push_back({1765800000 + i * 60, high, high, low, low});
+        return bars;
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<OhlcBar> bars;
+    };
+    const Case cases[] = {
+        {"flat near 4000", flat(4003.70, 4003.6999999999985)},
+        {"one price", flat(1.0842, 1.0842)},
+        {"huge", flat(1.7e308, -1.7e308)},
+        {"tiny", flat(1e-300, 0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartWidget chart;
+        chart.resize(640, 400);
+        ChartModel &model = chart.model();
+        const SeriesId id = model.addSeries(SeriesKind::Candlestick, 0);
+        const SeriesId line = model.addSeries(SeriesKind::Line, 1);
+        ASSERT_TRUE(model.setBars(id, c.bars));
+        std::vector<ValuePoint> points;
+        for (const OhlcBar &b : c.bars)
+            points.push_back({b.time, b.close, QColor()});
+        model.setPoints(line, points);
+        model.timeScale().fitContent();
+        model.viewChanged();
+        QImage image(QSize(640, 400), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        chart.render(painter); // returning at all is the check: these ranges used to hang here
+        EXPECT_LT(model.priceScale(0).minimum(), model.priceScale(0).maximum());
+        EXPECT_TRUE(std::isfinite(model.priceScale(0).maximum() - model.priceScale(0).minimum()));
+    }
+
+    // A newest-first list, a time twice or a price that is not finite is refused; the bars on
+    // screen stay, so the last bar is never an old one.
+    ChartModel model;
+    const SeriesId id = model.addSeries(SeriesKind::Candlestick, 0);
+    const std::vector<OhlcBar> good = walk(10);
+    ASSERT_TRUE(model.setBars(id, good));
+    std::vector<OhlcBar> newestFirst(good.rbegin(), good.rend());
+    std::vector<OhlcBar> twice = good;
+    twice[5].time = twice[4].time;
+    std::vector<OhlcBar> notFinite = good;
+    notFinite[3].high = std::nan("");
+    for (const auto &bad : {newestFirst, twice, notFinite}) {
+        EXPECT_FALSE(model.setBars(id, bad));
+        EXPECT_EQ(model.series(id)->bars.back().time, good.back().time);
+        EXPECT_EQ(model.series(id)->bars.size(), good.size());
+    }
+    OhlcBar live = good.back();
+    live.close = std::numeric_limits<double>::infinity();
+    model.updateBar(id, live);
+    EXPECT_EQ(model.series(id)->bars.back().close, good.back().close);
+}

@@ -145,11 +145,32 @@ void ChartModel::syncBarCount(int prepended)
     m_time.setBarCount(count, prepended);
 }
 
-void ChartModel::setBars(SeriesId id, std::vector<OhlcBar> bars)
+bool ChartModel::isFinite(const OhlcBar &bar)
+{
+    return std::isfinite(bar.open) && std::isfinite(bar.high) && std::isfinite(bar.low) && std::isfinite(bar.close);
+}
+
+bool ChartModel::isSound(const std::vector<OhlcBar> &bars)
+{
+    for (size_t i = 0; i < bars.size(); ++i) {
+        if (!isFinite(bars[i]))
+            return false;
+        if (i > 0 && bars[i].time <= bars[i - 1].time)
+            return false;
+    }
+    return true;
+}
+
+bool ChartModel::setBars(SeriesId id, std::vector<OhlcBar> bars)
 {
     auto it = m_series.find(id);
     if (it == m_series.end())
-        return;
+        return false;
+    // An old bar taken for the last one would show an old price as the current one.
+    if (!isSound(bars)) {
+        qWarning("⚠️ Chart bars refused: out of time order, a time twice or a price not finite");
+        return false;
+    }
     // Older history put in front keeps the bars on screen where they were.
     const auto &old = it->second.bars;
     int prepended = 0;
@@ -167,12 +188,13 @@ void ChartModel::setBars(SeriesId id, std::vector<OhlcBar> bars)
     }
     Q_EMIT dataChanged(id);
     viewChanged();
+    return true;
 }
 
 void ChartModel::updateBar(SeriesId id, const OhlcBar &bar)
 {
     auto it = m_series.find(id);
-    if (it == m_series.end())
+    if (it == m_series.end() || !isFinite(bar))
         return;
     auto &bars = it->second.bars;
     if (!bars.empty() && bars.back().time == bar.time) {

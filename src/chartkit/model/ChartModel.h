@@ -54,9 +54,15 @@ public:
     /// The first candlestick series (or the first series) sets the time scale's bars.
     [[nodiscard]] SeriesId mainSeries() const;
 
-    void setBars(SeriesId id, std::vector<OhlcBar> bars);
-    /// Replaces the last bar when it has the same time, appends it when newer.
+    /// Replaces the series' bars; false (and the previous bars kept) when the list is out of
+    /// time order, holds a time twice or a price that is not finite.
+    bool setBars(SeriesId id, std::vector<OhlcBar> bars);
+    /// Replaces the last bar when it has the same time, appends it when newer; a bar with a
+    /// price that is not finite is refused.
     void updateBar(SeriesId id, const OhlcBar &bar);
+    /// Finite prices, times strictly increasing.
+    [[nodiscard]] static bool isSound(const std::vector<OhlcBar> &bars);
+    [[nodiscard]] static bool isFinite(const OhlcBar &bar);
     void setPoints(SeriesId id, std::vector<ValuePoint> points);
     void updatePoint(SeriesId id, const ValuePoint &point);
     [[nodiscard]] qint64 timeAt(int index) const;

@@ -23,11 +23,18 @@ void PriceScale::setRange(double minimum, double maximum)
         return;
     if (minimum > maximum)
         std::swap(minimum, maximum);
-    if (maximum - minimum < 1e-12) {
-        // One price (a flat market): show it in the middle of a band of its own size.
-        const double band = std::max(std::abs(maximum) * 0.01, 1e-9);
-        minimum -= band;
-        maximum += band;
+    // Prices past ±1e300 would overflow every difference taken of them.
+    constexpr double kLimit = 1e300;
+    minimum = std::clamp(minimum, -kLimit, kLimit);
+    maximum = std::clamp(maximum, -kLimit, kLimit);
+    // A range a few floating-point steps wide is one price (a flat market): show it in the
+    // middle of a band of its own size.
+    const double magnitude = std::max(std::abs(minimum), std::abs(maximum));
+    if (maximum - minimum < std::max(1e-12, magnitude * 1e-9)) {
+        const double middle = minimum / 2 + maximum / 2;
+        const double band = std::max(std::abs(middle) * 0.01, 1e-9);
+        minimum = middle - band;
+        maximum = middle + band;
     }
     m_min = minimum;
     m_max = maximum;

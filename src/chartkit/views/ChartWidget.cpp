@@ -196,7 +196,13 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
     const int decimals = std::max(precision, decimalsFor(step));
     const double lowest = ownScale ? scale.minimum() : scale.yToPrice({area.height()}).value;
     const double highest = ownScale ? scale.maximum() : scale.yToPrice({0}).value;
-    for (double price = std::ceil(lowest / step) * step; price <= highest; price += step) {
+    // Counted, not accumulated: a step lost in the prices' rounding must not loop for ever.
+    const double first = std::ceil(lowest / step) * step;
+    const int maxLines = int(std::clamp(span / 8, 1.0, 1000.0)) + 2;
+    for (int line = 0; line <= maxLines && std::isfinite(first); ++line) {
+        const double price = first + line * step;
+        if (!(price <= highest))
+            break;
         const double y = area.top() + std::round(scale.priceToY({price}).value * dpr) / dpr;
         if (y < area.top() + 6 || y > area.bottom() - 6)
             continue;

@@ -1,5 +1,7 @@
 #include "BarJson.h"
 
+#include <algorithm>
+
 #include <client/app/JsonNumber.h>
 
 #include <QDateTime>
@@ -88,6 +90,26 @@ QList<Bar> barsFromSnapshot(const QJsonArray &array, qint64 now, int *skipped)
     if (skipped)
         *skipped = unusable;
     return bars;
+}
+
+int sortAndDeduplicate(QList<Bar> &bars)
+{
+    const auto earlier = [](const Bar &a, const Bar &b) { return a.time < b.time; };
+    if (std::is_sorted(bars.begin(), bars.end(), earlier)
+        && std::adjacent_find(bars.begin(), bars.end(), [](const Bar &a, const Bar &b) { return a.time == b.time; }) == bars.end())
+        return 0;
+    std::stable_sort(bars.begin(), bars.end(), earlier);
+    QList<Bar> kept;
+    kept.reserve(bars.size());
+    for (const Bar &bar : std::as_const(bars)) {
+        if (!kept.isEmpty() && kept.last().time == bar.time)
+            kept.last() = bar; // the later of two bars for one time wins
+        else
+            kept.append(bar);
+    }
+    const int dropped = int(bars.size() - kept.size());
+    bars = std::move(kept);
+    return dropped;
 }
 
 std::optional<Bar> barFromPush(const QJsonObject &object)

@@ -24,6 +24,10 @@ namespace qb {
 [[nodiscard]] std::optional<Bar> barFromSnapshot(const QJsonObject &object, qint64 now);
 /// The snapshot bars of a list, in the server's order; unusable elements are counted in `skipped`.
 [[nodiscard]] QList<Bar> barsFromSnapshot(const QJsonArray &array, qint64 now, int *skipped = nullptr);
+/// Puts bars in time order and keeps one bar per time (the last one the server listed);
+/// returns how many were dropped. A newest-first list or a page that repeats a bar must not
+/// make an old bar the last one.
+int sortAndDeduplicate(QList<Bar> &bars);
 /// A pushed bar (`ts`, `o`, `h`, `l`, `c`, `v`, `ver`); nothing without a time and prices.
 [[nodiscard]] std::optional<Bar> barFromPush(const QJsonObject &object);
 

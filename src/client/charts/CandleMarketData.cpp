@@ -1,5 +1,7 @@
 #include "CandleMarketData.h"
 
+#include <algorithm>
+
 #include "BarJson.h"
 #include "CandleStore.h"
 
@@ -146,10 +148,17 @@ QCoro::Task<bool> CandleMarketData::loadMoreHistory(QString symbol, QString time
         auto it = m_entries.find(key);
         if (it == m_entries.end())
             co_return done(false);
-        // The server sends only bars older than `before`: nothing is de-duplicated.
+        // Only bars older than the oldest held go in front: a page that overlaps what is held
+        // must not put an old bar after a newer one.
+        QList<Bar> older = page.data;
+        if (!it->candles.isEmpty()) {
+            const qint64 oldestHeld = it->candles.first().time;
+            older.erase(std::remove_if(older.begin(), older.end(), [oldestHeld](const Bar &b) { return b.time >= oldestHeld; }),
+                        older.end());
+        }
         QList<Bar> merged;
-        merged.reserve(page.data.size() + it->candles.size());
-        merged.append(page.data);
+        merged.reserve(older.size() + it->candles.size());
+        merged.append(older);
         merged.append(it->candles);
         if (merged.size() > kHistoryCap)
             merged.remove(0, merged.size() - kHistoryCap);

@@ -1,5 +1,7 @@
 #include "CandleStore.h"
 
+#include <algorithm>
+
 #include "BarJson.h"
 
 #include <client/api/ApiRequest.h>
@@ -56,6 +58,9 @@ SnapshotPage CandleStore::readPage(const QJsonValue &payload, qint64 now)
     page.data = barsFromSnapshot(bars, now, &skipped);
     if (skipped > 0)
         qCWarning(lcCandleStore).noquote() << "⚠️ Snapshot bars without prices ignored:" << skipped;
+    const bool ordered = std::is_sorted(page.data.begin(), page.data.end(), [](const Bar &a, const Bar &b) { return a.time < b.time; });
+    if (const int dropped = sortAndDeduplicate(page.data); dropped > 0 || !ordered)
+        qCWarning(lcCandleStore).noquote() << "⚠️ Snapshot bars put in time order; repeated times dropped:" << dropped;
     return page;
 }
 
