@@ -1,7 +1,9 @@
 #include "SimProcess.h"
 #include "TestSupport.h"
 
+#include <client/accounts/ConnectModal.h>
 #include <client/app/AppEvents.h>
+#include <client/app/ModalWindows.h>
 #include <client/app/ThemeStore.h>
 #include <client/realtime/AccountTag.h>
 #include <client/realtime/QuoteStore.h>
@@ -22,6 +24,12 @@
 #include <client/trading/SymbolSelectWithPrices.h>
 #include <client/charts/MultiChartPanel.h>
 #include <client/charts/SingleChart.h>
+#include <client/charts/TradingLines.h>
+#include <client/records/AccountScope.h>
+#include <client/session/BrokerStore.h>
+#include <client/session/LoginForm.h>
+#include <client/trading/OrderStore.h>
+#include <client/workspace/SystemMenu.h>
 #include <client/workspace/LayoutStore.h>
 #include <shell/Shell.h>
 #include <shell/ShellWindow.h>
@@ -34,6 +42,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -426,4 +435,185 @@ TEST(TradingE2E, TheHistoryPagesSortsAndFiltersOnTheServer)
     ctx.store<ThemeStore>().setTheme("dark");
     QTest::qWait(100);
     ASSERT_TRUE(t.main->grab().save(test::artifactPath("history-panel-dark.png")));
+}
+
+TEST(TradingE2E, SwitchingAccountsFromTheMenuShowsAndTradesOnlyTheChosenAccount)
+{
+    LiveTerminal t;
+    t.start();
+    if (HasFatalFailure())
+        return;
+    AppContext &ctx = t.ctx();
+    auto &auth = ctx.store<AuthStore>();
+    const QString loginA = auth.loggedUser().login;
+    const QString idA = auth.loggedUser().id;
+    // B is a seeded demo account with no trades at all: anything B's panels show of A is a leak.
+    const QString loginB = QStringLiteral("5001003");
+    t.main->resize(1600, 900);
+    ctx.bus().publish(WidgetOpenFromMenu { "historical", true });
+    ctx.bus().publish(WidgetOpenFromMenu { "orders", true });
+    HistoryPanel *history = nullptr;
+    OrdersPanel *orders = nullptr;
+    SystemMenu *menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        history = t.main->findChild<HistoryPanel *>();
+        orders = t.main->findChild<OrdersPanel *>();
+        menu = t.main->findChild<SystemMenu *>();
+        return history && orders && menu && !history->isLoading() && history->pagination().totalItems > 0;
+    }, 15000));
+    auto *positions = t.main->findChild<PositionsPanel *>();
+    auto *trade = t.main->findChild<MultiChartPanel *>();
+    ASSERT_TRUE(positions && trade);
+    SingleChart &chart = *trade->chart(0);
+    PositionsModel &held = *positions->model();
+    OrdersModel &listed = *orders->model();
+    const int historyOfA = history->pagination().totalItems;
+
+    // A holds two positions from the ticket and closes one: History gains a row.
+    chart.selectSymbol(t.symbolId("EURUSD"));
+    OrderTicket *ticket = openTicket(trade);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->isPriceLive(); }, 15000)) << "no live EURUSD price";
+    // A trader clicks BUY once it is enabled again (it is off while an order is on its way).
+    const auto buy = [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->buyButton()->isEnabled(); }, 10000)) << "BUY stayed disabled";
+        QTest::mouseClick(ticket->buyButton(), Qt::LeftButton);
+    };
+    for (const double volume : { 0.14, 0.15 }) {
+        ticket->field(OrderTicket::Field::Volume)->setText(QString::number(volume, 'f', 2));
+        ASSERT_NO_FATAL_FAILURE(buy());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.position("EURUSD", volume).has_value(); }, 10000)) << volume;
+    }
+    const Position kept = *t.position("EURUSD", 0.14);
+    const QString closed = t.position("EURUSD", 0.15)->id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.rowOf(closed) >= 0; }, 5000));
+    positions->closePosition(closed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history->isLoading() && history->pagination().totalItems == historyOfA + 1; }, 10000))
+        << "the closed trade never reached History";
+
+    // A buy limit far below the market stays pending.
+    const double ask = ctx.store<QuoteStore>().getPrice("EURUSD")->ask;
+    ticket->setOrderType(OrderType::Limit);
+    ticket->field(OrderTicket::Field::Volume)->setText("0.10");
+    ticket->field(OrderTicket::Field::LimitPrice)->setText(QString::number(ask - 0.0200, 'f', 5));
+    ASSERT_NO_FATAL_FAILURE(buy());
+    QString orderOfA;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (listed.rowCount() == 1)
+            orderOfA = listed.order(0).id;
+        return !orderOfA.isEmpty();
+    }, 10000)) << "A's pending order never reached the orders panel";
+
+    // The kept position on the chart, History on another page and order.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.rowOf(kept.id) >= 0; }, 5000));
+    positions->showOnChart(kept.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart.tradingLines().tradingLines().size() == 3; }, 15000)) << "no position lines";
+    ASSERT_EQ(chart.tradingLines().currentPositionId(), std::optional<QString>(kept.id));
+    HistoryQuery byTicket = history->query();
+    byTicket.sortBy = "ticket";
+    byTicket.pageSize = 25;
+    history->setQuery(byTicket);
+    history->setPage(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history->isLoading() && history->pagination().page == 2; }, 10000));
+
+    // B is added through "Conectar nueva cuenta", as a trader adds an account; A stays live.
+    menu->openConnectWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->modals().getOpenWindows().size() == 1; }, 5000));
+    const QString label = menu->modals().getOpenWindows().first();
+    ShellWindow *connectWindow = t.shell->window(label);
+    ASSERT_NE(connectWindow, nullptr);
+    LoginForm *form = connectWindow->findChild<ConnectModal *>()->loginForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->loginField()->isVisible(); }, 5000));
+    QTest::keyClicks(form->loginField(), loginB);
+    QTest::keyClicks(form->passwordField(), "Demo#2028");
+    form->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.shell->window(label) == nullptr; }, 15000)) << "the connection window stayed open";
+    ASSERT_EQ(auth.loggedUser().login, loginA);
+
+    // An account is chosen by clicking its row in the accounts branch (the tree is rebuilt on
+    // every change, so the row is looked up each time).
+    const auto accountRow = [&](const QString &login) -> QTreeWidgetItem * {
+        for (QTreeWidgetItemIterator it(menu->tree()); *it; ++it)
+            if ((*it)->text(0).startsWith(login + QStringLiteral(": ")))
+                return *it;
+        return nullptr;
+    };
+    const auto choose = [&](const QString &login) {
+        QTreeWidgetItem *row = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (row = accountRow(login)) != nullptr; }, 5000)) << "no row for " << login.toStdString();
+        QTreeWidget *tree = menu->tree();
+        ASSERT_TRUE(tree->isVisible());
+        tree->scrollToItem(row);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center());
+    };
+    const auto isCurrent = [&](const QString &login) {
+        return auth.loggedUser().login == login && AccountScope::use(ctx).account().login == login;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(choose(loginB));
+    // Every panel settles on B's data alone within 2 s: its loads have answered.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return isCurrent(loginB) && !history->isLoading() && !ctx.store<OrderStore>().isLoadingPending()
+            && ctx.store<OrderStore>().pendingAccount().login == loginB && TradingStream::use(ctx).isSnapshotLoaded();
+    }, 2000)) << "still on " << auth.loggedUser().login.toStdString();
+    const QString idB = auth.loggedUser().id;
+    ASSERT_NE(idA, idB);
+    EXPECT_EQ(history->model()->rowCount(), 0);
+    EXPECT_EQ(history->pagination().totalItems, 0);
+    EXPECT_EQ(history->totalText().trimmed(), "0 trades");
+    EXPECT_TRUE(history->query() == HistoryQuery {}) << "A's query followed to B: page " << history->query().page << ", "
+                                                      << history->query().pageSize << " a page, by " << history->query().sortBy.toStdString();
+    EXPECT_TRUE(history->chipTexts().isEmpty());
+    EXPECT_EQ(listed.rowOf(orderOfA), -1);
+    EXPECT_EQ(listed.rowCount(), 0);
+    EXPECT_TRUE(chart.tradingLines().tradingLines().isEmpty()) << "A's position lines stayed on the chart";
+    EXPECT_FALSE(chart.tradingLines().currentPositionId().has_value());
+    EXPECT_EQ(held.rowOf(kept.id), -1);
+    EXPECT_EQ(held.rowCount(), 0);
+    EXPECT_FALSE(t.position("EURUSD", 0.14).has_value());
+    EXPECT_EQ(positions->footerValue("Open Positions:"), "0");
+    // B's figures come from the server once a second: the footer shows B's balance, not A's.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return positions->footerValue("Balance:") == "5,000.00"; }, 5000))
+        << positions->footerValue("Balance:").toStdString();
+
+    // On B the ticket places a pending order, and the orders panel cancels it: both on B.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->isPriceLive(); }, 15000)) << "no live EURUSD price on B";
+    ticket->setOrderType(OrderType::Limit);
+    ticket->field(OrderTicket::Field::Volume)->setText("0.20");
+    ticket->field(OrderTicket::Field::LimitPrice)->setText(QString::number(ask - 0.0300, 'f', 5));
+    ASSERT_NO_FATAL_FAILURE(buy());
+    QString orderOfB;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (listed.rowCount() == 1)
+            orderOfB = listed.order(0).id;
+        return !orderOfB.isEmpty();
+    }, 10000)) << "B's pending order never reached the orders panel";
+    EXPECT_NE(orderOfB, orderOfA);
+    EXPECT_EQ(listed.order(0).accountId, idB);
+    orders->cancelOrder(orderOfB);
+    ASSERT_NE(orders->cancelDialog(), nullptr);
+    orders->cancelDialog()->confirmButton()->click();
+    // The list is reloaded from the server after the cancel: B's order is gone there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.rowCount() == 0 && orders->cancelDialog() == nullptr; }, 10000))
+        << "B's order was not cancelled";
+    // Nothing of A came back while B traded.
+    EXPECT_EQ(held.rowCount(), 0);
+    EXPECT_TRUE(chart.tradingLines().tradingLines().isEmpty());
+    EXPECT_EQ(history->pagination().totalItems, 0);
+
+    // Back to A: the server still holds A's order alone, and History is A's again from page 1.
+    ASSERT_NO_FATAL_FAILURE(choose(loginA));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return isCurrent(loginA) && !history->isLoading() && history->pagination().totalItems == historyOfA + 1
+            && listed.rowOf(orderOfA) >= 0 && held.rowOf(kept.id) >= 0;
+    }, 2000)) << "A's data did not come back: " << history->pagination().totalItems << " trades, " << listed.rowCount() << " orders, "
+              << held.rowCount() << " positions";
+    EXPECT_EQ(listed.rowCount(), 1);
+    EXPECT_EQ(listed.rowOf(orderOfB), -1);
+    EXPECT_EQ(listed.order(listed.rowOf(orderOfA)).accountId, idA);
+    EXPECT_EQ(history->pagination().page, 1);
+    EXPECT_EQ(history->model()->rowCount(), 50);
+    EXPECT_EQ(history->totalText().trimmed(), QStringLiteral("%1 trades").arg(historyOfA + 1));
+    EXPECT_EQ(held.rowOf(closed), -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->isPriceLive(); }, 15000)) << "A never got a live price again";
+    ASSERT_TRUE(t.main->grab().save(test::artifactPath("account-switch-back-to-a.png")));
 }
