@@ -671,3 +671,36 @@ TEST(SingleChart, TheOneClickBarTradesTheSymbolShown)
     ASSERT_EQ(w.orderBodies.size(), 1);
     EXPECT_EQ(w.orderBodies[0].value("symbol_id").toInt(), 2);
 }
+
+TEST(SingleChart, AClosedBarShowsTheServersFinalPricesOnAFullChart)
+{
+    for (const int bars : {300, 1000}) {
+        SCOPED_TRACE(bars);
+        ChartWindow w(bars);
+        w.loadSymbols();
+        SingleChart view(w.ctx(), 0, 1, "1m");
+        view.resize(1280, 720);
+        view.show();
+        w.settle();
+        ASSERT_TRUE(view.hasData());
+        const auto &model = view.chart()->model();
+        const qint64 next = w.newest + kMinute;
+        const auto bar = [&](double high, double close) {
+            return QJsonObject{{"ts", double(next)}, {"o", 1.0805}, {"h", high}, {"l", 1.0801}, {"c", close}, {"v", 5}};
+        };
+        // The bar in progress, then the server's final values for it, then the next bar opens.
+        w.push("ohlc:EURUSD:1m", bar(1.0812, 1.0811));
+        w.window.scheduler->advance(150);
+        w.push("ohlc-final:EURUSD:1m", bar(1.0900, 1.0890));
+        w.window.scheduler->advance(150);
+        QJsonObject following = bar(1.0891, 1.0890);
+        following.insert("ts", double(next + kMinute));
+        w.push("ohlc:EURUSD:1m", following);
+        w.window.scheduler->advance(150);
+        const auto &held = model.series(model.mainSeries())->bars;
+        const auto it = std::find_if(held.begin(), held.end(), [&](const qb::chart::OhlcBar &b) { return b.time * 1000 == next || b.time == next; });
+        ASSERT_NE(it, held.end());
+        EXPECT_DOUBLE_EQ(it->high, 1.0900);
+        EXPECT_DOUBLE_EQ(it->close, 1.0890);
+    }
+}

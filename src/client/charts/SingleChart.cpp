@@ -391,7 +391,14 @@ void SingleChart::feed()
     // The list as the chart sees it: the closed bars, then the bar in progress.
     const qsizetype size = entry->candles.size() + (entry->currentCandle ? 1 : 0);
     chart::ChartModel &model = m_chart->model();
-    if (size > 0 && (!m_hasData || m_fedCount == 0 || size > m_fedCount)) {
+    // The closed bars changed when the list grew, when a bar fell off the front (a full list
+    // takes one in, one out) or when the newest closed bar got the server's final prices.
+    const std::optional<Bar> lastClosed = entry->candles.isEmpty() ? std::nullopt : std::optional<Bar>(entry->candles.last());
+    const qint64 firstTime = entry->candles.isEmpty() ? 0 : entry->candles.first().time;
+    const bool closedChanged = size != m_fedCount || firstTime != m_fedFirstTime || lastClosed != m_fedLastClosed;
+    if (size > 0 && (!m_hasData || m_fedCount == 0 || closedChanged)) {
+        m_fedFirstTime = firstTime;
+        m_fedLastClosed = lastClosed;
         std::vector<chart::OhlcBar> converted;
         converted.reserve(size_t(size));
         for (const Bar &b : entry->candles)
