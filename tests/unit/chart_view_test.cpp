@@ -114,6 +114,8 @@ struct ChartWindow
         }
         if (path != "/app/md/candles/snapshot")
             return test::FakeTransport::json(404, {});
+        if (failSnapshots)
+            return test::FakeTransport::json(503, {{"message", "candles unavailable"}});
         const QUrlQuery query(r.url);
         snapshots << query;
         // Bars older than `before` (or the newest), at most `limit`, oldest first.
@@ -149,6 +151,7 @@ struct ChartWindow
     QJsonArray positions; // what the account's positions list answers
     QStringList sltpPaths;
     bool sltpFails = false;
+    bool failSnapshots = false;
 };
 
 } // namespace
@@ -283,7 +286,10 @@ TEST(SingleChart, IndicatorListTurnsIndicatorsOnAndReappliesThemAfterASymbolChan
     EXPECT_EQ(view.indicators().seriesOf("volume"), volumeBefore);
     w.window.scheduler->advance(500);
     EXPECT_NE(view.indicators().seriesOf("volume"), volumeBefore);
-    EXPECT_EQ(model.series(view.indicators().seriesOf("volume").at(0))->points.size(), 2000u);
+    // The new symbol opens as a first view does (fitted, older history paged in): the volume
+    // covers every bar the chart holds.
+    EXPECT_EQ(model.series(view.indicators().seriesOf("volume").at(0))->points.size(),
+              model.series(model.mainSeries())->bars.size());
 
     // "Limpiar todo" turns every switch off; Escape closes the list.
     QTest::mouseClick(list->clearButton(), Qt::LeftButton);
@@ -703,4 +709,39 @@ TEST(SingleChart, AClosedBarShowsTheServersFinalPricesOnAFullChart)
         EXPECT_DOUBLE_EQ(it->high, 1.0900);
         EXPECT_DOUBLE_EQ(it->close, 1.0890);
     }
+}
+
+TEST(SingleChart, AnotherSymbolStartsEmptyAndOpensOnItsNewestBars)
+{
+    ChartWindow w;
+    w.loadSymbols();
+    SingleChart view(w.ctx(), 0, 1, "1m");
+    view.resize(1280, 720);
+    view.show();
+    w.settle();
+    ASSERT_TRUE(view.hasData());
+    auto &model = view.chart()->model();
+    // Scrolled far back into EURUSD's history.
+    model.timeScale().setBarSpacing(8);
+    model.timeScale().setRightOffset(-600);
+    model.viewChanged();
+
+    // USDJPY's snapshot fails: no EURUSD bar stays under the new name, and the chart waits.
+    w.failSnapshots = true;
+    view.selectSymbol(2);
+    w.settle();
+    EXPECT_EQ(view.symbolCode(), "USDJPY");
+    EXPECT_FALSE(view.hasData());
+    EXPECT_TRUE(model.series(model.mainSeries())->bars.empty());
+    EXPECT_TRUE(view.waitingOverlay()->isVisible());
+
+    // Its snapshot on the next try: the newest bars are in view.
+    w.failSnapshots = false;
+    view.selectTimeframe("5m");
+    w.settle();
+    ASSERT_TRUE(view.hasData());
+    EXPECT_FALSE(view.waitingOverlay()->isVisible());
+    int first = 0, last = 0;
+    ASSERT_TRUE(model.timeScale().visibleBars(&first, &last));
+    EXPECT_EQ(last, int(model.series(model.mainSeries())->bars.size()) - 1);
 }

@@ -323,6 +323,7 @@ void SingleChart::resolveSymbol()
     m_code = code;
     followSymbolInOneClick();
     if (m_code.isEmpty()) {
+        clearSeries();
         refreshOverlays();
         return;
     }
@@ -336,8 +337,8 @@ void SingleChart::setUpSymbol(const QString &oldCode)
     if (!oldCode.isEmpty() && m_candlesSubscribed)
         m_candles->unsubscribeCandles(oldCode, m_timeframe);
     m_candlesSubscribed = false;
-    m_fedCount = 0; // the previous bars stay on screen until the new ones arrive
-    m_current.reset();
+    // Another symbol or timeframe: the previous bars never stay on screen under the new name.
+    clearSeries();
     m_candles->clearCandles(m_code, m_timeframe);
     removeAskBid();
     applyPriceFormat();
@@ -479,6 +480,25 @@ void SingleChart::onVisibleRangeChanged()
 bool SingleChart::showsScrollButton() const
 {
     return !m_scrollButton->isHidden();
+}
+
+void SingleChart::clearSeries()
+{
+    m_hasData = false;
+    m_fedCount = 0;
+    m_fedFirstTime = 0;
+    m_fedLastClosed.reset();
+    m_current.reset();
+    chart::ChartModel &model = m_chart->model();
+    if (m_priceLine) {
+        model.removePriceLine(m_priceLine);
+        m_priceLine = 0;
+    }
+    model.setBars(m_series, {});
+    m_chartIndicators->setBars({}, nullptr);
+    // The new series opens on its newest bars, wherever the previous one was scrolled to.
+    model.timeScale().scrollToNewest();
+    model.viewChanged();
 }
 
 void SingleChart::refreshOverlays()

@@ -52,6 +52,8 @@ public:
     [[nodiscard]] SymbolRef symbolRef() const;
     [[nodiscard]] const QString &timeframe() const { return m_timeframe; }
     [[nodiscard]] bool hasData() const { return m_hasData; }
+    /// "Waiting for candle data...", over the chart until its series has bars.
+    [[nodiscard]] QLabel *waitingOverlay() const { return m_waiting; }
     [[nodiscard]] bool isSelected() const { return m_selected; }
     [[nodiscard]] bool showsScrollButton() const;
     [[nodiscard]] QString countdown() const { return m_countdown; }
@@ -94,6 +96,8 @@ private:
     void refreshCountdown();
     void onVisibleRangeChanged();
     void refreshOverlays();
+    /// Empties the chart (bars, indicators, price line) and waits for the next series.
+    void clearSeries();
     void applyTheme();
     void applyPriceFormat();
     enum class ChartEvent { Selected, SymbolChanged, TimeframeChanged };
