@@ -565,9 +565,10 @@ TEST(TradingLines, PositionLinesDragToTheServerAndFollowEvents)
     EXPECT_EQ(stop->options().lineStyle, qb::chart::LineStyle::Solid);
     EXPECT_EQ(events, QStringList{"updated 361 sl set " + TradingLines::decimalText(stop->price()) + ", tp unchanged"});
 
-    // A failed drop keeps the line where it was dropped, with the server's reason shown.
+    // A refused drop puts the line back where it was, with its label; the reason is shown.
     w.sltpFails = true;
     DraggablePriceLine *take = view.tradingLines().tradingLines()[2].line;
+    const double takeBefore = take->price();
     const double ty = model.priceToY(model.mainSeries(), {take->price()})->value;
     QTest::mousePress(view.chart(), Qt::LeftButton, {}, QPoint(300, int(std::round(ty))));
     QMouseEvent up(QEvent::MouseMove, QPointF(300, ty - 20), view.chart()->mapToGlobal(QPointF(300, ty - 20)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -577,8 +578,37 @@ TEST(TradingLines, PositionLinesDragToTheServerAndFollowEvents)
     ASSERT_EQ(w.sltpBodies.size(), 2);
     EXPECT_EQ(w.sltpBodies[1].keys(), QStringList{"take_profit"});
     EXPECT_EQ(take->options().title, "✅ Set TP (drag to set)");
-    EXPECT_NEAR(take->price(), model.yToPrice(model.mainSeries(), {ty - 20})->value, 1e-12);
+    EXPECT_DOUBLE_EQ(take->price(), takeBefore);
     EXPECT_EQ(events.size(), 1);
+
+    // A drag that leaves the chart stops at the pane's edge: the level sent is one the user saw,
+    // written as the label writes it, at the symbol's digits.
+    w.sltpFails = false;
+    const auto drag = [&](DraggablePriceLine *line, double toY, bool escape) {
+        const double fromY = model.priceToY(model.mainSeries(), {line->price()})->value;
+        QTest::mousePress(view.chart(), Qt::LeftButton, {}, QPoint(300, int(std::round(fromY))));
+        QMouseEvent moved(QEvent::MouseMove, QPointF(300, toY), view.chart()->mapToGlobal(QPointF(300, toY)), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.chart(), &moved);
+        if (escape)
+            QTest::keyClick(view.chart(), Qt::Key_Escape);
+        QTest::mouseRelease(view.chart(), Qt::LeftButton, {}, QPoint(300, int(toY)));
+        w.settle();
+    };
+    drag(stop, 5000, false);
+    ASSERT_EQ(w.sltpBodies.size(), 3);
+    const QString sent = w.sltpBodies[2].value("stop_loss").toString();
+    const double lowest = model.yToPrice(model.mainSeries(), {view.chart()->paneRect(0).height()})->value;
+    EXPECT_NEAR(sent.toDouble(), lowest, 0.51e-5) << sent.toStdString();
+    EXPECT_LE(sent.section('.', 1).size(), 5) << sent.toStdString();
+    EXPECT_EQ(stop->options().title, "SL " + QString::number(sent.toDouble(), 'f', 5));
+
+    // Escape during a drag puts the line back and sends nothing.
+    const double stopBefore = stop->price();
+    drag(stop, model.priceToY(model.mainSeries(), {stopBefore})->value + 40, true);
+    EXPECT_EQ(w.sltpBodies.size(), 3);
+    EXPECT_DOUBLE_EQ(stop->price(), stopBefore);
+    EXPECT_FALSE(stop->isDragging());
 
     // Events: another position's update changes nothing; this one's moves the line; closing clears.
     w.ctx().bus().publish(PositionSlTpUpdated{"999", LevelChange::set(entry * 0.5), LevelChange::unchanged()});

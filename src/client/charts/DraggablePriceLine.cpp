@@ -2,8 +2,10 @@
 
 #include <chartkit/views/ChartWidget.h>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qb {
@@ -83,6 +85,18 @@ void DraggablePriceLine::setHighlighted(bool on)
     draw();
 }
 
+void DraggablePriceLine::cancelDrag()
+{
+    m_dragging = false;
+    m_options.price = m_dragStart;
+    setHighlighted(false);
+    draw();
+    if (m_chart)
+        m_chart->unsetCursor();
+    if (m_options.onDragCancel)
+        m_options.onDragCancel(m_options.price);
+}
+
 void DraggablePriceLine::endDrag()
 {
     m_dragging = false;
@@ -101,6 +115,7 @@ bool DraggablePriceLine::eventFilter(QObject *watched, QEvent *event)
         if (mouse->button() != Qt::LeftButton || !hits(mouse->position()))
             return false;
         m_dragging = true;
+        m_dragStart = m_options.price;
         m_chart->setCursor(Qt::SizeVerCursor);
         if (m_options.onDragStart)
             m_options.onDragStart(m_options.price);
@@ -110,9 +125,17 @@ bool DraggablePriceLine::eventFilter(QObject *watched, QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (m_dragging) {
             const auto *series = m_chart->model().series(m_series);
-            const double top = series ? m_chart->paneRect(series->pane).top() : 0;
-            if (const auto price = m_chart->model().yToPrice(m_series, {mouse->position().y() - top}))
-                m_options.price = price->value;
+            const QRectF pane = series ? m_chart->paneRect(series->pane) : QRectF(m_chart->rect());
+            // Off the pane the line stays at its edge: a level the user can see on the axis.
+            const double y = std::clamp(mouse->position().y(), pane.top(), pane.bottom());
+            if (const auto price = m_chart->model().yToPrice(m_series, {y - pane.top()}); price && std::isfinite(price->value)) {
+                double value = price->value;
+                if (m_options.digits >= 0) {
+                    const double unit = std::pow(10.0, m_options.digits);
+                    value = std::round(value * unit) / unit;
+                }
+                m_options.price = value;
+            }
             draw();
             if (m_options.onDragMove)
                 m_options.onDragMove(m_options.price);
@@ -141,6 +164,12 @@ bool DraggablePriceLine::eventFilter(QObject *watched, QEvent *event)
             endDrag();
         else
             setHighlighted(false);
+        return false;
+    case QEvent::KeyPress:
+        if (m_dragging && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            cancelDrag();
+            return true;
+        }
         return false;
     default:
         return false;

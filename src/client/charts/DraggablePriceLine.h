@@ -25,14 +25,19 @@ struct DraggableLineOptions
     QString title;
     bool axisLabelVisible = true;
     bool draggable = true;
+    /// Decimals a dragged price is rounded to (the symbol's digits); negative: not rounded.
+    int digits = -1;
     std::function<void(double price)> onDragStart;
     std::function<void(double price)> onDragMove;
     std::function<void(double price)> onDragEnd;
+    /// Escape during a drag: the line is back at `price`, nothing is dropped.
+    std::function<void(double price)> onDragCancel;
 };
 
 /// A price line of a series that the user can drag up and down: the pointer hits it within
 /// 5 px of its level, left of the chart's rightmost 80 px (the price axis). Hovered it turns
-/// black; dragged it follows the pointer and reports its price.
+/// black; dragged it follows the pointer, never past the edges of its pane, and reports its
+/// price rounded to the symbol's digits. Escape puts it back where the drag started.
 class DraggablePriceLine final : public QObject
 {
     Q_OBJECT
@@ -63,12 +68,14 @@ private:
     void draw();
     void setHighlighted(bool on);
     void endDrag();
+    void cancelDrag();
 
     QPointer<chart::ChartWidget> m_chart;
     chart::SeriesId m_series;
     DraggableLineOptions m_options;
     chart::PriceLineId m_line = 0;
     bool m_dragging = false;
+    double m_dragStart = 0;
     bool m_highlighted = false;
 };
 

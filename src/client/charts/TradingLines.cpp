@@ -115,6 +115,8 @@ void TradingLines::showPositionLines(const Position &position, const AccountTag 
 void TradingLines::addLevelLine(const QString &type, const std::optional<double> &level)
 {
     DraggableLineOptions o;
+    // The level sent is the one the label shows: the symbol's digits.
+    o.digits = m_position->symbol.priceDigits();
     o.onDragEnd = [this, type](double price) { drop(type, price); };
     m_lines.append({type, new DraggablePriceLine(m_chart, m_series, o), 0, m_position->id, m_account, true});
     styleLevelLine(m_lines.last(), level);
@@ -157,6 +159,7 @@ void TradingLines::drop(const QString &type, double price)
     const bool stop = type == QLatin1String("stop-loss");
     const QString positionId = *m_current;
     const int digits = m_position->symbol.priceDigits();
+    const QPointer<TradingLines> self(this);
     spawn(
         [](AppContext &ctx, AccountTag owner, QString position, bool isStop, double level, int decimals) -> QCoro::Task<> {
             const std::optional<QString> text = TradingLines::decimalText(level);
@@ -174,8 +177,13 @@ void TradingLines::drop(const QString &type, double price)
             ctx.bus().publish(PositionSlTpUpdated{position, isStop ? changed : LevelChange::unchanged(),
                                                   isStop ? LevelChange::unchanged() : changed});
         }(m_ctx, account, positionId, stop, price, digits),
-        [ctx = &m_ctx](const std::exception &e) {
+        [ctx = &m_ctx, self, positionId, type](const std::exception &e) {
             qCWarning(lcChart).noquote() << "Error updating SL/TP:" << e.what();
+            // Refused: the line goes back to the level the position still has.
+            if (self && self->m_position && self->m_current && samePosition(*self->m_current, positionId))
+                if (Record *shown = self->record(type))
+                    self->styleLevelLine(*shown, type == QLatin1String("stop-loss") ? self->m_position->stopLoss
+                                                                                    : self->m_position->takeProfit);
             const auto *request = dynamic_cast<const RequestError *>(&e);
             QString message = request ? request->message() : QString::fromUtf8(e.what());
             if (message.isEmpty())
