@@ -774,4 +774,12 @@ TEST(SingleChart, AnotherSymbolStartsEmptyAndOpensOnItsNewestBars)
     int first = 0, last = 0;
     ASSERT_TRUE(model.timeScale().visibleBars(&first, &last));
     EXPECT_EQ(last, int(model.series(model.mainSeries())->bars.size()) - 1);
+
+    // A screen reader meets a chart named after what it shows, with the last bar's figures.
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(view.chart());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Chart);
+    EXPECT_EQ(a->text(QAccessible::Name), "Chart USDJPY 5m");
+    w.window.scheduler->advance(SingleChart::kDescriptionIntervalMs);
+    EXPECT_TRUE(a->text(QAccessible::Description).startsWith("Last bar: open ")) << a->text(QAccessible::Description).toStdString();
 }

@@ -3,6 +3,7 @@
 #include "AttributionBadge.h"
 #include "CandleRenderer.h"
 
+#include <QAccessibleWidget>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -30,11 +31,24 @@ int decimalsFor(double step)
     return std::clamp(int(std::ceil(-std::log10(step))), 0, 8);
 }
 
+/// What a screen reader is told the chart is: a chart, not a plain client area.
+QAccessibleInterface *chartAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("qb::chart::ChartWidget") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Chart);
+    return nullptr;
+}
+
 } // namespace
 
 ChartWidget::ChartWidget(QWidget *parent)
     : QWidget(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(chartAccessible);
+        return true;
+    }();
+    (void)installed;
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -124,6 +124,7 @@ SingleChart::~SingleChart()
 {
     m_ctx.scheduler().cancel(m_countdownTimer);
     m_ctx.scheduler().cancel(m_reapplyTimer);
+    m_ctx.scheduler().cancel(m_describeTimer);
     m_tradingLines->clearPositionLines();
     if (m_candlesSubscribed && !m_code.isEmpty())
         m_candles->unsubscribeCandles(m_code, m_timeframe);
@@ -607,8 +608,23 @@ void SingleChart::refreshAskBid()
 void SingleChart::updateAccessibleText()
 {
     const QString name = QStringLiteral("Chart %1 %2").arg(m_code, m_timeframe);
-    m_chart->setAccessibleName(name);
-    setAccessibleName(name);
+    if (m_chart->accessibleName() != name) {
+        m_chart->setAccessibleName(name);
+        setAccessibleName(name);
+    }
+    // The last bar's figures change with every tick: a screen reader hears them at most once a second.
+    const qint64 now = m_ctx.scheduler().now();
+    if (now - m_describedAt < kDescriptionIntervalMs && m_chart->model().series(m_series)
+        && !m_chart->model().series(m_series)->bars.empty()) {
+        if (m_describeTimer == 0)
+            m_describeTimer = m_ctx.scheduler().singleShot(kDescriptionIntervalMs - (now - m_describedAt), this, [this] {
+                m_describeTimer = 0;
+                updateAccessibleText();
+            });
+        return;
+    }
+    m_describedAt = now;
+    const int digits = symbolRef().priceDigits();
     const auto *series = m_chart->model().series(m_series);
     if (!series || series->bars.empty()) {
         m_chart->setAccessibleDescription(tr("Waiting for candle data"));
@@ -616,10 +632,10 @@ void SingleChart::updateAccessibleText()
     }
     const chart::OhlcBar &b = series->bars.back();
     m_chart->setAccessibleDescription(tr("Last bar: open %1, high %2, low %3, close %4")
-                                          .arg(b.open, 0, 'f', series->options.precision)
-                                          .arg(b.high, 0, 'f', series->options.precision)
-                                          .arg(b.low, 0, 'f', series->options.precision)
-                                          .arg(b.close, 0, 'f', series->options.precision));
+                                          .arg(b.open, 0, 'f', digits)
+                                          .arg(b.high, 0, 'f', digits)
+                                          .arg(b.low, 0, 'f', digits)
+                                          .arg(b.close, 0, 'f', digits));
 }
 
 } // namespace qb

@@ -40,6 +40,7 @@ public:
     static constexpr int kScrollButtonBars = 100;
     /// Narrower than this, the toolbar buttons show their emoji only and "Nueva orden" goes.
     static constexpr int kWideWidth = 720;
+    static constexpr int kDescriptionIntervalMs = 1000;
 
     SingleChart(AppContext &ctx, int chartId, int symbolId = 1, QString timeframe = QStringLiteral("1m"),
                 int totalCharts = 1, QWidget *parent = nullptr);
@@ -138,6 +139,8 @@ private:
     QLabel *m_indicatorBadge = nullptr;
     Scheduler::TimerId m_reapplyTimer = 0;
     Scheduler::TimerId m_countdownTimer = 0;
+    Scheduler::TimerId m_describeTimer = 0;
+    qint64 m_describedAt = -1'000'000; // when the accessible description last changed
 
     CandleMarketData *m_candles;
     chart::ChartWidget *m_chart;
