@@ -50,6 +50,9 @@ QApplication &app()
     static char name[] = "chart_render_fuzz";
     static char *argv[] = {name, nullptr};
     static QApplication instance(argc, argv);
+    // Refused bars are logged on every input: the fuzzer's output is for its findings.
+    static const auto quiet = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    (void)quiet;
     return instance;
 }
 
