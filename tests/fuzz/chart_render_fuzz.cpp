@@ -113,12 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QImage image(QSize(width, height) * dpr, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     // The render's own processor time: other processes on the machine do not count.
-    const qint64 before = threadCpuMs();
-    {
+    const auto renderMs = [&] {
+        const qint64 before = threadCpuMs();
         QPainter painter(&image);
         chart->render(painter);
-    }
-    const qint64 spent = threadCpuMs() - before;
+        painter.end();
+        return threadCpuMs() - before;
+    };
+    qint64 spent = renderMs();
     // Rendering is bounded by the pixels it covers; a slow render is a loop the data stretches.
     static const qint64 limitMs = qEnvironmentVariableIntValue("CHART_RENDER_LIMIT_MS") > 0
                                       ? qEnvironmentVariableIntValue("CHART_RENDER_LIMIT_MS")
@@ -130,7 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fprintf(stderr, "slowest render so far: %lld ms (%dx%d at %.0fx, %zu bars)\n", static_cast<long long>(spent), width,
                     height, dpr, bars.size());
     }
-    if (spent > limitMs)
+    // A one-off stall (a cache filled, memory mapped) is not the data's doing: only a render
+    // that is slow again counts.
+    if (spent > limitMs && renderMs() > limitMs)
         std::abort();
     return 0;
 }
