@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -546,4 +547,31 @@ TEST(ChartWidget, EveryPriceRangeRendersAndBadBarsNeverReachTheModel)
     live.close = std::numeric_limits<double>::infinity();
     model.updateBar(id, live);
     EXPECT_EQ(model.series(id)->bars.back().close, good.back().close);
+}
+
+TEST(ChartWidget, TheTimeAxisShowsTheDateWhereTheDayChanges)
+{
+    ChartWidget chart;
+    chart.resize(800, 400);
+    ChartModel &model = chart.model();
+    const SeriesId id = model.addSeries(SeriesKind::Candlestick, 0);
+    // Hourly bars across midnight of 15 Dec 2025 (UTC).
+    std::vector<OhlcBar> hourly = walk(48);
+    const qint64 start = QDateTime(QDate(2025, 12, 14), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    for (size_t i = 0; i < hourly.size(); ++i)
+        hourly[i].time = start + qint64(i) * 3600;
+    ASSERT_TRUE(model.setBars(id, hourly));
+    model.timeScale().setWidth(800 - ChartWidget::kPriceAxisWidth);
+    model.timeScale().fitContent();
+    model.viewChanged();
+    QStringList dates;
+    int times = 0;
+    for (const ChartWidget::TimeLabel &label : chart.timeAxisLabels()) {
+        if (label.isDate)
+            dates << label.text;
+        else
+            times += label.text.contains(':');
+    }
+    EXPECT_EQ(dates, QStringList{"15 Dec"});
+    EXPECT_GT(times, 2);
 }

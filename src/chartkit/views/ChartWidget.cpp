@@ -5,6 +5,7 @@
 
 #include <QAccessibleWidget>
 #include <QDateTime>
+#include <QLocale>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -305,26 +306,45 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
 
 void ChartWidget::paintTimeAxis(QPainter &painter)
 {
-    const TimeScale &time = m_model.timeScale();
     const double dpr = painter.device()->devicePixelRatioF();
     const double top = height() - kTimeAxisHeight;
     painter.fillRect(QRectF(0, top, width(), 1 / dpr), m_options.border);
+    painter.setPen(m_options.text);
+    for (const TimeLabel &label : timeAxisLabels()) {
+        painter.fillRect(QRectF(std::round(label.x * dpr) / dpr, 0, 1 / dpr, top), m_options.grid);
+        QFont font = painter.font();
+        font.setBold(label.isDate);
+        painter.setFont(font);
+        drawLabel(painter, QRectF(label.x - 40, top + 2, 80, kTimeAxisHeight - 4), Qt::AlignCenter, label.text);
+    }
+    QFont plain = painter.font();
+    plain.setBold(false);
+    painter.setFont(plain);
+}
+
+QList<ChartWidget::TimeLabel> ChartWidget::timeAxisLabels() const
+{
+    QList<TimeLabel> labels;
+    const TimeScale &time = m_model.timeScale();
     int first = 0;
     int last = 0;
     if (!time.visibleBars(&first, &last))
-        return;
+        return labels;
     // A label about every 90 px, on bars whose index is a multiple of the step, so labels
     // stay on their bars while panning.
     const int every = std::max(1, int(std::ceil(90 / time.barSpacing())));
-    painter.setPen(m_options.text);
+    QDate previous;
     for (int i = (first / every) * every; i <= last; i += every) {
         const double x = time.indexToX({double(i)}).value;
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(m_model.timeAt(i), QTimeZone::utc());
+        const bool newDay = previous.isValid() && at.date() != previous;
+        previous = at.date();
         if (x < 20 || x > time.width() - 20)
             continue;
-        painter.fillRect(QRectF(std::round(x * dpr) / dpr, 0, 1 / dpr, top), m_options.grid);
-        const QDateTime at = QDateTime::fromSecsSinceEpoch(m_model.timeAt(i), QTimeZone::utc());
-        drawLabel(painter, QRectF(x - 40, top + 2, 80, kTimeAxisHeight - 4), Qt::AlignCenter, at.toString(QStringLiteral("HH:mm")));
+        static const QLocale english(QLocale::English);
+        labels.append({x, newDay ? english.toString(at.date(), QStringLiteral("d MMM")) : at.toString(QStringLiteral("HH:mm")), newDay});
     }
+    return labels;
 }
 
 void ChartWidget::paintCrosshair(QPainter &painter)

@@ -49,6 +49,15 @@ public:
     /// Renders the chart into an image (also what the benchmarks time).
     void render(QPainter &painter);
 
+    /// One label of the time axis: "HH:mm", or the date ("d MMM") where the day changes.
+    struct TimeLabel
+    {
+        double x = 0;
+        QString text;
+        bool isDate = false;
+    };
+    [[nodiscard]] QList<TimeLabel> timeAxisLabels() const;
+
     [[nodiscard]] QSize sizeHint() const override { return {800, 480}; }
 
 protected:
