@@ -743,3 +743,9 @@ TEST(ChartIndicators, AFailedApplySwitchesTheEntryOffAgain)
     EXPECT_TRUE(log.contains("Error aplicando indicador SMA (20):"));
     EXPECT_EQ(model.allSeries().size(), 0u);
 }
+
+TEST(ChartIndicators, RowsOfTheSeparatePanesAreNotCalledOverlays)
+{
+    for (const qb::PanelIndicator &p : qb::ChartIndicators::defaultPanelIndicators())
+        EXPECT_FALSE(p.description.contains("Overlay")) << p.id.toStdString();
+}

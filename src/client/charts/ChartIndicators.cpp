@@ -135,17 +135,17 @@ QList<PanelIndicator> ChartIndicators::defaultOverlayIndicators()
 QList<PanelIndicator> ChartIndicators::defaultPanelIndicators()
 {
     return {
-        make("rsi", "RSI (14)", QStringLiteral("Índice de Fuerza Relativa (Overlay)"), "rsi",
+        make("rsi", "RSI (14)", QStringLiteral("Índice de Fuerza Relativa"), "rsi",
              {{QStringLiteral("period"), 14}, {QStringLiteral("color"), QStringLiteral("#E91E63")}, {QStringLiteral("lineWidth"), 2}}),
-        make("macd", "MACD", QStringLiteral("Convergencia/Divergencia (Overlay)"), "macd",
+        make("macd", "MACD", QStringLiteral("Convergencia/Divergencia"), "macd",
              {{QStringLiteral("fastPeriod"), 12}, {QStringLiteral("slowPeriod"), 26}, {QStringLiteral("signalPeriod"), 9}}),
-        make("stochastic", "Stochastic", QStringLiteral("Oscilador Estocástico (Overlay)"), "stochastic",
+        make("stochastic", "Stochastic", QStringLiteral("Oscilador Estocástico"), "stochastic",
              {{QStringLiteral("kPeriod"), 14}, {QStringLiteral("dPeriod"), 3}}),
-        make("atr", "ATR (14)", QStringLiteral("Rango Verdadero Promedio (Overlay)"), "atr",
+        make("atr", "ATR (14)", QStringLiteral("Rango Verdadero Promedio"), "atr",
              {{QStringLiteral("period"), 14}, {QStringLiteral("color"), QStringLiteral("#00BCD4")}, {QStringLiteral("lineWidth"), 2}}),
-        make("volume", "Volume", QStringLiteral("Volumen de Trading (Overlay)"), "volume",
+        make("volume", "Volume", QStringLiteral("Volumen de Trading"), "volume",
              {{QStringLiteral("colorUp"), QStringLiteral("#26a69a")}, {QStringLiteral("colorDown"), QStringLiteral("#ef5350")}}),
-        make("obv", "OBV", QStringLiteral("On-Balance Volume (Overlay)"), "obv",
+        make("obv", "OBV", QStringLiteral("On-Balance Volume"), "obv",
              {{QStringLiteral("color"), QStringLiteral("#673AB7")}, {QStringLiteral("lineWidth"), 2}}),
     };
 }
