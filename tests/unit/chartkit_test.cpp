@@ -527,6 +527,17 @@ TEST(ChartWidget, EveryPriceRangeRendersAndBadBarsNeverReachTheModel)
         EXPECT_TRUE(std::isfinite(model.priceScale(0).maximum() - model.priceScale(0).minimum()));
     }
 
+    // A price far off the scale is just off screen: its pixel stays near the pane, so drawing
+    // it costs no more than drawing any bar.
+    PriceScale near;
+    near.setHeight(400);
+    near.setRange(1.07, 1.09);
+    for (const double far : {1e305, -4.5e305, 1.7e199}) {
+        const double y = near.priceToY({far}).value;
+        EXPECT_TRUE(std::isfinite(y)) << far;
+        EXPECT_LE(std::abs(y), 400 + 1e5) << far;
+    }
+
     // A newest-first list, a time twice or a price that is not finite is refused; the bars on
     // screen stay, so the last bar is never an old one.
     ChartModel model;

@@ -57,7 +57,13 @@ double PriceScale::innerHeight() const
 
 Coordinate PriceScale::priceToY(Price price) const
 {
-    return {innerTop() + (m_max - price.value) / (m_max - m_min) * innerHeight()};
+    // Far off the scale a price is just off screen: painters never get coordinates so large
+    // that drawing them takes long (a bar of 1e305 on a scale of 1.08).
+    constexpr double kFar = 1e5;
+    const double y = innerTop() + (m_max - price.value) / (m_max - m_min) * innerHeight();
+    if (std::isnan(y))
+        return {y};
+    return {std::clamp(y, -kFar, m_height + kFar)};
 }
 
 Price PriceScale::yToPrice(Coordinate y) const
