@@ -627,7 +627,13 @@ TEST(ChartIndicators, TurningOffRemovesEveryLineAndALonePane)
     f.indicators.setEnabled("rsi", true);
     EXPECT_FALSE(f.model.priceScale(1).autoScale());
     EXPECT_DOUBLE_EQ(f.model.priceScale(1).margins().top, 0.1);
+    // Its 30 and 70 levels are drawn on it, and go with it.
+    QList<double> levels;
+    for (const auto &[id, line] : f.model.priceLines())
+        levels << line.options.price;
+    EXPECT_EQ(levels, (QList<double>{30, 70}));
     f.indicators.setEnabled("rsi", false);
+    EXPECT_TRUE(f.model.priceLines().empty());
     EXPECT_TRUE(f.model.priceScale(1).autoScale());
     EXPECT_EQ(f.paneOf("atr"), 1);
 

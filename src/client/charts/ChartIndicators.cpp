@@ -338,6 +338,10 @@ std::unique_ptr<ChartIndicators::Runner> ChartIndicators::create(const PanelIndi
         // Not scaled to the data: the oscillator's whole range stays in view.
         scale.setAutoScale(false);
         scale.setRange(0, 100);
+        // The oversold and overbought levels a trader reads the oscillator against.
+        for (const double level : {30.0, 70.0})
+            m_model.createPriceLine(r->series.front(),
+                                    chart::PriceLineOptions{level, QColor(0x78, 0x78, 0x78), 1, chart::LineStyle::Dashed, false, QString()});
     } else if (type == QLatin1String("macd")) {
         r = std::make_unique<RunnerOf<ind::Macd>>(ind::Macd{number("fastPeriod", 12), number("slowPeriod", 26), number("signalPeriod", 9)});
         r->title = QStringLiteral("MACD");
