@@ -26,6 +26,7 @@
 #include <client/trading/PositionsPanel.h>
 
 #include <QAccessible>
+#include <QFrame>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -415,6 +416,14 @@ TEST(MultiChartPanel, ArrangesChartsKeepsTheOnesThatStayAndDragsDividers)
     panel.setLayout("grid");
     panel.setTicketOpen(true);
     w.settle();
+    // The layout picker covers no chart's toolbar (it once hid the second chart's "1-Click").
+    const auto *picker = panel.findChild<QFrame *>("LayoutPicker");
+    ASSERT_NE(picker, nullptr);
+    for (int i = 0; i < panel.chartCount(); ++i) {
+        SingleChart *c = panel.chart(i);
+        const QRect bar(c->mapTo(&panel, c->toolbarGeometry().topLeft()), c->toolbarGeometry().size());
+        EXPECT_FALSE(bar.intersects(picker->geometry())) << i;
+    }
     for (const char *theme : {"light", "dark"}) {
         w.ctx().store<ThemeStore>().setTheme(QString::fromLatin1(theme));
         w.settle();

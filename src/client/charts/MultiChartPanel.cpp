@@ -256,10 +256,35 @@ void MultiChartPanel::placeOverlays()
     if (m_ticket && m_ticketOpen)
         m_ticket->setFixedWidth(std::max(m_ticket->minimumSizeHint().width(), width() * kTicketShare / 100));
     m_picker->adjustSize();
-    // Over the chart area, clear of the price axis.
+    // Over the chart area, clear of the price axis and of every chart's toolbar: a toolbar it
+    // would cover pushes it down below that toolbar.
     const int right = m_ticketOpen && m_ticket ? width() - m_ticket->width() : width();
-    m_picker->move(std::max(0, right - kPickerRight - m_picker->width()), kPickerTop);
+    QRect place(QPoint(std::max(0, right - kPickerRight - m_picker->width()), kPickerTop), m_picker->size());
+    for (int i = 0; i < chartCount(); ++i) {
+        SingleChart *c = chart(i);
+        if (!c)
+            continue;
+        c->installEventFilter(this); // a divider moved re-places the picker
+        const QRect bar = c->toolbarGeometry();
+        const QRect inPanel(c->mapTo(this, bar.topLeft()), bar.size());
+        if (c->isVisible() && inPanel.intersects(place))
+            place.moveTop(inPanel.bottom() + 6);
+    }
+    m_picker->move(place.topLeft());
     m_picker->raise();
+}
+
+bool MultiChartPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // Re-placed once the charts are laid out, never while the panel rearranges them.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && watched != this && !m_placeQueued) {
+        m_placeQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_placeQueued = false;
+            placeOverlays();
+        }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace qb

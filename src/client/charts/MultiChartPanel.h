@@ -69,6 +69,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *chartFor(int position);
@@ -85,6 +86,7 @@ private:
     bool m_ticketOpen = false;
     DynamicLayout *m_layout;
     QFrame *m_picker;
+    bool m_placeQueued = false;
     QMap<QString, QPushButton *> m_buttons;
     OrderTicket *m_ticket = nullptr;
 };

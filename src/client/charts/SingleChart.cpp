@@ -263,6 +263,11 @@ QRect SingleChart::chartRect() const
     return m_totalCharts > 1 ? rect().adjusted(2, 2, -2, -2) : rect();
 }
 
+QRect SingleChart::toolbarGeometry() const
+{
+    return m_toolbar->geometry();
+}
+
 OneClickTrading *SingleChart::oneClick() const
 {
     return m_oneClick.data();

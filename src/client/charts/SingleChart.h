@@ -76,6 +76,8 @@ public:
     /// How many charts its panel shows: only among several is the selected one marked.
     void setTotalCharts(int total);
     [[nodiscard]] QToolButton *oneClickToggle() const { return m_oneClickToggle; }
+    /// Where the toolbar is, in the chart's coordinates.
+    [[nodiscard]] QRect toolbarGeometry() const;
     /// The one-click bar while "⚡ 1-Click" is on.
     [[nodiscard]] OneClickTrading *oneClick() const;
     /// Inside a trade tab, which has its own symbol chooser and one-click bar: the toolbar
