@@ -346,6 +346,9 @@ TEST(ChartWidget, BadgeLastValueAndWicks)
     auto *badge = chart.findChild<QWidget *>("quorbex-attr-logo");
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->toolTip(), "Powered by Quorbex Charts");
+    // A link in the accessibility tree is one the keyboard reaches.
+    EXPECT_TRUE(badge->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(badge->accessibleName(), "Powered by Quorbex Charts");
     EXPECT_EQ(badge->size(), QSize(46, 24));
     EXPECT_EQ(badge->x(), 10);
     EXPECT_EQ(badge->geometry().bottom() + 1, 400 - ChartWidget::kTimeAxisHeight - 10);

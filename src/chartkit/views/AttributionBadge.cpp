@@ -21,7 +21,9 @@ AttributionBadge::AttributionBadge(QWidget *parent)
     setToolTip(QStringLiteral("Powered by Quorbex Charts"));
     setAccessibleName(QStringLiteral("Powered by Quorbex Charts"));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus); // the chart keeps the keyboard; the badge is a pointer link
+    // Reached by Tab like any link a screen reader announces (Space opens it); a click on the
+    // chart still leaves the keyboard with the chart.
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(kSize);
     m_fade->setDuration(300);
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
