@@ -209,16 +209,6 @@ void TradingStream::clearHeld()
     Q_EMIT metricsChanged();
 }
 
-void TradingStream::resetAccountData()
-{
-    qCInfo(lcTrading).noquote() << "🔄 Resetting account data...";
-    unsubscribeFromTrading();
-    clearHeld();
-    if (m_tracker)
-        m_tracker->unsubscribe();
-    qCInfo(lcTrading).noquote() << "✅ Account data reset complete";
-}
-
 void TradingStream::onAccountChanged()
 {
     const QString id = accountId();

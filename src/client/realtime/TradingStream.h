@@ -43,7 +43,6 @@ public:
     void loadInitialPositions(const QList<Position> &positions);
     void subscribeToTrading();
     void unsubscribeFromTrading();
-    void resetAccountData();
 
     [[nodiscard]] QString accountId() const;
     [[nodiscard]] QList<Position> positions() const { return m_positions.values(); }

@@ -44,6 +44,13 @@ QJsonValue first(const QJsonObject &o, std::initializer_list<const char *> keys)
     return {};
 }
 
+/// The first of `keys` the record carries, as a finite number; 0 otherwise.
+double firstNumber(const QJsonObject &o, std::initializer_list<const char *> keys)
+{
+    const auto v = jsonNumber(first(o, keys));
+    return v && std::isfinite(*v) ? *v : 0;
+}
+
 SymbolRef symbolOf(const QJsonObject &o, const char *codeKey)
 {
     SymbolRef s;
@@ -217,12 +224,8 @@ std::optional<Position> readPosition(const QJsonValue &value)
         return std::nullopt;
     }
     p.side = readPositionSide(o.value(QLatin1String("side")));
-    p.volume = jsonNumber(first(o, {"qty", "volume"})).value_or(0);
-    if (!std::isfinite(p.volume))
-        p.volume = 0;
-    p.entryPrice = jsonNumber(first(o, {"entry_avg", "entry_price"})).value_or(0);
-    if (!std::isfinite(p.entryPrice))
-        p.entryPrice = 0;
+    p.volume = firstNumber(o, {"qty", "volume"});
+    p.entryPrice = firstNumber(o, {"entry_avg", "entry_price"});
     p.stopLoss = level(o, "sl");
     p.takeProfit = level(o, "tp");
     p.openedAt = readTime(o.value(QLatin1String("opened_at")));
@@ -280,9 +283,7 @@ std::optional<PendingOrder> readOrder(const QJsonValue &value, bool sideRequired
     p.symbolName = o.value(QLatin1String("symbol")).toString();
     p.type = readOrderType(o.value(QLatin1String("type")));
     p.status = readOrderStatus(o.value(QLatin1String("status")));
-    p.volume = jsonNumber(first(o, {"qty", "volume"})).value_or(0);
-    if (!std::isfinite(p.volume))
-        p.volume = 0;
+    p.volume = firstNumber(o, {"qty", "volume"});
     p.limitPrice = level(o, "limit_price");
     p.stopPrice = level(o, "stop_price");
     p.stopLoss = level(o, "stop_loss");
@@ -335,9 +336,7 @@ std::optional<ClosedPosition> readClosedPosition(const QJsonValue &value)
     c.ticket = readId(first(o, {"ticket", "position_id", "id"}));
     c.symbol = symbolOf(o, "symbol");
     c.side = readPositionSide(o.value(QLatin1String("side")));
-    c.volume = jsonNumber(first(o, {"volume", "qty"})).value_or(0);
-    if (!std::isfinite(c.volume))
-        c.volume = 0;
+    c.volume = firstNumber(o, {"volume", "qty"});
     c.entryPrice = number(o, "entry_avg");
     c.exitPrice = number(o, "exit_avg");
     c.stopLoss = level(o, "sl");

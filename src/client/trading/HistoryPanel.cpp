@@ -4,7 +4,6 @@
 #include "OrderStore.h"
 
 #include <client/app/AppContext.h>
-#include <client/app/JsonNumber.h>
 #include <client/app/NotificationService.h>
 #include <client/app/Scheduler.h>
 #include <client/app/Tasks.h>

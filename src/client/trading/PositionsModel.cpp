@@ -1,6 +1,5 @@
 #include "PositionsModel.h"
 
-#include <client/app/JsonNumber.h>
 
 #include "DisplayFormat.h"
 

@@ -7,7 +7,6 @@
 
 #include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
-#include <client/app/JsonNumber.h>
 #include <client/app/NotificationService.h>
 #include <client/app/Scheduler.h>
 #include <client/app/Spinner.h>
@@ -170,7 +169,6 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
         [this] {
             m_model->setPositions({});
             m_model->setHighlighted({});
-            m_loadedAccount.clear();
             refreshFooter();
             refreshStatus();
         },
@@ -369,7 +367,6 @@ void PositionsPanel::loadPositions()
         qCInfo(lcPositions).noquote() << "User not authenticated";
         return;
     }
-    m_loadedAccount = id;
     QPointer<PositionsPanel> self(this);
     AppContext &ctx = m_ctx;
     spawn(
@@ -392,7 +389,6 @@ void PositionsPanel::reloadPositions()
         return;
     }
     notes.toastInfo(QStringLiteral("Fetching latest positions..."), QStringLiteral("Reloading"), 2000);
-    m_loadedAccount = id;
     QPointer<PositionsPanel> self(this);
     AppContext &ctx = m_ctx;
     spawn(

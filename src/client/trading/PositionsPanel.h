@@ -81,7 +81,6 @@ private:
     int m_footerColumns = 0;
     QTimer *m_clock;
     QPointer<EditSlTpDialog> m_dialog;
-    QString m_loadedAccount; // the account whose positions were loaded last
     QSet<QString> m_closing; // positions whose close request is in flight
 };
 
