@@ -96,16 +96,36 @@ BENCHMARK(BM_PaintFitAll)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintAfterLiveUpdate(benchmark::State &state)
 {
+    // A tick as the terminal applies it: the bar in progress and the current-price line move,
+    // then the chart brings its picture up to date and draws what it repainted.
     Chart chart;
     chart.showNewest(300);
+    auto &model = chart.widget.model();
     qb::chart::OhlcBar last = bars().back();
+    qb::chart::PriceLineOptions line{last.close, QColor(0x3b, 0x82, 0xf6), 1, qb::chart::LineStyle::Dashed, true,
+                                     QStringLiteral("00:42")};
+    const qb::chart::PriceLineId current = model.createPriceLine(chart.series, line);
+    QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        chart.widget.renderUpdate(painter);
+    }
     int tick = 0;
-    run(state, chart, [&] {
-        last.close = last.open + ((++tick % 7) - 3) * 0.0001;
+    qint64 pixels = 0;
+    for (auto _ : state) {
+        last.close = last.open + ((++tick % 7) - 3) * 0.00005;
         last.high = std::max(last.high, last.close);
         last.low = std::min(last.low, last.close);
-        chart.widget.model().updateBar(chart.series, last);
-    });
+        model.updateBar(chart.series, last);
+        line.price = last.close;
+        model.applyPriceLine(current, line);
+        QPainter painter(&image);
+        const QRegion region = chart.widget.renderUpdate(painter);
+        for (const QRect &r : region)
+            pixels += qint64(r.width()) * r.height();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["repainted_px"] = benchmark::Counter(double(pixels), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PaintAfterLiveUpdate)->Unit(benchmark::kMicrosecond);
 

@@ -589,3 +589,74 @@ TEST(ChartWidget, TheTimeAxisShowsTheDateWhereTheDayChanges)
     EXPECT_EQ(dates, QStringList{"15 Dec"});
     EXPECT_GT(times, 2);
 }
+
+TEST(ChartWidget, ALiveTickRepaintsLittleAndMatchesAFullRepaint)
+{
+    // Wide bars, and bars denser than pixels (merged columns at the repaint's edge).
+    for (const int bars : {300, 3000}) {
+        SCOPED_TRACE(bars);
+        ChartWidget chart;
+        chart.resize(640, 400);
+        ChartModel &model = chart.model();
+        const SeriesId candles = model.addSeries(SeriesKind::Candlestick, 0);
+        const SeriesId average = model.addSeries(SeriesKind::Line, 0);
+        const SeriesId volume = model.addSeries(SeriesKind::Histogram, 1);
+        model.setBars(candles, walk(bars));
+        std::vector<ValuePoint> line, vol;
+        for (const OhlcBar &b : model.series(candles)->bars) {
+            line.push_back({b.time, (b.high + b.low) / 2, {}});
+            vol.push_back({b.time, 100, {}});
+        }
+        model.setPoints(average, line);
+        model.setPoints(volume, vol);
+        if (bars > 300)
+            model.timeScale().fitContent();
+        model.viewChanged();
+        PriceLineOptions current{model.series(candles)->bars.back().close, Qt::blue, 1, LineStyle::Dashed, true, "00:59"};
+        const PriceLineId id = model.createPriceLine(candles, current);
+
+        QImage kept(chart.size(), QImage::Format_ARGB32_Premultiplied);
+        const auto update = [&] {
+            QPainter painter(&kept);
+            return chart.renderUpdate(painter);
+        };
+        EXPECT_EQ(update(), QRegion(chart.rect()));
+
+        // Ticks inside the visible range: the bar, its average, its volume and the line move.
+        OhlcBar last = model.series(candles)->bars.back();
+        for (int tick = 0; tick < 6; ++tick) {
+            last.close = (last.high + last.low) / 2 + (tick % 3 - 1) * (last.high - last.low) / 4;
+            model.updateBar(candles, last);
+            model.updatePoint(average, {last.time, last.close, {}});
+            model.updatePoint(volume, {last.time, 60.0 + tick, {}});
+            current.price = last.close;
+            current.title = QString("00:%1").arg(58 - tick);
+            model.applyPriceLine(id, current);
+            const QRegion repainted = update();
+            qint64 area = 0;
+            for (const QRect &r : repainted)
+                area += qint64(r.width()) * r.height();
+            EXPECT_GT(area, 0);
+            EXPECT_LT(area, 640 * 400 / 3) << "tick " << tick; // the axis and two bands of the line
+        }
+        // A new high moves the scale: everything repaints.
+        last.high += 0.05;
+        model.updateBar(candles, last);
+        EXPECT_EQ(update(), QRegion(chart.rect()));
+        last.high -= 0.05;
+        model.updateBar(candles, last);
+        update();
+        last.close = last.low;
+        model.updateBar(candles, last);
+        update();
+
+        QImage fresh(chart.size(), QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&fresh);
+            chart.render(painter);
+        }
+        EXPECT_EQ(kept, fresh) << "the repaint in parts differs from a whole one";
+        if (kept != fresh)
+            (void)kept.save(qb::test::artifactPath(QString("chart-live-parts-%1.png").arg(bars)));
+    }
+}

@@ -199,6 +199,9 @@ void ChartModel::updateBar(SeriesId id, const OhlcBar &bar)
     auto &bars = it->second.bars;
     if (!bars.empty() && bars.back().time == bar.time) {
         bars.back() = bar;
+        Q_EMIT dataChanged(id);
+        liveChanged(int(bars.size()) - 1);
+        return;
     } else if (bars.empty() || bars.back().time < bar.time) {
         bars.push_back(bar);
         if (id == mainSeries())
@@ -231,6 +234,10 @@ void ChartModel::updatePoint(SeriesId id, const ValuePoint &point)
     auto &s = it->second;
     if (!s.points.empty() && s.points.back().time == point.time) {
         s.points.back() = point;
+        Q_EMIT dataChanged(id);
+        if (s.pointIndex.back() >= 0)
+            liveChanged(s.pointIndex.back());
+        return;
     } else if (s.points.empty() || s.points.back().time < point.time) {
         s.points.push_back(point);
         s.pointIndex.push_back(indexOfTime(point.time));
@@ -254,8 +261,15 @@ void ChartModel::applyPriceLine(PriceLineId id, PriceLineOptions options)
     auto it = m_lines.find(id);
     if (it == m_lines.end())
         return;
-    it->second.options = std::move(options);
-    Q_EMIT invalidated(Invalidation::Light);
+    PriceLineOptions &old = it->second.options;
+    const bool sameLook = old.color == options.color && old.width == options.width && old.style == options.style
+                          && old.axisLabel == options.axisLabel;
+    if (sameLook && old.price == options.price && old.title == options.title)
+        return;
+    if (sameLook)
+        m_damage.movedLines.push_back({id, it->second.series, old});
+    old = std::move(options);
+    Q_EMIT invalidated(sameLook ? Invalidation::Live : Invalidation::Light);
 }
 
 void ChartModel::removePriceLine(PriceLineId id)
@@ -330,6 +344,30 @@ void ChartModel::autoScale()
     for (size_t p = 0; p < m_panes.size(); ++p)
         if (m_panes[p].autoScale() && low[p] <= high[p])
             m_panes[p].setRange(low[p], high[p]);
+}
+
+std::vector<std::pair<double, double>> ChartModel::scaleRanges() const
+{
+    std::vector<std::pair<double, double>> out;
+    out.reserve(m_panes.size() + m_series.size());
+    for (const PriceScale &p : m_panes)
+        out.emplace_back(p.minimum(), p.maximum());
+    for (const auto &[id, s] : m_series)
+        if (s.options.overlayScale)
+            out.emplace_back(s.overlay.minimum(), s.overlay.maximum());
+    return out;
+}
+
+void ChartModel::liveChanged(int index)
+{
+    const auto before = scaleRanges();
+    autoScale();
+    if (scaleRanges() != before) {
+        Q_EMIT invalidated(Invalidation::Full);
+        return;
+    }
+    m_damage.fromIndex = m_damage.fromIndex < 0 ? index : std::min(m_damage.fromIndex, index);
+    Q_EMIT invalidated(Invalidation::Live);
 }
 
 void ChartModel::setCrosshair(std::optional<QPointF> position)

@@ -9,11 +9,30 @@
 
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace qb::chart {
 
-/// What needs repainting, from least to most.
-enum class Invalidation { None = 0, Cursor = 1, Light = 2, Full = 3 };
+/// What needs repainting, from least to most. `Live` is a change the price scales did not
+/// follow (the bar in progress, a moved price line): what it touched is in `takeLiveDamage`.
+enum class Invalidation { None = 0, Cursor = 1, Live = 2, Light = 3, Full = 4 };
+
+/// What live changes touched since the last repaint.
+struct LiveDamage
+{
+    /// The first bar changed (the bar before it repaints too: lines join the two).
+    int fromIndex = -1;
+    struct MovedLine
+    {
+        PriceLineId id = 0;
+        SeriesId series = 0;
+        PriceLineOptions was; // where it was and what it said
+    };
+    /// Price lines that moved or were renamed.
+    std::vector<MovedLine> movedLines;
+    [[nodiscard]] bool isEmpty() const { return fromIndex < 0 && movedLines.empty(); }
+};
 
 /// Panes by number, their series and price lines, the shared time scale and the crosshair.
 /// Knows nothing of widgets: it only reports what needs repainting.
@@ -90,6 +109,8 @@ public:
 
     /// After any change of the time scale's view.
     void viewChanged();
+    /// What live changes touched since the last call; empties it.
+    [[nodiscard]] LiveDamage takeLiveDamage() { return std::exchange(m_damage, {}); }
 
 Q_SIGNALS:
     void invalidated(qb::chart::Invalidation level);
@@ -100,12 +121,17 @@ private:
     void reindex(SeriesData &s);
     void syncBarCount(int prepended = 0);
     [[nodiscard]] int indexOfTime(qint64 time) const;
+    /// After the bar (or point) at `index` changed in place: a live repaint when the scales
+    /// stay, a full one when they move.
+    void liveChanged(int index);
+    [[nodiscard]] std::vector<std::pair<double, double>> scaleRanges() const;
 
     TimeScale m_time;
     std::vector<PriceScale> m_panes;
     std::map<SeriesId, SeriesData> m_series;
     std::map<PriceLineId, PriceLine> m_lines;
     std::optional<QPointF> m_crosshair;
+    LiveDamage m_damage;
     SeriesId m_nextSeries = 1;
     PriceLineId m_nextLine = 1;
 };

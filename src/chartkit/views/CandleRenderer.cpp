@@ -19,16 +19,32 @@ double snap(double v, double dpr)
     return std::round(v * dpr) / dpr;
 }
 
+/// Narrows [first, last] to the bars that reach into the clip's columns.
+void clipBars(const QRectF &clip, const QRectF &pane, const TimeScale &time, int *first, int *last)
+{
+    if (!clip.isValid())
+        return;
+    // Two pixels' worth of bars either side, so merged pixel columns at the edges stay whole.
+    const int margin = 1 + int(std::ceil(2 / time.barSpacing()));
+    *first = std::max(*first, int(std::floor(time.xToIndex({clip.left() - pane.left()}).value)) - margin);
+    *last = std::min(*last, int(std::ceil(time.xToIndex({clip.right() - pane.left()}).value)) + margin);
+}
+
 } // namespace
 
 void paintCandles(QPainter &painter, const QRectF &pane, const TimeScale &time, const PriceScale &price,
-                  const std::vector<OhlcBar> &bars, const SeriesOptions &options, double dpr)
+                  const std::vector<OhlcBar> &bars, const SeriesOptions &options, double dpr,
+                  const QRectF &clip)
 {
     int first = 0;
     int last = 0;
     if (!time.visibleBars(&first, &last))
         return;
+    clipBars(clip, pane, time, &first, &last);
     last = std::min(last, int(bars.size()) - 1);
+    // A band across the pane (a moved price line) meets few bars: the rest are skipped.
+    const double clipTop = clip.isValid() ? clip.top() : -std::numeric_limits<double>::infinity();
+    const double clipBottom = clip.isValid() ? clip.bottom() : std::numeric_limits<double>::infinity();
     const double onePixel = 1 / dpr;
     const double top = pane.top();
     const double left = pane.left();
@@ -81,6 +97,8 @@ void paintCandles(QPainter &painter, const QRectF &pane, const TimeScale &time, 
         const double wickX = snap(centre - onePixel / 2, dpr);
         const double yHigh = snap(y(b.high), dpr);
         const double yLow = std::max(snap(y(b.low), dpr), yHigh + onePixel);
+        if (yLow < clipTop || yHigh > clipBottom)
+            continue;
         painter.fillRect(QRectF(wickX, yHigh, onePixel, yLow - yHigh), bodyDevice < 3 ? color : wickColor);
         if (bodyDevice < 3)
             continue; // too narrow for a body: the wick is the bar
@@ -94,11 +112,14 @@ void paintCandles(QPainter &painter, const QRectF &pane, const TimeScale &time, 
 
 void paintValues(QPainter &painter, const QRectF &pane, const TimeScale &time, const PriceScale &price,
                  const std::vector<ValuePoint> &points, const std::vector<int> &positions, SeriesKind kind,
-                 const SeriesOptions &options, double dpr)
+                 const SeriesOptions &options, double dpr, const QRectF &clip)
 {
     int first = 0;
     int last = 0;
     if (!time.visibleBars(&first, &last) || points.empty())
+        return;
+    clipBars(clip, pane, time, &first, &last);
+    if (first > last)
         return;
     const auto begin = std::lower_bound(positions.begin(), positions.end(), first);
     const auto end = std::upper_bound(positions.begin(), positions.end(), last);

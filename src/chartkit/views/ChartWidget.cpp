@@ -55,8 +55,19 @@ ChartWidget::ChartWidget(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_badge = new AttributionBadge(this);
     connect(&m_model, &ChartModel::invalidated, this, [this](Invalidation level) {
-        if (level >= Invalidation::Light)
+        if (level == Invalidation::Live) {
+            // Only the bar in progress or a price line moved: repaint just where they are.
+            const QRegion region = liveRegion(m_model.takeLiveDamage());
+            if (m_layerValid)
+                m_stale += region;
+            update(m_model.crosshair() ? region + legendRect().toAlignedRect() : region);
+            return;
+        }
+        if (level >= Invalidation::Light) {
             m_layerValid = false;
+            m_stale = {};
+            (void)m_model.takeLiveDamage(); // the whole picture repaints
+        }
         update(); // Qt merges these into one paint per frame
     });
 }
@@ -98,6 +109,8 @@ int ChartWidget::paneAt(double y) const
 
 void ChartWidget::drawLabel(QPainter &painter, const QRectF &box, Qt::Alignment align, const QString &text)
 {
+    if (m_clip.isValid() && !m_clip.intersects(box))
+        return;
     if (m_labels.size() > 2048)
         m_labels.clear();
     auto it = m_labels.find(text);
@@ -149,7 +162,17 @@ void ChartWidget::render(QPainter &painter)
     paintCrosshair(painter);
 }
 
-void ChartWidget::paintEvent(QPaintEvent *)
+QRegion ChartWidget::renderUpdate(QPainter &painter)
+{
+    const QRegion region = refreshLayer();
+    painter.save();
+    painter.setClipRegion(region);
+    painter.drawPixmap(0, 0, m_layer);
+    painter.restore();
+    return region;
+}
+
+QRegion ChartWidget::refreshLayer()
 {
     const double dpr = devicePixelRatioF();
     if (!m_layerValid || m_layer.size() != size() * dpr) {
@@ -159,8 +182,67 @@ void ChartWidget::paintEvent(QPaintEvent *)
         QPainter layer(&m_layer);
         paintLayer(layer);
         m_layerValid = true;
+        m_stale = {};
+        return rect();
     }
+    const QRegion stale = std::exchange(m_stale, {}) & rect();
+    if (stale.isEmpty())
+        return stale;
+    QPainter layer(&m_layer);
+    for (const QRect &part : stale) {
+        layer.save();
+        layer.setClipRect(part);
+        m_clip = part;
+        paintLayer(layer);
+        m_clip = {};
+        layer.restore();
+    }
+    return stale;
+}
+
+QRectF ChartWidget::lineBand(SeriesId id, const PriceLineOptions &line) const
+{
+    const auto *series = m_model.series(id);
+    if (!series)
+        return {};
+    const QRectF area = paneRect(series->pane);
+    const double y = area.top() + m_model.scaleOf(*series).priceToY({line.price}).value;
+    // The line, its title above it and its label on the axis.
+    return QRectF(0, y - 18, width(), 30) & QRectF(0, area.top(), width(), area.height());
+}
+
+QRectF ChartWidget::legendRect() const
+{
+    return {m_options.legendPosition, QSizeF(m_model.timeScale().width(), 16)};
+}
+
+QRegion ChartWidget::liveRegion(const LiveDamage &damage) const
+{
+    QRegion region;
+    const double plotWidth = m_model.timeScale().width();
+    const double plotBottom = height() - kTimeAxisHeight;
+    if (damage.fromIndex >= 0) {
+        // The changed bars and the one before them (lines join it), and the price axis where
+        // the last values' labels sit.
+        const TimeScale &time = m_model.timeScale();
+        const double x = time.indexToX({damage.fromIndex - 1.5}).value - 2;
+        region += QRectF(QPointF(std::max(0.0, x), 0), QPointF(width(), plotBottom)).toAlignedRect();
+        region += QRectF(plotWidth, 0, width() - plotWidth, plotBottom).toAlignedRect();
+    }
+    for (const LiveDamage::MovedLine &moved : damage.movedLines) {
+        region += lineBand(moved.series, moved.was).toAlignedRect();
+        const auto now = m_model.priceLines().find(moved.id);
+        if (now != m_model.priceLines().end())
+            region += lineBand(now->second.series, now->second.options).toAlignedRect();
+    }
+    return region;
+}
+
+void ChartWidget::paintEvent(QPaintEvent *event)
+{
+    refreshLayer();
     QPainter painter(this);
+    painter.setClipRegion(event->region());
     painter.drawPixmap(0, 0, m_layer);
     QFont font = painter.font();
     font.setPixelSize(11);
@@ -234,10 +316,10 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
             continue;
         const PriceScale &own = m_model.scaleOf(series);
         if (series.kind == SeriesKind::Candlestick)
-            paintCandles(painter, area, m_model.timeScale(), own, series.bars, series.options, dpr);
+            paintCandles(painter, area, m_model.timeScale(), own, series.bars, series.options, dpr, m_clip);
         else
             paintValues(painter, area, m_model.timeScale(), own, series.points, series.pointIndex, series.kind,
-                        series.options, dpr);
+                        series.options, dpr, m_clip);
     }
     painter.restore();
 
@@ -256,7 +338,7 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
                                                                : Qt::DotLine);
         painter.setPen(pen);
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-        if (!line.options.title.isEmpty()) {
+        if (!line.options.title.isEmpty() && (!m_clip.isValid() || (y - 16 < m_clip.bottom() && y > m_clip.top()))) {
             painter.setPen(line.options.color);
             painter.drawText(QRectF(area.left() + 6, y - 16, area.width() - 12, 14), Qt::AlignLeft | Qt::AlignBottom,
                              line.options.title);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QHash>
 #include <QPixmap>
+#include <QRegion>
 #include <QStaticText>
 #include <QWidget>
 
@@ -48,6 +49,10 @@ public:
     [[nodiscard]] QRectF paneRect(int pane) const;
     /// Renders the chart into an image (also what the benchmarks time).
     void render(QPainter &painter);
+    /// Brings the kept picture up to date (only what live changes touched, when that is all
+    /// that changed) and draws what it repainted; returns that region. A paint event does
+    /// the same with the region Qt asks for.
+    QRegion renderUpdate(QPainter &painter);
 
     /// One label of the time axis: "HH:mm", or the date ("d MMM") where the day changes.
     struct TimeLabel
@@ -72,6 +77,12 @@ protected:
 
 private:
     void layoutScales();
+    /// Repaints the kept picture where needed; the region repainted.
+    QRegion refreshLayer();
+    /// Where the live changes the model reports are drawn (old and new places alike).
+    [[nodiscard]] QRegion liveRegion(const LiveDamage &damage) const;
+    [[nodiscard]] QRectF lineBand(SeriesId series, const PriceLineOptions &line) const;
+    [[nodiscard]] QRectF legendRect() const;
     void paintLayer(QPainter &painter);
     void paintPane(QPainter &painter, int pane);
     void paintTimeAxis(QPainter &painter);
@@ -85,6 +96,10 @@ private:
     ChartOptions m_options;
     QPixmap m_layer;
     bool m_layerValid = false;
+    /// Parts of the kept picture that live changes made stale.
+    QRegion m_stale;
+    /// While part of the picture repaints: what lies outside it is not drawn at all.
+    QRectF m_clip;
     enum class Drag { None, Pan, PriceAxis } m_drag = Drag::None;
     QPointF m_dragFrom;
     int m_dragPane = 0;

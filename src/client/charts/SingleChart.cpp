@@ -464,11 +464,13 @@ void SingleChart::refreshCountdown()
     if (!m_current || !m_hasData)
         return; // the line keeps its last title
     chart::ChartModel &model = m_chart->model();
+    const chart::PriceLineOptions line{m_current->close, QColor("#3b82f6"), 1, chart::LineStyle::Dashed, true,
+                                       priceLineTitle(m_current->close, m_countdown)};
+    // Moved in place, so a tick repaints only the line's old and new places.
     if (m_priceLine)
-        model.removePriceLine(m_priceLine);
-    m_priceLine = model.createPriceLine(m_series, chart::PriceLineOptions{m_current->close, QColor("#3b82f6"), 1,
-                                                                         chart::LineStyle::Dashed, true,
-                                                                         priceLineTitle(m_current->close, m_countdown)});
+        model.applyPriceLine(m_priceLine, line);
+    else
+        m_priceLine = model.createPriceLine(m_series, line);
 }
 
 void SingleChart::onVisibleRangeChanged()
@@ -604,10 +606,15 @@ void SingleChart::refreshAskBid()
     const auto quote = m_ctx.store<QuoteStore>().getPrice(m_code);
     if (!quote || quote->ask == 0 || quote->bid == 0)
         return;
-    removeAskBid();
     chart::ChartModel &model = m_chart->model();
-    m_askLine = model.createPriceLine(m_series, {quote->ask, QColor("#EF4444"), 1, chart::LineStyle::Dashed, true, QStringLiteral("Ask")});
-    m_bidLine = model.createPriceLine(m_series, {quote->bid, QColor("#3B82F6"), 1, chart::LineStyle::Dashed, true, QStringLiteral("Bid")});
+    const auto place = [&](chart::PriceLineId *id, const chart::PriceLineOptions &line) {
+        if (*id)
+            model.applyPriceLine(*id, line);
+        else
+            *id = model.createPriceLine(m_series, line);
+    };
+    place(&m_askLine, {quote->ask, QColor("#EF4444"), 1, chart::LineStyle::Dashed, true, QStringLiteral("Ask")});
+    place(&m_bidLine, {quote->bid, QColor("#3B82F6"), 1, chart::LineStyle::Dashed, true, QStringLiteral("Bid")});
 }
 
 void SingleChart::updateAccessibleText()
