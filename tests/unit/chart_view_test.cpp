@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace qb;
 
 namespace {
@@ -429,6 +431,72 @@ TEST(MultiChartPanel, ArrangesChartsKeepsTheOnesThatStayAndDragsDividers)
         w.settle();
         ASSERT_TRUE(panel.grab().save(test::artifactPath(QString("multi-chart-grid-%1.png").arg(theme))));
     }
+}
+
+TEST(MultiChartPanel, ChartsComeBackWithTheirSymbolsTimeframesIndicatorsAndDividers)
+{
+    ChartWindow w;
+    w.loadSymbols();
+    QJsonObject saved;
+    {
+        auto panel = std::unique_ptr<MultiChartPanel>(MultiChartPanel::fromState(w.ctx(), {}));
+        int reports = 0;
+        QObject::connect(panel.get(), &MultiChartPanel::stateChanged, [&] { ++reports; });
+        panel->resize(1200, 800);
+        panel->show();
+        w.settle();
+        panel->setLayout("horizontal");
+        w.settle();
+        panel->chart(1)->selectSymbol(3);
+        panel->chart(1)->selectTimeframe("15m");
+        panel->chart(0)->indicators().setEnabled("rsi", true);
+        panel->chart(0)->indicators().setEnabled("sma20", true);
+        w.settle();
+        QSplitter *splitter = panel->arrangement()->rootSplitter();
+        ASSERT_NE(splitter, nullptr);
+        QTest::mousePress(splitter->handle(1), Qt::LeftButton, {}, QPoint(2, 100));
+        QTest::mouseMove(splitter->handle(1), QPoint(242, 100));
+        QTest::mouseRelease(splitter->handle(1), Qt::LeftButton, {}, QPoint(242, 100));
+        w.window.scheduler->advance(MultiChartPanel::kDividerReportDelayMs);
+        w.settle();
+        EXPECT_GE(reports, 4); // the layout, the symbol, the timeframe, the indicators, the divider
+        saved = panel->state();
+        // The dividers are splitters to a screen reader.
+        QAccessibleInterface *divider = QAccessible::queryAccessibleInterface(splitter->handle(1));
+        ASSERT_NE(divider, nullptr);
+        EXPECT_EQ(divider->role(), QAccessible::Splitter);
+        EXPECT_EQ(divider->text(QAccessible::Name), "Chart divider");
+    }
+    auto panel = std::unique_ptr<MultiChartPanel>(MultiChartPanel::fromState(w.ctx(), saved));
+    panel->resize(1200, 800);
+    panel->show();
+    w.settle();
+    EXPECT_EQ(panel->layoutId(), "horizontal");
+    ASSERT_NE(panel->chart(1), nullptr);
+    EXPECT_EQ(panel->chart(1)->symbolId(), 3);
+    EXPECT_EQ(panel->chart(1)->timeframe(), "15m");
+    EXPECT_EQ(panel->chart(0)->indicators().savedState(), saved["charts"].toArray()[0].toObject()["indicators"].toArray());
+    EXPECT_TRUE(panel->chart(0)->indicators().isApplied("rsi"));
+    EXPECT_TRUE(panel->chart(0)->indicators().isApplied("sma20"));
+    EXPECT_FALSE(panel->chart(1)->indicators().isApplied("rsi"));
+    EXPECT_NEAR(panel->chart(0)->width(), panel->chart(1)->width() + 480, 12); // 240 px taken from one, given to the other
+
+    // A damaged state costs only what is damaged: unknown layouts, timeframes, indicators and
+    // settings, and dividers that would hide a chart, take the defaults.
+    const QJsonObject damaged = QJsonDocument::fromJson(R"json({"layout": "hexagon", "charts": [
+        {"symbolId": "x", "timeframe": "7y", "indicators": [{"id": "nope"}, {"id": "sma20", "options": {"period": -4, "color": "url(evil)"}}]},
+        17], "dividers": [[0.001, 0.999]]})json").object();
+    panel.reset(MultiChartPanel::fromState(w.ctx(), damaged));
+    panel->resize(1200, 800);
+    panel->show();
+    w.settle();
+    EXPECT_EQ(panel->layoutId(), "single");
+    EXPECT_EQ(panel->chart(0)->symbolId(), 1);
+    EXPECT_EQ(panel->chart(0)->timeframe(), "1m");
+    EXPECT_TRUE(panel->chart(0)->indicators().isApplied("sma20"));
+    const QVariantMap options = panel->chart(0)->indicators().find("sma20")->options;
+    EXPECT_EQ(options.value("period").toInt(), 20);
+    EXPECT_EQ(options.value("color").toString(), "#2196F3");
 }
 
 TEST(MultiChartPanel, BringsAPositionOntoTheFirstChartOfEveryOpenPanel)

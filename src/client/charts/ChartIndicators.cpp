@@ -1,5 +1,7 @@
 #include "ChartIndicators.h"
 
+#include <QJsonObject>
+
 #include "indicators/Atr.h"
 #include "indicators/Bands.h"
 #include "indicators/MovingAverages.h"
@@ -192,6 +194,42 @@ void ChartIndicators::setEnabled(const QString &id, bool enabled)
         return;
     e->enabled = enabled;
     toggleIndicator(id);
+}
+
+QJsonArray ChartIndicators::savedState() const
+{
+    // Applied order: it decides which pane each indicator lands in.
+    QJsonArray out;
+    for (const auto &[id, runner] : m_active)
+        if (const PanelIndicator *e = find(id))
+            out.append(QJsonObject{{QStringLiteral("id"), id},
+                                   {QStringLiteral("options"), QJsonObject::fromVariantMap(e->options)}});
+    return out;
+}
+
+void ChartIndicators::restoreState(const QJsonArray &saved)
+{
+    for (const QJsonValue &v : saved) {
+        const QString id = v.toObject().value(QStringLiteral("id")).toString();
+        PanelIndicator *e = entry(id);
+        if (!e || e->enabled)
+            continue;
+        // Only settings the entry knows, of the type it knows: a stored file is outside input.
+        const QVariantMap stored = v.toObject().value(QStringLiteral("options")).toObject().toVariantMap();
+        for (auto it = e->options.begin(); it != e->options.end(); ++it) {
+            const QVariant value = stored.value(it.key());
+            if (it.value().typeId() == QMetaType::QString) {
+                if (value.typeId() == QMetaType::QString && QColor::isValidColorName(value.toString()))
+                    it.value() = value.toString();
+            } else if (value.canConvert<double>()) {
+                // Periods and multipliers: positive and of a sane size, kept as the type they were.
+                const double number = value.toDouble();
+                if (number > 0 && number <= 1000)
+                    it.value() = it.value().typeId() == QMetaType::Int ? QVariant(int(number)) : QVariant(number);
+            }
+        }
+        setEnabled(id, true);
+    }
 }
 
 void ChartIndicators::toggleIndicator(const QString &id)

@@ -5,6 +5,7 @@
 #include <chartkit/model/Series.h>
 
 #include <QColor>
+#include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -59,6 +60,11 @@ public:
     /// Applies the entry when it is enabled, removes it when it is not.
     void toggleIndicator(const QString &id);
     void clearAllIndicators();
+    /// The entries turned on, in the order they were applied, with their settings
+    /// ([{"id", "options"}]), as a saved layout keeps them.
+    [[nodiscard]] QJsonArray savedState() const;
+    /// Turns on the entries `savedState` gave, with their settings; unknown ids are skipped.
+    void restoreState(const QJsonArray &saved);
     /// Every enabled entry removed and applied again (after a symbol or timeframe change, so the
     /// volume maps follow the new candles).
     void reapplyIndicators();

@@ -1,11 +1,26 @@
 #include "DynamicLayout.h"
 
+#include <QAccessibleWidget>
 #include <QSplitter>
 
 #include <functional>
 #include <QVBoxLayout>
 
 namespace qb {
+namespace {
+
+/// A chart divider is a splitter to a screen reader, not a bare grip.
+QAccessibleInterface *dividerAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("QSplitterHandle") || !object || !object->isWidgetType())
+        return nullptr;
+    auto *handle = static_cast<QSplitterHandle *>(object);
+    if (!handle->splitter() || handle->splitter()->objectName() != QLatin1String("ChartSplitter"))
+        return nullptr;
+    return new QAccessibleWidget(handle, QAccessible::Splitter);
+}
+
+} // namespace
 
 LayoutNode LayoutNode::single(int position, std::optional<double> size)
 {
@@ -69,9 +84,65 @@ DynamicLayout::DynamicLayout(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("DynamicLayout"));
+    static const bool installed = [] {
+        QAccessible::installFactory(dividerAccessible);
+        return true;
+    }();
+    (void)installed;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+}
+
+QList<QSplitter *> DynamicLayout::splitters() const
+{
+    QList<QSplitter *> out;
+    const std::function<void(QWidget *)> walk = [&](QWidget *w) {
+        if (auto *splitter = qobject_cast<QSplitter *>(w)) {
+            out << splitter;
+            for (int i = 0; i < splitter->count(); ++i)
+                walk(splitter->widget(i));
+        }
+    };
+    walk(m_root);
+    return out;
+}
+
+QList<QList<double>> DynamicLayout::shares() const
+{
+    QList<QList<double>> out;
+    for (QSplitter *splitter : splitters()) {
+        const QList<int> sizes = splitter->sizes();
+        double total = 0;
+        for (int size : sizes)
+            total += size;
+        QList<double> row;
+        for (int size : sizes)
+            row << (total > 0 ? size / total : 1.0 / double(sizes.size()));
+        out << row;
+    }
+    return out;
+}
+
+void DynamicLayout::applyShares(const QList<QList<double>> &shares)
+{
+    const QList<QSplitter *> all = splitters();
+    if (shares.size() != all.size())
+        return;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QList<double> &row = shares.at(i);
+        if (row.size() != all.at(i)->count())
+            return;
+        for (double share : row)
+            if (!(share > 0.02 && share < 0.98))
+                return; // a divider pushed to an edge hides a chart
+    }
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        QList<int> sizes;
+        for (double share : shares.at(i))
+            sizes << int(share * 10000);
+        all.at(i)->setSizes(sizes);
+    }
 }
 
 QSplitter *DynamicLayout::rootSplitter() const
@@ -140,6 +211,9 @@ QWidget *DynamicLayout::build(const LayoutNode &node, const ChartProvider &provi
     }
     // Shares of the parent; the splitter scales them to its length.
     splitter->setSizes(sizes);
+    for (int i = 1; i < splitter->count(); ++i)
+        splitter->handle(i)->setAccessibleName(tr("Chart divider"));
+    connect(splitter, &QSplitter::splitterMoved, this, &DynamicLayout::dividerMoved);
     return splitter;
 }
 

@@ -60,6 +60,16 @@ public:
     [[nodiscard]] const LayoutNode &tree() const { return m_tree; }
     /// The outermost splitter (none for a single chart).
     [[nodiscard]] QSplitter *rootSplitter() const;
+    /// Every splitter, outermost first (depth first, in the tree's order).
+    [[nodiscard]] QList<QSplitter *> splitters() const;
+    /// Each splitter's shares of its length, in the order of `splitters`.
+    [[nodiscard]] QList<QList<double>> shares() const;
+    /// Applies shares `shares` gave; a list that does not fit the arrangement is ignored.
+    void applyShares(const QList<QList<double>> &shares);
+
+Q_SIGNALS:
+    /// The user moved a divider.
+    void dividerMoved();
 
 private:
     QWidget *build(const LayoutNode &node, const ChartProvider &provider, QWidget *parent);

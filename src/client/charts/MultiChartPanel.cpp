@@ -1,6 +1,8 @@
 #include "MultiChartPanel.h"
 
+#include "ChartIndicators.h"
 #include "SingleChart.h"
+#include "Timeframe.h"
 
 #include <client/app/AppContext.h>
 #include <client/app/Scheduler.h>
@@ -32,7 +34,7 @@ constexpr int kPickerRight = 80;
 
 QList<ChartSlot> MultiChartPanel::defaultSlots()
 {
-    return {{1, QStringLiteral("1m")}, {2, QStringLiteral("1m")}, {3, QStringLiteral("1m")}, {4, QStringLiteral("1m")}};
+    return {{1, QStringLiteral("1m"), {}}, {2, QStringLiteral("1m"), {}}, {3, QStringLiteral("1m"), {}}, {4, QStringLiteral("1m"), {}}};
 }
 
 MultiChartPanel::MultiChartPanel(AppContext &ctx, const QString &initialLayout, const QList<ChartSlot> &initialCharts, QWidget *parent)
@@ -101,6 +103,15 @@ MultiChartPanel::MultiChartPanel(AppContext &ctx, const QString &initialLayout, 
                 c->select();
     });
     bus.subscribe<PositionShowOnChart>(this, [this](const PositionShowOnChart &event) { showPosition(event); });
+    // A divider reports every pixel of its drag: the state is reported once it rests.
+    connect(m_layout, &DynamicLayout::dividerMoved, this, [this] {
+        if (m_dividerReport)
+            return;
+        m_dividerReport = m_ctx.scheduler().singleShot(kDividerReportDelayMs, this, [this] {
+            m_dividerReport = 0;
+            Q_EMIT stateChanged();
+        });
+    });
     bus.subscribe<ChartSelected>(this, [this](const ChartSelected &event) {
         const int chartId = event.chartId;
         if (!ownsChart(chartId))
@@ -118,6 +129,61 @@ MultiChartPanel::~MultiChartPanel()
     qDeleteAll(m_charts);
     m_charts.clear();
     m_ctx.store<TradeTabs>().releaseBlock(m_firstChartId);
+}
+
+MultiChartPanel *MultiChartPanel::fromState(AppContext &ctx, const QJsonObject &state, QWidget *parent)
+{
+    QList<ChartSlot> slots = defaultSlots();
+    const QJsonArray charts = state.value(QStringLiteral("charts")).toArray();
+    for (qsizetype i = 0; i < std::min<qsizetype>(charts.size(), kMaxCharts); ++i) {
+        const QJsonObject c = charts.at(i).toObject();
+        const int symbolId = c.value(QStringLiteral("symbolId")).toInt(0);
+        if (symbolId > 0)
+            slots[i].symbolId = symbolId;
+        const QString timeframe = c.value(QStringLiteral("timeframe")).toString();
+        if (findTimeframe(timeframe))
+            slots[i].timeframe = timeframe;
+        slots[i].indicators = c.value(QStringLiteral("indicators")).toArray();
+    }
+    const QString layout = state.value(QStringLiteral("layout")).toString();
+    auto *panel = new MultiChartPanel(ctx, findChartLayout(layout) ? layout : QStringLiteral("single"), slots, parent);
+    for (const QJsonValue &row : state.value(QStringLiteral("dividers")).toArray()) {
+        QList<double> shares;
+        for (const QJsonValue &share : row.toArray())
+            shares << share.toDouble(-1);
+        panel->m_pendingShares << shares;
+    }
+    return panel;
+}
+
+QJsonObject MultiChartPanel::state() const
+{
+    QJsonArray charts;
+    for (const ChartSlot &slot : m_slots)
+        charts.append(QJsonObject{{QStringLiteral("symbolId"), slot.symbolId},
+                                  {QStringLiteral("timeframe"), slot.timeframe},
+                                  {QStringLiteral("indicators"), slot.indicators}});
+    QJsonArray dividers;
+    for (const QList<double> &row : m_layout->shares()) {
+        QJsonArray shares;
+        for (double share : row)
+            shares.append(std::round(share * 1000) / 1000);
+        dividers.append(shares);
+    }
+    return {{QStringLiteral("layout"), m_layoutId}, {QStringLiteral("charts"), charts}, {QStringLiteral("dividers"), dividers}};
+}
+
+void MultiChartPanel::followChart(int position)
+{
+    SingleChart *c = chart(position);
+    if (!c || position >= m_slots.size())
+        return;
+    ChartSlot &slot = m_slots[position];
+    if (slot.symbolId == c->symbolId() && slot.timeframe == c->timeframe())
+        return;
+    slot.symbolId = c->symbolId();
+    slot.timeframe = c->timeframe();
+    Q_EMIT stateChanged();
 }
 
 int MultiChartPanel::chartCount() const
@@ -159,6 +225,7 @@ void MultiChartPanel::setLayout(const QString &id)
         c->setTotalCharts(count);
     refreshButtons();
     placeOverlays();
+    Q_EMIT stateChanged();
 }
 
 QWidget *MultiChartPanel::chartFor(int position)
@@ -171,6 +238,17 @@ QWidget *MultiChartPanel::chartFor(int position)
     const ChartSlot slot = position < m_slots.size() ? m_slots.at(position) : ChartSlot{};
     auto *c = new SingleChart(m_ctx, chartIdOf(position), slot.symbolId, slot.timeframe, chartCount(), m_layout);
     m_charts.insert(position, c);
+    c->indicators().restoreState(slot.indicators);
+    connect(c, &SingleChart::choiceChanged, this, [this, c, position] {
+        if (m_charts.value(position) == c)
+            followChart(position);
+    });
+    connect(&c->indicators(), &ChartIndicators::indicatorsChanged, this, [this, c, position] {
+        if (position < m_slots.size() && m_charts.value(position) == c) {
+            m_slots[position].indicators = c->indicators().savedState();
+            Q_EMIT stateChanged();
+        }
+    });
     return c;
 }
 
@@ -248,6 +326,9 @@ void MultiChartPanel::showEvent(QShowEvent *event)
 void MultiChartPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Restored dividers wait for a real size, or the splitters would squeeze them.
+    if (!m_pendingShares.isEmpty() && width() > 100 && height() > 100)
+        m_layout->applyShares(std::exchange(m_pendingShares, {}));
     placeOverlays();
 }
 

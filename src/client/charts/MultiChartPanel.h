@@ -2,6 +2,9 @@
 
 #include "DynamicLayout.h"
 
+#include <client/app/Scheduler.h>
+
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -24,13 +27,16 @@ struct ChartSlot
 {
     int symbolId = 1;
     QString timeframe = QStringLiteral("1m");
+    /// The indicators turned on, with their settings (`ChartIndicators::savedState`).
+    QJsonArray indicators;
 
     friend bool operator==(const ChartSlot &, const ChartSlot &) = default;
 };
 
 /// The trade panel: one to four charts in the arrangement the user picks, the order ticket beside
 /// them on request, and a position from the positions panel brought onto its first chart.
-/// The panel keeps nothing: every panel, restored ones too, starts from its defaults.
+/// Its arrangement, dividers and each chart's symbol, timeframe and indicators are its tab's
+/// state, so a layout brings the charts back as they were.
 class MultiChartPanel final : public QWidget
 {
     Q_OBJECT
@@ -38,12 +44,17 @@ public:
     static constexpr int kMaxCharts = 4;
     static constexpr int kSameSymbolLinesDelayMs = 100;
     static constexpr int kOtherSymbolLinesDelayMs = 800;
+    static constexpr int kDividerReportDelayMs = 300;
 
     [[nodiscard]] static QList<ChartSlot> defaultSlots();
 
     explicit MultiChartPanel(AppContext &ctx, const QString &initialLayout = QStringLiteral("single"),
                              const QList<ChartSlot> &initialCharts = defaultSlots(), QWidget *parent = nullptr);
     ~MultiChartPanel() override;
+    /// A panel as a tab's stored state describes it; what cannot be read takes the defaults.
+    [[nodiscard]] static MultiChartPanel *fromState(AppContext &ctx, const QJsonObject &state, QWidget *parent = nullptr);
+    /// What `fromState` reads back: {"layout", "charts": [{"symbolId", "timeframe", "indicators"}], "dividers"}.
+    [[nodiscard]] QJsonObject state() const;
 
     [[nodiscard]] const QString &layoutId() const { return m_layoutId; }
     [[nodiscard]] int chartCount() const;
@@ -66,6 +77,10 @@ public:
     /// Makes the panel's selected chart the symbol lists' target.
     void activate();
 
+Q_SIGNALS:
+    /// The arrangement, a divider, or a chart's symbol, timeframe or indicators changed.
+    void stateChanged();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -73,6 +88,8 @@ protected:
 
 private:
     QWidget *chartFor(int position);
+    /// The slot of a position takes its chart's symbol and timeframe.
+    void followChart(int position);
     void placeOverlays();
     void refreshButtons();
     [[nodiscard]] bool ownsChart(int chartId) const { return chartId >= m_firstChartId && chartId < m_firstChartId + kMaxCharts; }
@@ -81,6 +98,8 @@ private:
     const int m_firstChartId;
     QString m_layoutId;
     QList<ChartSlot> m_slots;
+    Scheduler::TimerId m_dividerReport = 0;
+    QList<QList<double>> m_pendingShares; // restored dividers, applied once the panel has its size
     QMap<int, SingleChart *> m_charts; // by position
     int m_selected = 0; // position of the chart in use
     bool m_ticketOpen = false;

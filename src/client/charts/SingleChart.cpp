@@ -317,6 +317,7 @@ void SingleChart::selectSymbol(int symbolId)
     m_symbolId = symbolId;
     m_symbolSelect->setSelectedId(symbolId);
     resolveSymbol();
+    Q_EMIT choiceChanged();
 }
 
 void SingleChart::resolveSymbol()
@@ -386,6 +387,7 @@ void SingleChart::selectTimeframe(const QString &timeframe)
     m_timeframeSelect->setCurrentIndex(m_timeframeSelect->findData(timeframe));
     if (!m_code.isEmpty())
         setUpSymbol(m_code); // same code: a timeframe change
+    Q_EMIT choiceChanged();
 }
 
 void SingleChart::feed()

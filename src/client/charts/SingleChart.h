@@ -85,6 +85,10 @@ public:
     void setHosted(bool hosted);
     void selectTimeframe(const QString &timeframe);
 
+Q_SIGNALS:
+    /// The user (or the panel) chose another symbol or timeframe; its bars may still be loading.
+    void choiceChanged();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -66,7 +66,7 @@ QString PanelCatalog::notFoundText(const QString &type)
     return QStringLiteral("Component \"%1\" not found in catalog").arg(type);
 }
 
-QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, [[maybe_unused]] const HostedViewInput &input)
+QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, const HostedViewInput &input)
 {
     if (!contains(type)) {
         QWidget *view = messageView(QStringLiteral("⚠️"), notFoundText(type),
@@ -80,8 +80,14 @@ QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, [[maybe_unus
         return new SystemMenu(ctx);
     if (type == QLatin1String("positions"))
         return new PositionsPanel(ctx);
-    if (type == QLatin1String("trade"))
-        return new MultiChartPanel(ctx); // keeps no tab state: every panel starts from its defaults
+    if (type == QLatin1String("trade")) {
+        // Its charts come back with the layout: the tab's state is the panel's.
+        MultiChartPanel *panel = MultiChartPanel::fromState(ctx, input.tabState);
+        if (input.onUpdateState)
+            QObject::connect(panel, &MultiChartPanel::stateChanged, panel,
+                             [panel, report = input.onUpdateState] { report(panel->state()); });
+        return panel;
+    }
     if (type == QLatin1String("orders"))
         return new OrdersPanel(ctx);
     if (type == QLatin1String("historical"))
