@@ -722,8 +722,8 @@ TEST(MultiChartPanel, EachPanelTradesWhatItsOwnChartsShow)
     TradingWindow w;
     w.connect();
     w.answer("GET /md/symbols", 200, ok(QJsonObject { { "data", kCatalog }, { "meta", QJsonObject {} } }));
-    MultiChartPanel first(w.ctx(), "single", { { 3, "1m" } });
-    MultiChartPanel second(w.ctx(), "single", { { 9, "1m" } });
+    MultiChartPanel first(w.ctx(), "single", { { 3, "1m", {} } });
+    MultiChartPanel second(w.ctx(), "single", { { 9, "1m", {} } });
     EXPECT_EQ(first.chartIdOf(0), 0);
     EXPECT_EQ(second.chartIdOf(0), MultiChartPanel::kMaxCharts);
     first.setTicketOpen(true);
@@ -763,11 +763,11 @@ TEST(MultiChartPanel, EachPanelTradesWhatItsOwnChartsShow)
     // Shown in a tab stack, the panel in front is the target; one built behind it never takes it.
     {
         QStackedWidget stack;
-        auto *front = new MultiChartPanel(w.ctx(), "single", { { 3, "1m" } });
+        auto *front = new MultiChartPanel(w.ctx(), "single", { { 3, "1m", {} } });
         stack.addWidget(front);
         stack.show();
         EXPECT_EQ(book.targetChartId(), front->chartIdOf(0));
-        auto *behind = new MultiChartPanel(w.ctx(), "single", { { 9, "1m" } });
+        auto *behind = new MultiChartPanel(w.ctx(), "single", { { 9, "1m", {} } });
         stack.addWidget(behind);
         EXPECT_EQ(book.targetChartId(), front->chartIdOf(0));
         stack.setCurrentWidget(behind);
@@ -796,7 +796,7 @@ TEST(MultiChartPanel, OneClickPendingOrderNamesTheSymbolCode)
     w.connect();
     w.answer("GET /md/symbols", 200, ok(QJsonObject { { "data", kCatalog }, { "meta", QJsonObject {} } }));
     w.answer("POST /te/trading/orders", 200, ok(QJsonObject { { "order_id", 5 }, { "status", "pending" } }));
-    MultiChartPanel panel(w.ctx(), "single", { { 3, "1m" } });
+    MultiChartPanel panel(w.ctx(), "single", { { 3, "1m", {} } });
     test::await(w.ctx().store<SymbolsStore>().getTradeableSymbols());
     panel.chart(0)->oneClickToggle()->setChecked(true);
     OneClickTrading *bar = panel.chart(0)->oneClick();
