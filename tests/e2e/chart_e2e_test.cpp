@@ -79,7 +79,7 @@ TEST(ChartE2E, DraggingTheStopLossLineChangesThePositionOnTheServer)
 
     // The trade panel's first chart on another symbol; the position is brought onto it from the
     // positions panel's "Mostrar en Gráfico".
-    MultiChartPanel panel(ctx, "single", {{ctx.store<SymbolsStore>().symbolIdForCode("USDJPY"), "1m"}});
+    MultiChartPanel panel(ctx, "single", {{ctx.store<SymbolsStore>().symbolIdForCode("USDJPY"), "1m", {}}});
     panel.resize(1280, 720);
     panel.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.chart(0)->hasData(); }, 15000));
