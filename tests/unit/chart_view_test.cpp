@@ -172,15 +172,29 @@ TEST(SingleChart, FillsFitsPagesOnceAndFollowsTheLiveBar)
     view.show();
     w.settle();
 
-    // The snapshot fills the chart, fitted; that first fit asks for exactly one older page.
+    // The snapshot opens on its newest bars at a readable width; older ones are a scroll away.
     ASSERT_TRUE(view.hasData());
     EXPECT_EQ(view.symbolCode(), "EURUSD");
     auto &model = view.chart()->model();
-    ASSERT_GE(w.snapshots.size(), 2);
+    EXPECT_EQ(model.timeScale().barCount(), 1000);
+    EXPECT_DOUBLE_EQ(model.timeScale().barSpacing(), SingleChart::kOpeningBarSpacing);
+    int first = 0, last = 0;
+    ASSERT_TRUE(model.timeScale().visibleBars(&first, &last));
+    EXPECT_EQ(last, 999);
+    EXPECT_GT(first, 800);
+    EXPECT_EQ(w.snapshots.size(), 1);
+    // Scrolled near the oldest bar, exactly one older page is asked for.
+    model.timeScale().pan(model.timeScale().barSpacing() * (first - 20));
+    model.viewChanged();
+    w.settle();
+    ASSERT_EQ(w.snapshots.size(), 2);
     EXPECT_TRUE(w.snapshots[0].queryItemValue("before").isEmpty());
     EXPECT_FALSE(w.snapshots[1].queryItemValue("before").isEmpty());
-    EXPECT_EQ(w.snapshots.size(), 2);
     EXPECT_EQ(model.timeScale().barCount(), 2000);
+    model.timeScale().scrollToNewest();
+    model.viewChanged();
+    w.settle();
+    EXPECT_EQ(w.snapshots.size(), 2);
     EXPECT_EQ(events, QStringList{"symbol:EURUSD"}); // the first symbol is announced once it is set up
     EXPECT_EQ(QAccessible::queryAccessibleInterface(view.chart())->text(QAccessible::Name), "Chart EURUSD 1m");
 
@@ -280,7 +294,7 @@ TEST(SingleChart, IndicatorListTurnsIndicatorsOnAndReappliesThemAfterASymbolChan
     EXPECT_EQ(model.paneCount(), 2);
     const auto *sma = model.series(view.indicators().seriesOf("sma20").at(0));
     ASSERT_NE(sma, nullptr);
-    EXPECT_EQ(sma->points.size(), 2000u - 19u); // every bar from the twentieth
+    EXPECT_EQ(sma->points.size(), size_t(model.timeScale().barCount()) - 19u); // every bar from the twentieth
 
     // After a symbol change, once the new bars are drawn, the indicators are applied again.
     const auto volumeBefore = view.indicators().seriesOf("volume");

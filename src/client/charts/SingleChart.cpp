@@ -456,7 +456,10 @@ void SingleChart::fitWhenSized()
     m_fitPending = false;
     chart::ChartModel &model = m_chart->model();
     model.timeScale().setWidth(m_chart->width() - chart::ChartWidget::kPriceAxisWidth);
-    model.timeScale().fitContent();
+    // The newest bars at a width a trader can read; older ones are a scroll away.
+    model.timeScale().setBarSpacing(kOpeningBarSpacing);
+    model.timeScale().scrollToNewest();
+    model.timeScale().setRightOffset(kOpeningRightOffset);
     model.viewChanged();
 }
 

@@ -41,6 +41,10 @@ public:
     /// Narrower than this, the toolbar buttons show their emoji only and "Nueva orden" goes.
     static constexpr int kWideWidth = 720;
     static constexpr int kDescriptionIntervalMs = 1000;
+    /// A new series opens on its newest bars, this many pixels each.
+    static constexpr double kOpeningBarSpacing = 7;
+    /// Bars of room right of the newest, so the bar in progress is not against the axis.
+    static constexpr double kOpeningRightOffset = 3;
 
     SingleChart(AppContext &ctx, int chartId, int symbolId = 1, QString timeframe = QStringLiteral("1m"),
                 int totalCharts = 1, QWidget *parent = nullptr);
