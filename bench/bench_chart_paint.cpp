@@ -103,7 +103,7 @@ void BM_PaintAfterLiveUpdate(benchmark::State &state)
     auto &model = chart.widget.model();
     qb::chart::OhlcBar last = bars().back();
     qb::chart::PriceLineOptions line{last.close, QColor(0x3b, 0x82, 0xf6), 1, qb::chart::LineStyle::Dashed, true,
-                                     QStringLiteral("00:42")};
+                                     QStringLiteral("00:42"), true};
     const qb::chart::PriceLineId current = model.createPriceLine(chart.series, line);
     QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
     {

@@ -174,7 +174,7 @@ TEST(ChartModel, PanesSeriesUpdatesAndScaling)
     EXPECT_DOUBLE_EQ(model.priceScale(0).maximum(), high);
 
     // Price lines, and price ⇄ pixel through a series' own pane.
-    const PriceLineId line = model.createPriceLine(candles, {high, Qt::red, 1, LineStyle::Dashed, true, "TP"});
+    const PriceLineId line = model.createPriceLine(candles, {high, Qt::red, 1, LineStyle::Dashed, true, "TP", false});
     EXPECT_EQ(model.priceLines().at(line).options.title, "TP");
     const auto y = model.priceToY(candles, {high});
     ASSERT_TRUE(y.has_value());
@@ -612,7 +612,7 @@ TEST(ChartWidget, ALiveTickRepaintsLittleAndMatchesAFullRepaint)
         if (bars > 300)
             model.timeScale().fitContent();
         model.viewChanged();
-        PriceLineOptions current{model.series(candles)->bars.back().close, Qt::blue, 1, LineStyle::Dashed, true, "00:59"};
+        PriceLineOptions current{model.series(candles)->bars.back().close, Qt::blue, 1, LineStyle::Dashed, true, "00:59", true};
         const PriceLineId id = model.createPriceLine(candles, current);
 
         QImage kept(chart.size(), QImage::Format_ARGB32_Premultiplied);
@@ -659,4 +659,60 @@ TEST(ChartWidget, ALiveTickRepaintsLittleAndMatchesAFullRepaint)
         if (kept != fresh)
             (void)kept.save(qb::test::artifactPath(QString("chart-live-parts-%1.png").arg(bars)));
     }
+}
+
+TEST(ChartWidget, ValueTagsStackAndEachPaneNamesItsLines)
+{
+    ChartWidget chart;
+    chart.resize(800, 500);
+    ChartModel &model = chart.model();
+    SeriesOptions prices;
+    prices.precision = 5;
+    const SeriesId candles = model.addSeries(SeriesKind::Candlestick, 0, prices);
+    model.setBars(candles, walk(200));
+    SeriesOptions average = prices;
+    average.title = "SMA 20";
+    const SeriesId sma = model.addSeries(SeriesKind::Line, 0, average);
+    SeriesOptions oscillator;
+    oscillator.title = "RSI 14";
+    const SeriesId rsi = model.addSeries(SeriesKind::Line, 1, oscillator);
+    std::vector<ValuePoint> smaPoints, rsiPoints;
+    for (int i = 19; i < 200; ++i)
+        smaPoints.push_back({model.timeAt(i), 1.08 + i * 1e-5, {}});
+    for (int i = 14; i < 200; ++i)
+        rsiPoints.push_back({model.timeAt(i), 30.0 + i % 40, {}});
+    model.setPoints(sma, smaPoints);
+    model.setPoints(rsi, rsiPoints);
+    chart.model().timeScale().setWidth(800 - ChartWidget::kPriceAxisWidth);
+    model.timeScale().fitContent();
+    model.viewChanged();
+
+    // Entry, stop and the current price a pip apart, and the last close under them all.
+    const double close = model.series(candles)->bars.back().close;
+    for (const double price : {close, close + 0.00001, close - 0.00001, close + 0.00002})
+        model.createPriceLine(candles, {price, Qt::darkYellow, 1, LineStyle::Solid, true, "Entry", false});
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        chart.render(painter); // lays the scales out
+    }
+    const QList<ChartWidget::AxisTag> tags = chart.axisTags(0);
+    ASSERT_EQ(tags.size(), 5); // the close and its line at the same value are one tag
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        EXPECT_TRUE(chart.paneRect(0).adjusted(0, 0, ChartWidget::kPriceAxisWidth, 0).contains(tags[i].box)) << i;
+        for (qsizetype j = i + 1; j < tags.size(); ++j)
+            EXPECT_FALSE(tags[i].box.intersects(tags[j].box)) << i << " and " << j;
+    }
+    // Higher prices stay higher on the axis.
+    for (qsizetype i = 1; i < tags.size(); ++i)
+        EXPECT_GT(tags[i - 1].text.toDouble(), tags[i].text.toDouble()) << i;
+
+    // Without a crosshair the legends show the newest values; with one, the bar under it.
+    EXPECT_EQ(chart.paneLegend(0), QStringList{QString("SMA 20 %1").arg(1.08 + 199e-5, 0, 'f', 5)});
+    EXPECT_EQ(chart.paneLegend(1), QStringList{"RSI 14 " + QString::number(30.0 + 199 % 40, 'f', 2)});
+    model.setCrosshair(QPointF(model.timeScale().indexToX({10}).value, 100));
+    EXPECT_EQ(chart.paneLegend(0), QStringList{"SMA 20 –"}); // before the average's first value
+    EXPECT_EQ(chart.paneLegend(1), QStringList{"RSI 14 –"});
+    model.setCrosshair(QPointF(model.timeScale().indexToX({150}).value, 100));
+    EXPECT_EQ(chart.paneLegend(1), QStringList{"RSI 14 " + QString::number(30.0 + 150 % 40, 'f', 2)});
 }

@@ -263,7 +263,7 @@ void ChartModel::applyPriceLine(PriceLineId id, PriceLineOptions options)
         return;
     PriceLineOptions &old = it->second.options;
     const bool sameLook = old.color == options.color && old.width == options.width && old.style == options.style
-                          && old.axisLabel == options.axisLabel;
+                          && old.axisLabel == options.axisLabel && old.titleRight == options.titleRight;
     if (sameLook && old.price == options.price && old.title == options.title)
         return;
     if (sameLook)

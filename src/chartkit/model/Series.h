@@ -55,6 +55,9 @@ struct PriceLineOptions
     LineStyle style = LineStyle::Dashed;
     bool axisLabel = true;
     QString title;
+    /// The title at the line's right end, by the axis, instead of its left end: a line
+    /// that moves with every tick keeps clear of the titles of lines that stay.
+    bool titleRight = false;
 };
 
 using SeriesId = int;

@@ -5,6 +5,7 @@
 
 #include <QAccessibleWidget>
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include <QTimeZone>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qb::chart {
@@ -60,7 +62,10 @@ ChartWidget::ChartWidget(QWidget *parent)
             const QRegion region = liveRegion(m_model.takeLiveDamage());
             if (m_layerValid)
                 m_stale += region;
-            update(m_model.crosshair() ? region + legendRect().toAlignedRect() : region);
+            QRegion legends = legendRect().toAlignedRect();
+            for (int p = 0; p < m_model.paneCount(); ++p)
+                legends += paneLegendRect(p).toAlignedRect();
+            update(region + legends);
             return;
         }
         if (level >= Invalidation::Light) {
@@ -159,6 +164,7 @@ void ChartWidget::render(QPainter &painter)
 {
     layoutScales();
     paintLayer(painter);
+    paintLegends(painter);
     paintCrosshair(painter);
 }
 
@@ -216,6 +222,60 @@ QRectF ChartWidget::legendRect() const
     return {m_options.legendPosition, QSizeF(m_model.timeScale().width(), 16)};
 }
 
+QRectF ChartWidget::paneLegendRect(int pane) const
+{
+    const QRectF area = paneRect(pane);
+    // The first pane's legend sits under the crosshair's bar figures.
+    const double top = pane == 0 ? m_options.legendPosition.y() + 18 : area.top() + 6;
+    return {m_options.legendPosition.x(), top, std::max(0.0, m_model.timeScale().width() - 16), 16};
+}
+
+QStringList ChartWidget::paneLegend(int pane) const
+{
+    QStringList out;
+    const TimeScale &time = m_model.timeScale();
+    const auto &at = m_model.crosshair();
+    const int index = at && at->x() >= 0 && at->x() <= time.width() ? int(std::lround(time.xToIndex({at->x()}).value))
+                                                                  : time.barCount() - 1;
+    for (const auto &[id, series] : m_model.allSeries()) {
+        if (series.pane != pane || series.options.title.isEmpty() || series.kind == SeriesKind::Candlestick)
+            continue;
+        // Points sit on bars in order: the one on the bar, if the series has one there.
+        const auto it = std::lower_bound(series.pointIndex.begin(), series.pointIndex.end(), index);
+        QString value = QStringLiteral("–");
+        if (it != series.pointIndex.end() && *it == index) {
+            const double v = series.points[size_t(it - series.pointIndex.begin())].value;
+            if (std::isfinite(v))
+                value = QString::number(v, 'f', std::max(0, series.options.precision));
+        }
+        out << series.options.title + QLatin1Char(' ') + value;
+    }
+    return out;
+}
+
+void ChartWidget::paintLegends(QPainter &painter)
+{
+    const QFontMetricsF metrics(painter.font());
+    for (int pane = 0; pane < m_model.paneCount(); ++pane) {
+        const QStringList items = paneLegend(pane);
+        if (items.isEmpty())
+            continue;
+        const QRectF box = paneLegendRect(pane);
+        double x = box.left();
+        qsizetype item = 0;
+        for (const auto &[id, series] : m_model.allSeries()) {
+            if (series.pane != pane || series.options.title.isEmpty() || series.kind == SeriesKind::Candlestick)
+                continue;
+            const QString &text = items.at(item++);
+            painter.setPen(series.options.color);
+            painter.drawText(QRectF(x, box.top(), box.right() - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+            x += metrics.horizontalAdvance(text) + 12;
+            if (x >= box.right())
+                break;
+        }
+    }
+}
+
 QRegion ChartWidget::liveRegion(const LiveDamage &damage) const
 {
     QRegion region;
@@ -229,6 +289,8 @@ QRegion ChartWidget::liveRegion(const LiveDamage &damage) const
         region += QRectF(QPointF(std::max(0.0, x), 0), QPointF(width(), plotBottom)).toAlignedRect();
         region += QRectF(plotWidth, 0, width() - plotWidth, plotBottom).toAlignedRect();
     }
+    if (!damage.movedLines.empty()) // a moved tag may push the others along the axis
+        region += QRectF(plotWidth, 0, width() - plotWidth, plotBottom).toAlignedRect();
     for (const LiveDamage::MovedLine &moved : damage.movedLines) {
         region += lineBand(moved.series, moved.was).toAlignedRect();
         const auto now = m_model.priceLines().find(moved.id);
@@ -247,6 +309,7 @@ void ChartWidget::paintEvent(QPaintEvent *event)
     QFont font = painter.font();
     font.setPixelSize(11);
     painter.setFont(font);
+    paintLegends(painter);
     paintCrosshair(painter);
 }
 
@@ -261,28 +324,98 @@ void ChartWidget::paintLayer(QPainter &painter)
         paintPane(painter, p);
 }
 
+const PriceScale &ChartWidget::axisScale(int pane, int *precision) const
+{
+    // The pane's own scale when a series is drawn on it; a pane that holds only series on
+    // scales of their own (volume) shows the first of those instead of an empty 0 to 1.
+    for (const auto &[id, series] : m_model.allSeries())
+        if (series.pane == pane && !series.options.overlayScale) {
+            if (precision)
+                *precision = series.options.precision;
+            return m_model.priceScale(pane);
+        }
+    for (const auto &[id, series] : m_model.allSeries())
+        if (series.pane == pane) {
+            if (precision)
+                *precision = series.options.precision;
+            return m_model.scaleOf(series);
+        }
+    return m_model.priceScale(pane);
+}
+
+QList<ChartWidget::AxisTag> ChartWidget::axisTags(int pane, double dpr) const
+{
+    const QRectF area = paneRect(pane);
+    const PriceScale &scale = axisScale(pane);
+    struct Tag
+    {
+        double y = 0; // where the label's centre goes; the line itself stays at its price
+        QColor color;
+        QString text;
+    };
+    std::vector<Tag> tags;
+    for (const auto &[id, line] : m_model.priceLines()) {
+        const auto *series = m_model.series(line.series);
+        if (!series || series->pane != pane || !line.options.axisLabel)
+            continue;
+        const double y = area.top() + std::round(m_model.scaleOf(*series).priceToY({line.options.price}).value * dpr) / dpr;
+        if (y >= area.top() && y <= area.bottom())
+            tags.push_back({y, line.options.color, QString::number(line.options.price, 'f', std::max(series->options.precision, 2))});
+    }
+    for (const auto &[id, series] : m_model.allSeries()) {
+        if (series.pane != pane || !series.options.lastValueLabel || series.options.overlayScale)
+            continue;
+        double value = 0;
+        QColor color = series.options.color;
+        if (series.kind == SeriesKind::Candlestick) {
+            if (series.bars.empty())
+                continue;
+            const OhlcBar &b = series.bars.back();
+            value = b.close;
+            color = b.close >= b.open ? series.options.upColor : series.options.downColor;
+        } else {
+            if (series.points.empty() || !std::isfinite(series.points.back().value))
+                continue;
+            value = series.points.back().value;
+        }
+        const double y = area.top() + scale.priceToY({value}).value;
+        if (y >= area.top() && y <= area.bottom())
+            tags.push_back({y, color, QString::number(value, 'f', std::max(0, series.options.precision))});
+    }
+    // Stacked, never over each other: in price order, each at least a label's height from the
+    // one above it, pushed back up from the pane's bottom edge. The same value twice (the last
+    // close and the current-price line) is one tag, in the bar's colour.
+    std::stable_sort(tags.begin(), tags.end(), [](const Tag &a, const Tag &b) { return a.y < b.y; });
+    for (size_t i = 1; i < tags.size();)
+        if (tags[i].text == tags[i - 1].text && std::abs(tags[i].y - tags[i - 1].y) < 1)
+            tags.erase(tags.begin() + std::ptrdiff_t(i - 1)); // lines come first: the series' stays
+        else
+            ++i;
+    constexpr double kTag = 18;
+    for (size_t i = 1; i < tags.size(); ++i)
+        tags[i].y = std::max(tags[i].y, tags[i - 1].y + kTag);
+    for (size_t i = tags.size(); i-- > 0;) {
+        const double limit = i + 1 < tags.size() ? tags[i + 1].y - kTag : area.bottom() - kTag / 2;
+        tags[i].y = std::max(std::min(tags[i].y, limit), area.top() + kTag / 2);
+    }
+
+    QList<AxisTag> out;
+    for (const Tag &tag : tags)
+        out.append({QRectF(area.right() + 1, tag.y - kTag / 2, kPriceAxisWidth - 2, kTag), tag.color, tag.text});
+    return out;
+}
+
 void ChartWidget::paintPane(QPainter &painter, int pane)
 {
     const QRectF area = paneRect(pane);
     const double dpr = painter.device()->devicePixelRatioF();
     painter.setRenderHint(QPainter::Antialiasing, false);
 
-    // The axis of the pane's first series on the pane's scale; a pane that holds only series on
-    // scales of their own (volume) shows the first of those instead of an empty 0 to 1.
-    const PriceScale *axis = nullptr;
     int precision = -1;
-    for (const auto &[id, series] : m_model.allSeries())
-        if (series.pane == pane && !series.options.overlayScale) {
-            axis = &m_model.priceScale(pane);
-            precision = series.options.precision;
-            break;
-        }
-    for (const auto &[id, series] : m_model.allSeries())
-        if (!axis && series.pane == pane) {
-            axis = &m_model.scaleOf(series);
-            precision = series.options.precision;
-        }
-    const PriceScale &scale = axis ? *axis : m_model.priceScale(pane);
+    const PriceScale &scale = axisScale(pane, &precision);
+
+    // The value tags go first, so the tick labels they would cover are left out.
+    const QList<AxisTag> tags = axisTags(pane, dpr);
 
     // Grid and price labels at round prices about 40 px apart, in the series' precision, never
     // coarser than the grid needs.
@@ -304,6 +437,9 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
         if (y < area.top() + 6 || y > area.bottom() - 6)
             continue;
         painter.fillRect(QRectF(area.left(), y, area.width(), 1 / dpr), m_options.grid);
+        const bool covered = std::any_of(tags.begin(), tags.end(), [y](const AxisTag &t) { return std::abs(t.box.center().y() - y) < 15; });
+        if (covered)
+            continue;
         painter.setPen(m_options.text);
         drawLabel(painter, QRectF(area.right() + 6, y - 8, kPriceAxisWidth - 8, 16), Qt::AlignLeft | Qt::AlignVCenter,
                   QString::number(price, 'f', decimals));
@@ -323,7 +459,7 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
     }
     painter.restore();
 
-    // Price lines with their labels on the axis.
+    // Price lines with their titles.
     for (const auto &[id, line] : m_model.priceLines()) {
         const auto *series = m_model.series(line.series);
         if (!series || series->pane != pane)
@@ -340,43 +476,15 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
         if (!line.options.title.isEmpty() && (!m_clip.isValid() || (y - 16 < m_clip.bottom() && y > m_clip.top()))) {
             painter.setPen(line.options.color);
-            painter.drawText(QRectF(area.left() + 6, y - 16, area.width() - 12, 14), Qt::AlignLeft | Qt::AlignBottom,
-                             line.options.title);
-        }
-        if (line.options.axisLabel) {
-            const QRectF label(area.right() + 1, y - 9, kPriceAxisWidth - 2, 18);
-            painter.fillRect(label, line.options.color);
-            painter.setPen(Qt::white);
-            painter.drawText(label.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             QString::number(line.options.price, 'f', std::max(decimals, 2)));
+            painter.drawText(QRectF(area.left() + 6, y - 16, area.width() - 12, 14),
+                             (line.options.titleRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom, line.options.title);
         }
     }
 
-    // Each series' last value on the axis, in its last bar's colour.
-    for (const auto &[id, series] : m_model.allSeries()) {
-        if (series.pane != pane || !series.options.lastValueLabel || series.options.overlayScale)
-            continue;
-        double value = 0;
-        QColor color = series.options.color;
-        if (series.kind == SeriesKind::Candlestick) {
-            if (series.bars.empty())
-                continue;
-            const OhlcBar &b = series.bars.back();
-            value = b.close;
-            color = b.close >= b.open ? series.options.upColor : series.options.downColor;
-        } else {
-            if (series.points.empty() || !std::isfinite(series.points.back().value))
-                continue;
-            value = series.points.back().value;
-        }
-        const double y = area.top() + scale.priceToY({value}).value;
-        if (y < area.top() || y > area.bottom())
-            continue;
-        const QRectF label(area.right() + 1, y - 9, kPriceAxisWidth - 2, 18);
-        painter.fillRect(label, color);
+    for (const AxisTag &tag : tags) {
+        painter.fillRect(tag.box, tag.color);
         painter.setPen(Qt::white);
-        drawLabel(painter, label.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                  QString::number(value, 'f', std::max(0, series.options.precision)));
+        drawLabel(painter, tag.box.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, tag.text);
     }
 
     // Borders: the price axis on the right, a divider under every pane but the last.

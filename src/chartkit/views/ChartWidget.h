@@ -62,6 +62,18 @@ public:
         bool isDate = false;
     };
     [[nodiscard]] QList<TimeLabel> timeAxisLabels() const;
+    /// A pane's legend as drawn: each named series with its value at the crosshair's bar, or
+    /// at the newest bar without a crosshair.
+    [[nodiscard]] QStringList paneLegend(int pane) const;
+    /// A value tag on the price axis: a price line's or a series' last value.
+    struct AxisTag
+    {
+        QRectF box;
+        QColor color;
+        QString text;
+    };
+    /// A pane's tags where they are drawn: stacked in price order, never over each other.
+    [[nodiscard]] QList<AxisTag> axisTags(int pane, double dpr = 1) const;
 
     [[nodiscard]] QSize sizeHint() const override { return {800, 480}; }
 
@@ -83,8 +95,13 @@ private:
     [[nodiscard]] QRegion liveRegion(const LiveDamage &damage) const;
     [[nodiscard]] QRectF lineBand(SeriesId series, const PriceLineOptions &line) const;
     [[nodiscard]] QRectF legendRect() const;
+    /// Where a pane's legend (its named series and their values) goes.
+    [[nodiscard]] QRectF paneLegendRect(int pane) const;
+    void paintLegends(QPainter &painter);
     void paintLayer(QPainter &painter);
     void paintPane(QPainter &painter, int pane);
+    /// The scale a pane's axis shows, and its series' decimals.
+    [[nodiscard]] const PriceScale &axisScale(int pane, int *precision = nullptr) const;
     void paintTimeAxis(QPainter &painter);
     void paintCrosshair(QPainter &painter);
     void placeBadge();

@@ -334,12 +334,16 @@ std::unique_ptr<ChartIndicators::Runner> ChartIndicators::create(const PanelIndi
         return s;
     };
     // The series of one indicator share the pane its first series landed in.
-    const auto add = [this](Runner &r, SeriesKind kind, int pane, SeriesOptions s) {
+    // Each series is named as its pane's legend shows it.
+    const auto add = [this](Runner &r, SeriesKind kind, int pane, SeriesOptions s, const QString &name) {
         if (!r.series.empty())
             pane = m_model.series(r.series.front())->pane;
+        s.title = name;
         r.series.push_back(m_model.addSeries(kind, pane, std::move(s)));
     };
-    const auto addLine = [&add](Runner &r, int pane, SeriesOptions s) { add(r, SeriesKind::Line, pane, std::move(s)); };
+    const auto addLine = [&add](Runner &r, int pane, SeriesOptions s, const QString &name) {
+        add(r, SeriesKind::Line, pane, std::move(s), name);
+    };
     // Lines in price units show the chart's own price decimals.
     const int prices = m_precision;
 
@@ -357,19 +361,19 @@ std::unique_ptr<ChartIndicators::Runner> ChartIndicators::create(const PanelIndi
         else
             r = std::make_unique<RunnerOf<ind::Wma>>(ind::Wma{period});
         r->title = isSma ? QStringLiteral("SMA") : isEma ? QStringLiteral("EMA") : QStringLiteral("WMA");
-        addLine(*r, 0, line(color, 2, prices));
+        addLine(*r, 0, line(color, 2, prices), QStringLiteral("%1 %2").arg(r->title).arg(period));
     } else if (type == QLatin1String("bollinger")) {
         bool ok = false;
         double k = o.value(QStringLiteral("stdDev")).toDouble(&ok);
         r = std::make_unique<RunnerOf<ind::Bollinger>>(ind::Bollinger{number("period", 20), ok ? k : 2});
         r->title = QStringLiteral("Bollinger Bands");
-        addLine(*r, 0, line(colour("colorUpper", "#3F51B5"), 1, prices));
-        addLine(*r, 0, line(colour("colorMiddle", "#2196F3"), 2, prices));
-        addLine(*r, 0, line(colour("colorLower", "#3F51B5"), 1, prices));
+        addLine(*r, 0, line(colour("colorUpper", "#3F51B5"), 1, prices), QStringLiteral("BB upper"));
+        addLine(*r, 0, line(colour("colorMiddle", "#2196F3"), 2, prices), QStringLiteral("BB middle"));
+        addLine(*r, 0, line(colour("colorLower", "#3F51B5"), 1, prices), QStringLiteral("BB lower"));
     } else if (type == QLatin1String("rsi")) {
         r = std::make_unique<RunnerOf<ind::Rsi>>(ind::Rsi{number("period", 14)});
         r->title = QStringLiteral("RSI");
-        addLine(*r, 1, line(colour("color", "#9C27B0"), 3, 2));
+        addLine(*r, 1, line(colour("color", "#9C27B0"), 3, 2), QStringLiteral("RSI %1").arg(number("period", 14)));
         chart::PriceScale &scale = m_model.priceScale(m_model.series(r->series.front())->pane);
         scale.setMargins({0.1, 0.1});
         scale.setBorderVisible(false);
@@ -379,16 +383,16 @@ std::unique_ptr<ChartIndicators::Runner> ChartIndicators::create(const PanelIndi
         // The oversold and overbought levels a trader reads the oscillator against.
         for (const double level : {30.0, 70.0})
             m_model.createPriceLine(r->series.front(),
-                                    chart::PriceLineOptions{level, QColor(0x78, 0x78, 0x78), 1, chart::LineStyle::Dashed, false, QString()});
+                                    chart::PriceLineOptions{level, QColor(0x78, 0x78, 0x78), 1, chart::LineStyle::Dashed, false, QString(), false});
     } else if (type == QLatin1String("macd")) {
         r = std::make_unique<RunnerOf<ind::Macd>>(ind::Macd{number("fastPeriod", 12), number("slowPeriod", 26), number("signalPeriod", 9)});
         r->title = QStringLiteral("MACD");
-        addLine(*r, 2, line(colour("colorMACD", "#2196F3"), 2, prices));
-        addLine(*r, 2, line(colour("colorSignal", "#FF6D00"), 2, prices));
+        addLine(*r, 2, line(colour("colorMACD", "#2196F3"), 2, prices), QStringLiteral("MACD"));
+        addLine(*r, 2, line(colour("colorSignal", "#FF6D00"), 2, prices), QStringLiteral("Signal"));
         SeriesOptions h;
         h.color = colour("colorHistogram", "#26a69a");
         h.precision = prices;
-        add(*r, SeriesKind::Histogram, 2, h);
+        add(*r, SeriesKind::Histogram, 2, h, QStringLiteral("Histogram"));
     } else if (type == QLatin1String("volume")) {
         ind::Volume kernel{ind::volumeMap(m_bars.empty() ? ind::Bars{} : ind::Bars(m_bars.data(), candleCount())), colour("colorUp", "#26a69a"),
                            colour("colorDown", "#ef5350")};
@@ -400,21 +404,21 @@ std::unique_ptr<ChartIndicators::Runner> ChartIndicators::create(const PanelIndi
         h.overlayScale = true;
         h.overlayTopMargin = 0.8;
         h.overlayBottomMargin = 0;
-        add(*r, SeriesKind::Histogram, 3, h);
+        add(*r, SeriesKind::Histogram, 3, h, QStringLiteral("Volume"));
     } else if (type == QLatin1String("stochastic")) {
         r = std::make_unique<RunnerOf<ind::Stochastic>>(ind::Stochastic{number("kPeriod", 14), number("dPeriod", 3)});
         r->title = QStringLiteral("Stochastic");
-        addLine(*r, 4, line(colour("colorK", "#2196F3"), 2, 2));
-        addLine(*r, 4, line(colour("colorD", "#FF6D00"), 2, 2));
+        addLine(*r, 4, line(colour("colorK", "#2196F3"), 2, 2), QStringLiteral("%K"));
+        addLine(*r, 4, line(colour("colorD", "#FF6D00"), 2, 2), QStringLiteral("%D"));
         m_model.priceScale(m_model.series(r->series.front())->pane).setMargins({0.1, 0.1});
     } else if (type == QLatin1String("obv")) {
         r = std::make_unique<RunnerOf<ind::Obv>>(ind::Obv{ind::volumeMap(ind::Bars(m_bars.data(), candleCount()))});
         r->title = QStringLiteral("OBV");
-        addLine(*r, 5, line(colour("color", "#2196F3"), 2, 0));
+        addLine(*r, 5, line(colour("color", "#2196F3"), 2, 0), QStringLiteral("OBV"));
     } else if (type == QLatin1String("atr")) {
         r = std::make_unique<RunnerOf<ind::Atr>>(ind::Atr{number("period", 14)});
         r->title = QStringLiteral("ATR");
-        addLine(*r, 6, line(colour("color", "#FF9800"), 2, prices));
+        addLine(*r, 6, line(colour("color", "#FF9800"), 2, prices), QStringLiteral("ATR %1").arg(number("period", 14)));
     }
     return r;
 }

@@ -31,7 +31,7 @@ void DraggablePriceLine::draw()
         return;
     const chart::PriceLineOptions drawn{m_options.price, m_highlighted ? QColor(Qt::black) : m_options.color,
                                         m_options.lineWidth, m_options.lineStyle, m_options.axisLabelVisible,
-                                        m_options.title};
+                                        m_options.title, false};
     if (m_line == 0)
         m_line = m_chart->model().createPriceLine(m_series, drawn);
     else

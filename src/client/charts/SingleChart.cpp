@@ -470,7 +470,7 @@ void SingleChart::refreshCountdown()
         return; // the line keeps its last title
     chart::ChartModel &model = m_chart->model();
     const chart::PriceLineOptions line{m_current->close, QColor("#3b82f6"), 1, chart::LineStyle::Dashed, true,
-                                       priceLineTitle(m_current->close, m_countdown)};
+                                       priceLineTitle(m_current->close, m_countdown), true};
     // Moved in place, so a tick repaints only the line's old and new places.
     if (m_priceLine)
         model.applyPriceLine(m_priceLine, line);
@@ -618,8 +618,8 @@ void SingleChart::refreshAskBid()
         else
             *id = model.createPriceLine(m_series, line);
     };
-    place(&m_askLine, {quote->ask, QColor("#EF4444"), 1, chart::LineStyle::Dashed, true, QStringLiteral("Ask")});
-    place(&m_bidLine, {quote->bid, QColor("#3B82F6"), 1, chart::LineStyle::Dashed, true, QStringLiteral("Bid")});
+    place(&m_askLine, {quote->ask, QColor("#EF4444"), 1, chart::LineStyle::Dashed, true, QStringLiteral("Ask"), true});
+    place(&m_bidLine, {quote->bid, QColor("#3B82F6"), 1, chart::LineStyle::Dashed, true, QStringLiteral("Bid"), true});
 }
 
 void SingleChart::updateAccessibleText()
