@@ -7,9 +7,11 @@
 #include <client/app/ThemeStore.h>
 #include <client/charts/BarJson.h>
 #include <client/charts/CandleMarketData.h>
+#include <client/charts/ChartOrderLines.h>
 #include <client/charts/ChartIndicators.h>
 #include <client/charts/IndicatorList.h>
 #include <client/charts/MultiChartPanel.h>
+#include <client/trading/OrderStore.h>
 #include <client/trading/OrderTicket.h>
 #include <client/charts/DraggablePriceLine.h>
 #include <client/charts/SingleChart.h>
@@ -109,6 +111,20 @@ struct ChartWindow
             orderBodies << QJsonDocument::fromJson(*r.body).object();
             return test::FakeTransport::json(200, {{"data", QJsonObject{{"order_id", 1}, {"status", "filled"}}}});
         }
+        if (path == "/app/te/orders/pending")
+            return test::FakeTransport::json(200, {{"data", QJsonObject{{"orders", pendingOrders}}}});
+        if (path.startsWith("/app/te/orders/pending/")) {
+            modifyBodies << QJsonDocument::fromJson(*r.body).object();
+            if (modifyFails)
+                return test::FakeTransport::json(422, {{"message", "Price too close to the market"}});
+            pendingOrders[0] = [&] {
+                QJsonObject o = pendingOrders[0].toObject();
+                for (auto it = modifyBodies.last().begin(); it != modifyBodies.last().end(); ++it)
+                    o[it.key()] = it.value().toString().toDouble();
+                return o;
+            }();
+            return test::FakeTransport::json(200, {{"data", QJsonObject{{"ok", true}}}});
+        }
         if (path.endsWith("/sltp")) {
             sltpBodies << QJsonDocument::fromJson(*r.body).object();
             sltpPaths << path;
@@ -152,6 +168,9 @@ struct ChartWindow
     QList<QJsonObject> sltpBodies;
     QList<QJsonObject> orderBodies;
     QJsonArray positions; // what the account's positions list answers
+    QJsonArray pendingOrders; // what the pending orders list answers
+    QList<QJsonObject> modifyBodies;
+    bool modifyFails = false;
     QStringList sltpPaths;
     bool sltpFails = false;
     bool failSnapshots = false;
@@ -772,6 +791,91 @@ TEST(TradingLines, FollowLevelsSetAnywhereAndEndWithTheAccount)
     // The previous account's position is not drawn again under the new one.
     w.ctx().bus().publish(ChartShowPositionLines{0, panel.model()->rowCount() ? panel.model()->valued(0).position : Position{}, kAccount});
     EXPECT_TRUE(view.tradingLines().tradingLines().isEmpty());
+}
+
+TEST(ChartOrderLines, TheSymbolsPositionsAndOrdersAreDrawnAndOrdersDragToANewPrice)
+{
+    ChartWindow w;
+    w.loadSymbols();
+    SingleChart view(w.ctx(), 0, 1, "1m");
+    view.resize(1280, 720);
+    view.show();
+    w.settle();
+    ASSERT_TRUE(view.hasData());
+    auto &model = view.chart()->model();
+    const double low = model.priceScale(0).minimum();
+    // Two EURUSD positions (one with both levels), one USDJPY; a pending EURUSD buy limit.
+    w.positions = QJsonArray{
+        QJsonObject{{"position_id", 361}, {"symbol", "EURUSD"}, {"symbol_id", 1}, {"side", 1}, {"qty", 0.1},
+                    {"entry_avg", low + 0.0006}, {"sl", low + 0.0002}, {"tp", low + 0.0009}, {"status", "open"}},
+        QJsonObject{{"position_id", 362}, {"symbol", "EURUSD"}, {"symbol_id", 1}, {"side", 2}, {"qty", 2},
+                    {"entry_avg", low + 0.0004}, {"status", "open"}},
+        QJsonObject{{"position_id", 363}, {"symbol", "USDJPY"}, {"symbol_id", 2}, {"side", 1}, {"qty", 1},
+                    {"entry_avg", 150.1}, {"status", "open"}}};
+    w.pendingOrders = QJsonArray{QJsonObject{{"order_id", 77}, {"account_id", 5001}, {"symbol", "EURUSD"}, {"side", "buy"},
+                                             {"type", "limit"}, {"status", "pending"}, {"qty", 0.5}, {"limit_price", low + 0.0003}}};
+    PositionsPanel positions(w.ctx());
+    test::await(w.ctx().store<OrderStore>().loadPendingOrders());
+    w.settle();
+    const auto titles = [&] {
+        QStringList out;
+        for (const auto &l : view.orderLines().lines())
+            out << l.title;
+        out.sort();
+        return out;
+    };
+    const auto fmt = [](double p) { return QString::number(p, 'f', 5); };
+    EXPECT_EQ(titles(), (QStringList{"BUY 0.10 @ " + fmt(low + 0.0006), "BUY LIMIT 0.50 @ " + fmt(low + 0.0003),
+                                     "SELL 2.00 @ " + fmt(low + 0.0004), "SL " + fmt(low + 0.0002), "TP " + fmt(low + 0.0009)}))
+        << titles().join(" | ").toStdString();
+    const auto orderLine = [&]() -> DraggablePriceLine * {
+        for (const auto &l : view.orderLines().lines())
+            if (l.key == "order:77")
+                return l.line;
+        return nullptr;
+    };
+    ASSERT_NE(orderLine(), nullptr);
+    EXPECT_TRUE(orderLine()->options().draggable);
+
+    // The order dragged: its limit price is modified, at the symbol's digits, and the line
+    // stays where it was dropped with its new price in the label.
+    const auto drag = [&](DraggablePriceLine *line, double dy) {
+        const double y = model.priceToY(model.mainSeries(), {line->price()})->value;
+        QTest::mousePress(view.chart(), Qt::LeftButton, {}, QPoint(300, int(std::round(y))));
+        QMouseEvent move(QEvent::MouseMove, QPointF(300, y + dy), view.chart()->mapToGlobal(QPointF(300, y + dy)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.chart(), &move);
+        QTest::mouseRelease(view.chart(), Qt::LeftButton, {}, QPoint(300, int(y + dy)));
+        w.settle();
+    };
+    drag(orderLine(), -25);
+    ASSERT_EQ(w.modifyBodies.size(), 1);
+    EXPECT_EQ(w.modifyBodies[0].keys(), QStringList{"limit_price"});
+    const QString sent = w.modifyBodies[0].value("limit_price").toString();
+    EXPECT_EQ(sent.section('.', 1).size(), 5) << sent.toStdString();
+    ASSERT_NE(orderLine(), nullptr);
+    EXPECT_NEAR(orderLine()->price(), sent.toDouble(), 1e-9);
+    EXPECT_EQ(orderLine()->options().title, "BUY LIMIT 0.50 @ " + sent);
+
+    // Refused: back at the order's price, label and all.
+    w.modifyFails = true;
+    drag(orderLine(), 30);
+    ASSERT_EQ(w.modifyBodies.size(), 2);
+    EXPECT_NEAR(orderLine()->price(), sent.toDouble(), 1e-9);
+    EXPECT_EQ(orderLine()->options().title, "BUY LIMIT 0.50 @ " + sent);
+
+    // Another symbol shows its own book; the menu's switch hides it all.
+    view.selectSymbol(2);
+    w.settle();
+    EXPECT_EQ(titles(), QStringList{"BUY 1.00 @ 150.10000"}) << titles().join(" | ").toStdString();
+    view.orderLines().setShown(false);
+    EXPECT_TRUE(view.orderLines().lines().isEmpty());
+    view.orderLines().setShown(true);
+    EXPECT_EQ(view.orderLines().lines().size(), 1);
+
+    // Another account: nothing of this one stays on the chart.
+    w.ctx().store<AuthStore>().patch({{"loggedUser", QJsonObject{{"id", 8}, {"login", "5002"}}}, {"token", "tok-2"}});
+    EXPECT_TRUE(view.orderLines().lines().isEmpty());
 }
 
 TEST(SingleChart, TheOneClickBarTradesTheSymbolShown)

@@ -586,27 +586,30 @@ TEST(PositionsPanel, EmptyAndLoadingStates)
     EXPECT_TRUE(w.toasts.contains("Warning | User not authenticated"));
 }
 
-TEST(MultiChartPanel, StartsFromItsDefaultsAndKeepsNoTabState)
+TEST(MultiChartPanel, ATradeTabRestoresItsStateAndReportsEveryChange)
 {
     TradingWindow w;
     w.answer("GET /md/symbols", 200, ok(QJsonObject { { "data", QJsonArray {} }, { "meta", QJsonObject {} } }));
-    // A panel restored with a saved workspace starts again as one chart of symbol 1 at "1m".
-    int reported = 0;
+    // A panel restored with a saved workspace comes back as it was saved.
+    QList<QJsonObject> reported;
     HostedViewInput input;
-    input.tabState = QJsonObject { { "layout", "grid" }, { "symbolId", 9 } };
-    input.onUpdateState = [&](const QJsonObject &) { ++reported; };
+    input.tabState = QJsonObject { { "layout", "grid" },
+        { "charts", QJsonArray { QJsonObject { { "symbolId", 9 }, { "timeframe", "1h" } } } } };
+    input.onUpdateState = [&](const QJsonObject &state) { reported << state; };
     std::unique_ptr<QWidget> view(PanelCatalog::create(w.ctx(), "trade", input));
     auto *panel = qobject_cast<MultiChartPanel *>(view.get());
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->layoutId(), "single");
-    EXPECT_EQ(panel->slots(), MultiChartPanel::defaultSlots());
-    ASSERT_NE(panel->chart(0), nullptr);
-    EXPECT_EQ(panel->chart(0)->symbolId(), 1);
-    EXPECT_EQ(panel->chart(0)->timeframe(), "1m");
-    EXPECT_EQ(panel->chart(1), nullptr);
-    panel->setLayout("grid");
+    EXPECT_EQ(panel->layoutId(), "grid");
+    ASSERT_NE(panel->chart(3), nullptr);
+    EXPECT_EQ(panel->chart(0)->symbolId(), 9);
+    EXPECT_EQ(panel->chart(0)->timeframe(), "1h");
+    EXPECT_EQ(panel->chart(1)->symbolId(), 2); // what the state leaves out takes the defaults
+    EXPECT_TRUE(reported.isEmpty());
     panel->chart(2)->selectTimeframe("5m");
-    EXPECT_EQ(reported, 0);
+    ASSERT_FALSE(reported.isEmpty());
+    EXPECT_EQ(reported.last()["charts"].toArray()[2].toObject()["timeframe"].toString(), "5m");
+    panel->setLayout("single");
+    EXPECT_EQ(reported.last()["layout"].toString(), "single");
 }
 
 namespace {

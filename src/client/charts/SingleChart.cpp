@@ -5,6 +5,7 @@
 #include "ChartIndicators.h"
 #include "IndicatorList.h"
 #include "Timeframe.h"
+#include "ChartOrderLines.h"
 #include "TradingLines.h"
 
 #include <chartkit/views/ChartWidget.h>
@@ -56,6 +57,9 @@ SingleChart::SingleChart(AppContext &ctx, int chartId, int symbolId, QString tim
     m_series = m_chart->model().addSeries(chart::SeriesKind::Candlestick, 0, candleSeriesOptions(2));
     m_chart->installEventFilter(this);
     m_tradingLines = new TradingLines(ctx, m_chart, m_series);
+    m_orderLines = new ChartOrderLines(ctx, m_chart, m_series, m_tradingLines, [this] {
+        return m_code.isEmpty() ? SymbolRef{} : symbolRef();
+    });
     m_chartIndicators = new ChartIndicators(m_chart->model(), m_series, this);
     m_chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_chart, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -63,6 +67,10 @@ SingleChart::SingleChart(AppContext &ctx, int chartId, int symbolId, QString tim
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->addAction(m_showAskBid ? QStringLiteral("🚫 Ocultar Ask/Bid") : QStringLiteral("👁 Mostrar Ask/Bid"), this,
                         [this] { setShowAskBid(!m_showAskBid); });
+        QAction *book = menu->addAction(tr("Show orders and positions"), this,
+                                        [this](bool on) { m_orderLines->setShown(on); });
+        book->setCheckable(true);
+        book->setChecked(m_orderLines->isShown());
         menu->popup(m_chart->mapToGlobal(at));
     });
     connect(&ctx.store<QuoteStore>(), &QuoteStore::quotePublished, this, [this] { refreshAskBid(); });
@@ -126,6 +134,8 @@ SingleChart::~SingleChart()
     m_ctx.scheduler().cancel(m_reapplyTimer);
     m_ctx.scheduler().cancel(m_describeTimer);
     m_tradingLines->clearPositionLines();
+    delete m_orderLines; // its lines leave while the chart's model is still there
+    m_orderLines = nullptr;
     if (m_candlesSubscribed && !m_code.isEmpty())
         m_candles->unsubscribeCandles(m_code, m_timeframe);
 }
@@ -436,6 +446,7 @@ void SingleChart::feed()
         m_chartIndicators->setBars(entry->candles, entry->currentCandle ? &*entry->currentCandle : nullptr);
         refreshCountdown();
         refreshOverlays();
+        m_orderLines->refresh();
     } else if (entry->currentCandle && m_hasData && entry->currentCandle != m_current) {
         // The bar in progress goes through the single-bar update.
         model.updateBar(m_series, toChartBar(*entry->currentCandle));
@@ -509,6 +520,7 @@ void SingleChart::clearSeries()
     }
     model.setBars(m_series, {});
     m_chartIndicators->setBars({}, nullptr);
+    m_orderLines->refresh(); // another symbol's orders go with its bars
     // The new series opens on its newest bars, wherever the previous one was scrolled to.
     model.timeScale().scrollToNewest();
     model.viewChanged();

@@ -20,6 +20,7 @@ namespace qb {
 
 class AppContext;
 class CandleMarketData;
+class ChartOrderLines;
 class ChartIndicators;
 class IndicatorList;
 class OneClickTrading;
@@ -65,6 +66,8 @@ public:
     [[nodiscard]] chart::ChartWidget *chart() const { return m_chart; }
     [[nodiscard]] CandleMarketData &candles() const { return *m_candles; }
     [[nodiscard]] TradingLines &tradingLines() const { return *m_tradingLines; }
+    /// The open positions and pending orders of the chart's symbol, drawn as lines.
+    [[nodiscard]] ChartOrderLines &orderLines() const { return *m_orderLines; }
     [[nodiscard]] ChartIndicators &indicators() const { return *m_chartIndicators; }
     /// The open "📊 Indicadores" list, if any.
     [[nodiscard]] IndicatorList *indicatorList() const;
@@ -144,6 +147,7 @@ private:
     chart::PriceLineId m_bidLine = 0;
     bool m_showAskBid = false;
     TradingLines *m_tradingLines = nullptr;
+    ChartOrderLines *m_orderLines = nullptr;
     ChartIndicators *m_chartIndicators = nullptr;
     QPointer<IndicatorList> m_indicatorList;
     QLabel *m_indicatorBadge = nullptr;

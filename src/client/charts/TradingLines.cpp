@@ -110,6 +110,7 @@ void TradingLines::showPositionLines(const Position &position, const AccountTag 
                     position.id, account, false});
     addLevelLine(QStringLiteral("stop-loss"), position.stopLoss);
     addLevelLine(QStringLiteral("take-profit"), position.takeProfit);
+    Q_EMIT linesChanged();
 }
 
 void TradingLines::addLevelLine(const QString &type, const std::optional<double> &level)
@@ -203,6 +204,7 @@ void TradingLines::clearPositionLines()
         const QString id = *m_current;
         m_current.reset();
         m_ctx.bus().publish(PositionLinesCleared{id});
+        Q_EMIT linesChanged();
     }
 }
 

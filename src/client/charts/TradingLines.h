@@ -57,6 +57,10 @@ public:
     /// Ids given as text or as numbers name the same position.
     [[nodiscard]] static bool samePosition(const QString &a, const QString &b);
 
+Q_SIGNALS:
+    /// A position's lines were drawn or cleared.
+    void linesChanged();
+
 private:
     void addLevelLine(const QString &type, const std::optional<double> &level);
     /// A level line as set (solid, with its price) or as a placeholder to drag (dashed).
