@@ -112,6 +112,7 @@ void BM_PaintAfterLiveUpdate(benchmark::State &state)
     }
     int tick = 0;
     qint64 pixels = 0;
+    qint64 rects = 0;
     for (auto _ : state) {
         last.close = last.open + ((++tick % 7) - 3) * 0.00005;
         last.high = std::max(last.high, last.close);
@@ -123,9 +124,11 @@ void BM_PaintAfterLiveUpdate(benchmark::State &state)
         const QRegion region = chart.widget.renderUpdate(painter);
         for (const QRect &r : region)
             pixels += qint64(r.width()) * r.height();
+        rects += region.rectCount();
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["repainted_px"] = benchmark::Counter(double(pixels), benchmark::Counter::kAvgIterations);
+    state.counters["rects"] = benchmark::Counter(double(rects), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PaintAfterLiveUpdate)->Unit(benchmark::kMicrosecond);
 

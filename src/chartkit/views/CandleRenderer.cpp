@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -34,17 +35,15 @@ void clipBars(const QRectF &clip, const QRectF &pane, const TimeScale &time, int
 
 void paintCandles(QPainter &painter, const QRectF &pane, const TimeScale &time, const PriceScale &price,
                   const std::vector<OhlcBar> &bars, const SeriesOptions &options, double dpr,
-                  const QRectF &clip)
+                  const QRegion &clip)
 {
     int first = 0;
     int last = 0;
     if (!time.visibleBars(&first, &last))
         return;
-    clipBars(clip, pane, time, &first, &last);
+    const bool clipped = !clip.isEmpty();
+    clipBars(clipped ? QRectF(clip.boundingRect()) : QRectF(), pane, time, &first, &last);
     last = std::min(last, int(bars.size()) - 1);
-    // A band across the pane (a moved price line) meets few bars: the rest are skipped.
-    const double clipTop = clip.isValid() ? clip.top() : -std::numeric_limits<double>::infinity();
-    const double clipBottom = clip.isValid() ? clip.bottom() : std::numeric_limits<double>::infinity();
     const double onePixel = 1 / dpr;
     const double top = pane.top();
     const double left = pane.left();
@@ -97,7 +96,8 @@ void paintCandles(QPainter &painter, const QRectF &pane, const TimeScale &time, 
         const double wickX = snap(centre - onePixel / 2, dpr);
         const double yHigh = snap(y(b.high), dpr);
         const double yLow = std::max(snap(y(b.low), dpr), yHigh + onePixel);
-        if (yLow < clipTop || yHigh > clipBottom)
+        // A band across the pane (a moved price line) meets few bars: the rest are skipped.
+        if (clipped && !clip.intersects(QRectF(centre - body / 2 - 1, yHigh - 1, body + 2, yLow - yHigh + 2).toAlignedRect()))
             continue;
         painter.fillRect(QRectF(wickX, yHigh, onePixel, yLow - yHigh), bodyDevice < 3 ? color : wickColor);
         if (bodyDevice < 3)

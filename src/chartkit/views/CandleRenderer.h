@@ -6,6 +6,7 @@
 
 class QPainter;
 class QRectF;
+class QRegion;
 
 namespace qb::chart {
 
@@ -14,11 +15,11 @@ class TimeScale;
 
 /// Draws the visible candles of a series inside `pane` (its own coordinates start at the
 /// pane's top left), pixel-aligned for `dpr`. Bars denser than device pixels are merged into
-/// one line per pixel column that keeps the column's true high and low. With a valid `clip`,
-/// only what reaches into it is drawn.
+/// one line per pixel column that keeps the column's true high and low. With a `clip`, only
+/// bars that reach into it are drawn.
 void paintCandles(QPainter &painter, const QRectF &pane, const TimeScale &time, const PriceScale &price,
                   const std::vector<OhlcBar> &bars, const SeriesOptions &options, double dpr,
-                  const QRectF &clip);
+                  const QRegion &clip);
 
 /// Draws a line or histogram series from its points and their bar positions.
 void paintValues(QPainter &painter, const QRectF &pane, const TimeScale &time, const PriceScale &price,

@@ -114,7 +114,7 @@ int ChartWidget::paneAt(double y) const
 
 void ChartWidget::drawLabel(QPainter &painter, const QRectF &box, Qt::Alignment align, const QString &text)
 {
-    if (m_clip.isValid() && !m_clip.intersects(box))
+    if (m_clip.isValid() && !m_clipRegion.intersects(box.toAlignedRect()))
         return;
     if (m_labels.size() > 2048)
         m_labels.clear();
@@ -171,11 +171,16 @@ void ChartWidget::render(QPainter &painter)
 QRegion ChartWidget::renderUpdate(QPainter &painter)
 {
     const QRegion region = refreshLayer();
-    painter.save();
-    painter.setClipRegion(region);
-    painter.drawPixmap(0, 0, m_layer);
-    painter.restore();
+    blit(painter, region);
     return region;
+}
+
+void ChartWidget::blit(QPainter &painter, const QRegion &region)
+{
+    // Rectangle by rectangle from the kept picture: only what changed is copied.
+    const double dpr = m_layer.devicePixelRatio();
+    for (const QRect &part : region)
+        painter.drawImage(QPointF(part.topLeft()), m_layer, QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr, part.height() * dpr));
 }
 
 QRegion ChartWidget::refreshLayer()
@@ -183,7 +188,7 @@ QRegion ChartWidget::refreshLayer()
     const double dpr = devicePixelRatioF();
     if (!m_layerValid || m_layer.size() != size() * dpr) {
         layoutScales();
-        m_layer = QPixmap(size() * dpr);
+        m_layer = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
         m_layer.setDevicePixelRatio(dpr);
         QPainter layer(&m_layer);
         paintLayer(layer);
@@ -194,27 +199,35 @@ QRegion ChartWidget::refreshLayer()
     const QRegion stale = std::exchange(m_stale, {}) & rect();
     if (stale.isEmpty())
         return stale;
+    // One pass over the whole stale region: what lies outside it is skipped, not drawn.
     QPainter layer(&m_layer);
-    for (const QRect &part : stale) {
-        layer.save();
-        layer.setClipRect(part);
-        m_clip = part;
-        paintLayer(layer);
-        m_clip = {};
-        layer.restore();
-    }
+    layer.setClipRegion(stale);
+    m_clip = stale.boundingRect();
+    m_clipRegion = stale;
+    paintLayer(layer);
+    m_clip = {};
+    m_clipRegion = {};
     return stale;
 }
 
-QRectF ChartWidget::lineBand(SeriesId id, const PriceLineOptions &line) const
+QRegion ChartWidget::lineBand(SeriesId id, const PriceLineOptions &line) const
 {
     const auto *series = m_model.series(id);
     if (!series)
         return {};
     const QRectF area = paneRect(series->pane);
     const double y = area.top() + m_model.scaleOf(*series).priceToY({line.price}).value;
-    // The line, its title above it and its label on the axis.
-    return QRectF(0, y - 18, width(), 30) & QRectF(0, area.top(), width(), area.height());
+    // The line itself, its title above it at its end, and its label on the axis.
+    QRegion band = (QRectF(0, y - 2, width(), 4) & area.adjusted(0, 0, kPriceAxisWidth, 0)).toAlignedRect();
+    if (!line.title.isEmpty()) {
+        QFont font = this->font();
+        font.setPixelSize(11); // as the layer draws it
+        const double text = QFontMetricsF(font).horizontalAdvance(line.title) + 12;
+        const double left = line.titleRight ? area.right() - 6 - text : area.left();
+        band += (QRectF(left, y - 18, text + 6, 18) & area).toAlignedRect();
+    }
+    band += (QRectF(area.right(), y - 10, kPriceAxisWidth, 20) & QRectF(0, area.top(), width(), area.height())).toAlignedRect();
+    return band;
 }
 
 QRectF ChartWidget::legendRect() const
@@ -292,10 +305,10 @@ QRegion ChartWidget::liveRegion(const LiveDamage &damage) const
     if (!damage.movedLines.empty()) // a moved tag may push the others along the axis
         region += QRectF(plotWidth, 0, width() - plotWidth, plotBottom).toAlignedRect();
     for (const LiveDamage::MovedLine &moved : damage.movedLines) {
-        region += lineBand(moved.series, moved.was).toAlignedRect();
+        region += lineBand(moved.series, moved.was);
         const auto now = m_model.priceLines().find(moved.id);
         if (now != m_model.priceLines().end())
-            region += lineBand(now->second.series, now->second.options).toAlignedRect();
+            region += lineBand(now->second.series, now->second.options);
     }
     return region;
 }
@@ -304,8 +317,7 @@ void ChartWidget::paintEvent(QPaintEvent *event)
 {
     refreshLayer();
     QPainter painter(this);
-    painter.setClipRegion(event->region());
-    painter.drawPixmap(0, 0, m_layer);
+    blit(painter, event->region());
     QFont font = painter.font();
     font.setPixelSize(11);
     painter.setFont(font);
@@ -438,11 +450,11 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
             continue;
         painter.fillRect(QRectF(area.left(), y, area.width(), 1 / dpr), m_options.grid);
         const bool covered = std::any_of(tags.begin(), tags.end(), [y](const AxisTag &t) { return std::abs(t.box.center().y() - y) < 15; });
-        if (covered)
+        const QRectF box(area.right() + 6, y - 8, kPriceAxisWidth - 8, 16);
+        if (covered || (m_clip.isValid() && !m_clipRegion.intersects(box.toAlignedRect())))
             continue;
         painter.setPen(m_options.text);
-        drawLabel(painter, QRectF(area.right() + 6, y - 8, kPriceAxisWidth - 8, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                  QString::number(price, 'f', decimals));
+        drawLabel(painter, box, Qt::AlignLeft | Qt::AlignVCenter, QString::number(price, 'f', decimals));
     }
 
     painter.save();
@@ -452,7 +464,7 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
             continue;
         const PriceScale &own = m_model.scaleOf(series);
         if (series.kind == SeriesKind::Candlestick)
-            paintCandles(painter, area, m_model.timeScale(), own, series.bars, series.options, dpr, m_clip);
+            paintCandles(painter, area, m_model.timeScale(), own, series.bars, series.options, dpr, m_clipRegion);
         else
             paintValues(painter, area, m_model.timeScale(), own, series.points, series.pointIndex, series.kind,
                         series.options, dpr, m_clip);
@@ -474,7 +486,7 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
                                                                : Qt::DotLine);
         painter.setPen(pen);
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-        if (!line.options.title.isEmpty() && (!m_clip.isValid() || (y - 16 < m_clip.bottom() && y > m_clip.top()))) {
+        if (!line.options.title.isEmpty() && (!m_clip.isValid() || m_clipRegion.intersects(QRectF(area.left(), y - 16, area.width(), 14).toAlignedRect()))) {
             painter.setPen(line.options.color);
             painter.drawText(QRectF(area.left() + 6, y - 16, area.width() - 12, 14),
                              (line.options.titleRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom, line.options.title);
@@ -500,8 +512,12 @@ void ChartWidget::paintTimeAxis(QPainter &painter)
     const double top = height() - kTimeAxisHeight;
     painter.fillRect(QRectF(0, top, width(), 1 / dpr), m_options.border);
     painter.setPen(m_options.text);
-    for (const TimeLabel &label : timeAxisLabels()) {
+    // A repaint above the axis needs the grid lines only, not the texts.
+    const bool texts = !m_clip.isValid() || m_clipRegion.intersects(QRect(0, int(top), width(), kTimeAxisHeight));
+    for (const TimeLabel &label : timeAxisLabels(texts)) {
         painter.fillRect(QRectF(std::round(label.x * dpr) / dpr, 0, 1 / dpr, top), m_options.grid);
+        if (!texts)
+            continue;
         QFont font = painter.font();
         font.setBold(label.isDate);
         painter.setFont(font);
@@ -512,7 +528,7 @@ void ChartWidget::paintTimeAxis(QPainter &painter)
     painter.setFont(plain);
 }
 
-QList<ChartWidget::TimeLabel> ChartWidget::timeAxisLabels() const
+QList<ChartWidget::TimeLabel> ChartWidget::timeAxisLabels(bool withText) const
 {
     QList<TimeLabel> labels;
     const TimeScale &time = m_model.timeScale();
@@ -526,6 +542,11 @@ QList<ChartWidget::TimeLabel> ChartWidget::timeAxisLabels() const
     QDate previous;
     for (int i = (first / every) * every; i <= last; i += every) {
         const double x = time.indexToX({double(i)}).value;
+        if (!withText) {
+            if (x >= 20 && x <= time.width() - 20)
+                labels.append({x, QString(), false});
+            continue;
+        }
         const QDateTime at = QDateTime::fromSecsSinceEpoch(m_model.timeAt(i), QTimeZone::utc());
         const bool newDay = previous.isValid() && at.date() != previous;
         previous = at.date();

@@ -4,7 +4,7 @@
 
 #include <QColor>
 #include <QHash>
-#include <QPixmap>
+#include <QImage>
 #include <QRegion>
 #include <QStaticText>
 #include <QWidget>
@@ -61,7 +61,8 @@ public:
         QString text;
         bool isDate = false;
     };
-    [[nodiscard]] QList<TimeLabel> timeAxisLabels() const;
+    /// Without text: only where the labels (and their grid lines) go.
+    [[nodiscard]] QList<TimeLabel> timeAxisLabels(bool withText = true) const;
     /// A pane's legend as drawn: each named series with its value at the crosshair's bar, or
     /// at the newest bar without a crosshair.
     [[nodiscard]] QStringList paneLegend(int pane) const;
@@ -91,9 +92,10 @@ private:
     void layoutScales();
     /// Repaints the kept picture where needed; the region repainted.
     QRegion refreshLayer();
+    void blit(QPainter &painter, const QRegion &region);
     /// Where the live changes the model reports are drawn (old and new places alike).
     [[nodiscard]] QRegion liveRegion(const LiveDamage &damage) const;
-    [[nodiscard]] QRectF lineBand(SeriesId series, const PriceLineOptions &line) const;
+    [[nodiscard]] QRegion lineBand(SeriesId series, const PriceLineOptions &line) const;
     [[nodiscard]] QRectF legendRect() const;
     /// Where a pane's legend (its named series and their values) goes.
     [[nodiscard]] QRectF paneLegendRect(int pane) const;
@@ -111,12 +113,13 @@ private:
 
     ChartModel m_model;
     ChartOptions m_options;
-    QPixmap m_layer;
+    QImage m_layer;
     bool m_layerValid = false;
     /// Parts of the kept picture that live changes made stale.
     QRegion m_stale;
     /// While part of the picture repaints: what lies outside it is not drawn at all.
-    QRectF m_clip;
+    QRectF m_clip; // its bounding rectangle
+    QRegion m_clipRegion;
     enum class Drag { None, Pan, PriceAxis } m_drag = Drag::None;
     QPointF m_dragFrom;
     int m_dragPane = 0;
