@@ -10,6 +10,7 @@
 
 #include <client/accounts/AutoLogin.h>
 #include <client/app/LocalStorage.h>
+#include <client/app/NotificationService.h>
 #include <client/app/Tasks.h>
 #include <client/instance/ClientInstance.h>
 #include <client/session/SessionSecrets.h>
@@ -24,6 +25,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcShell, "qb.shell")
@@ -59,8 +61,10 @@ Shell::~Shell()
 
 bool Shell::start(QString *error)
 {
-    // A start of a newly installed version: the one it replaced is no longer kept.
-    Updater::removeReplaced(m_options.installTarget.isEmpty() ? Updater::defaultInstallTarget() : m_options.installTarget);
+    // A replacement that never confirmed its start is undone before anything else runs.
+    const Updater::Settings update = updaterSettings();
+    const Updater::StartCheck replaced =
+        update.packageInstaller.isEmpty() ? Updater::checkAtStart(update.installTarget) : Updater::StartCheck{};
     if (!m_storage->isOpen()) {
         *error = QStringLiteral("local storage could not be opened in %1").arg(m_options.dataDir);
         return false;
@@ -84,6 +88,16 @@ bool Shell::start(QString *error)
     main->resize(size);
     main->show();
     qCInfo(lcShell).noquote() << "✅" << identity::kProductName << identity::kVersion << "started";
+    if (replaced.outcome == Updater::StartCheck::Outcome::Unconfirmed) {
+        // The main window is up and has taken the update's success flags: once the event loop
+        // runs, this version has started and the one it replaced can go.
+        QTimer::singleShot(0, this, [target = update.installTarget] { Updater::confirmStarted(target); });
+    } else if (replaced.outcome == Updater::StartCheck::Outcome::Restored) {
+        main->client().context().notifications().toastWarn(
+            tr("La versión %1 no confirmó su inicio tras la actualización: se restauró la versión anterior, que se usará desde el próximo inicio.")
+                .arg(replaced.version),
+            tr("Actualización deshecha"), 10000);
+    }
     if (!m_options.autoServer.isEmpty()) {
         m_restartPassword = m_options.autoPassword;
         spawn(autoLogin(main->client().context(), m_options.autoServer, m_options.autoLogin,
@@ -237,21 +251,36 @@ QCoro::Task<> Shell::downloadAndInstall(UpdateHandle update, std::function<void(
 
 Updater::Settings Shell::updaterSettings() const
 {
-    return {Updater::manifestUrlFor(m_options.config.centralUrl), m_options.updatePublicKey, appVersion(),
-            m_options.installTarget.isEmpty() ? Updater::defaultInstallTarget() : m_options.installTarget, update::currentPlatformKey()};
+    Updater::Settings settings{Updater::manifestUrlFor(m_options.config.centralUrl), m_options.updatePublicKey, appVersion(),
+                               m_options.installTarget.isEmpty() ? Updater::defaultInstallTarget() : m_options.installTarget,
+                               update::currentPlatformKey()};
+    settings.packageInstaller = m_options.packageInstaller;
+    if (settings.packageInstaller.isEmpty() && Updater::isPackageManaged(settings.installTarget))
+        settings.packageInstaller = Updater::defaultPackageInstaller();
+    // The package manager takes the platform's Debian package, not a bare executable.
+    if (!settings.packageInstaller.isEmpty())
+        settings.platform += QStringLiteral("-deb");
+    settings.downloadDir = m_options.updateDownloadDir;
+    return settings;
 }
 
 void Shell::restart()
 {
     // The installed file: after an update, the new version (and an AppImage rather than its mount).
-    const QString program = updaterSettings().installTarget;
+    const Updater::Settings settings = updaterSettings();
+    const QString program = settings.installTarget;
     QProcess process;
     process.setProgram(program);
     process.setArguments(QCoreApplication::arguments().mid(1));
     process.setProcessEnvironment(restartEnvironment());
     if (!process.startDetached()) {
-        qCWarning(lcShell).noquote() << "❌ Restart failed: could not start" << program;
-        return;
+        const QString why = process.errorString();
+        qCWarning(lcShell).noquote() << "❌ Restart failed: could not start" << program << "-" << why;
+        // A version that cannot start must not stay installed: the running one goes back in its place.
+        const bool restored = settings.packageInstaller.isEmpty() && Updater::rollBack(program);
+        throw std::runtime_error(QStringLiteral("the new version could not be started (%1: %2)%3")
+                                     .arg(program, why, restored ? QStringLiteral("; this version stays installed") : QString())
+                                     .toStdString());
     }
     QCoreApplication::quit();
 }

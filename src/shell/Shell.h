@@ -37,6 +37,11 @@ struct ShellOptions
     QString updatePublicKey;
     /// The file an update replaces; empty: this executable, or the AppImage it runs from.
     QString installTarget;
+    /// The command that hands an update to the system's package manager ("%1": the package).
+    /// Empty: the package manager's command when it owns the executable, else a replace in place.
+    QStringList packageInstaller;
+    /// Where an update for the package manager is kept; empty: the user's cache folder.
+    QString updateDownloadDir;
 };
 
 /// The desktop shell: owns the process-wide services and every native window by label,
@@ -65,6 +70,7 @@ public:
     [[nodiscard]] QString platformName() const override;
     [[nodiscard]] QByteArray asset(const QString &path) const override;
     void closeWindow(const QString &label) override;
+    /// Throws, with the previous version put back, when the new one cannot be started.
     void restart() override;
     QCoro::Task<std::optional<UpdateHandle>> checkUpdate() override;
     QCoro::Task<> downloadAndInstall(UpdateHandle update, std::function<void(UpdateEvent, qint64)> onEvent) override;

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QUrl>
 
 #include <sodium.h>
 
@@ -21,6 +22,14 @@ bool ready()
 {
     static const bool ok = sodium_init() >= 0;
     return ok;
+}
+
+bool validSignature(const QByteArray &signature, const QByteArray &message, const QByteArray &key)
+{
+    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
+                                       reinterpret_cast<const unsigned char *>(message.constData()), quint64(message.size()),
+                                       reinterpret_cast<const unsigned char *>(key.constData()))
+           == 0;
 }
 
 } // namespace
@@ -166,23 +175,68 @@ QString verify(const PublicKey &key, const QByteArray &signatureFile, const QByt
     const Signature &s = std::get<Signature>(parsed);
     if (s.keyId != key.keyId)
         return QStringLiteral("the package was signed with another key");
-    const auto *pk = reinterpret_cast<const unsigned char *>(key.key.constData());
-    int result;
+    bool matches;
     if (s.prehashed) {
-        unsigned char digest[crypto_generichash_BYTES_MAX];
-        crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char *>(data.constData()), quint64(data.size()), nullptr, 0);
-        result = crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(s.signature.constData()), digest, sizeof digest, pk);
+        QByteArray digest(crypto_generichash_BYTES_MAX, '\0');
+        crypto_generichash(reinterpret_cast<unsigned char *>(digest.data()), size_t(digest.size()),
+                           reinterpret_cast<const unsigned char *>(data.constData()), quint64(data.size()), nullptr, 0);
+        matches = validSignature(s.signature, digest, key.key);
     } else {
-        result = crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(s.signature.constData()),
-                                             reinterpret_cast<const unsigned char *>(data.constData()), quint64(data.size()), pk);
+        matches = validSignature(s.signature, data, key.key);
     }
-    if (result != 0)
+    if (!matches)
         return QStringLiteral("the signature does not match the package");
     // The trusted comment is signed too: together with the signature.
-    const QByteArray global = s.signature + s.trustedComment;
-    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(s.globalSignature.constData()),
-                                    reinterpret_cast<const unsigned char *>(global.constData()), quint64(global.size()), pk) != 0)
+    if (!validSignature(s.globalSignature, s.signature + s.trustedComment, key.key))
         return QStringLiteral("the signature's trusted comment was altered");
+    return {};
+}
+
+SignedFor signedFor(const QByteArray &trustedComment)
+{
+    SignedFor out;
+    for (const QByteArray &field : trustedComment.split('\t')) {
+        const qsizetype colon = field.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = field.left(colon).trimmed();
+        const QString value = QString::fromUtf8(field.mid(colon + 1)).trimmed();
+        if (name == "version")
+            out.version = value;
+        else if (name == "platform")
+            out.platform = value;
+        else if (name == "file")
+            out.file = value;
+    }
+    return out;
+}
+
+QString checkBinding(const PublicKey &key, const Manifest &manifest, const QString &platform, const QString &runningVersion)
+{
+    if (!ready())
+        return QStringLiteral("the signature library could not start");
+    const auto parsed = parseSignature(manifest.signature.toUtf8());
+    if (const auto *why = std::get_if<QString>(&parsed))
+        return *why;
+    const Signature &s = std::get<Signature>(parsed);
+    if (s.keyId != key.keyId)
+        return QStringLiteral("the package was signed with another key");
+    // What the comment says counts only once its own signature holds.
+    if (!validSignature(s.globalSignature, s.signature + s.trustedComment, key.key))
+        return QStringLiteral("the signature's trusted comment was altered");
+    const SignedFor signedAs = signedFor(s.trustedComment);
+    if (signedAs.version.isEmpty() || signedAs.platform.isEmpty() || signedAs.file.isEmpty())
+        return QStringLiteral("the signature does not name the version, platform and file it was made for");
+    if (signedAs.version != manifest.version)
+        return QStringLiteral("the package is signed for version %1, not %2").arg(signedAs.version.left(40), manifest.version.left(40));
+    if (signedAs.platform != platform)
+        return QStringLiteral("the package is signed for %1, not %2").arg(signedAs.platform.left(40), platform);
+    const QString file = QUrl(manifest.url).fileName();
+    if (signedAs.file != file)
+        return QStringLiteral("the package is signed as %1, not %2").arg(signedAs.file.left(120), file.left(120));
+    const std::optional<int> order = compareVersions(signedAs.version, runningVersion);
+    if (!order || *order <= 0)
+        return QStringLiteral("the signed version %1 is not newer than the running %2").arg(signedAs.version.left(40), runningVersion.left(40));
     return {};
 }
 

@@ -53,4 +53,19 @@ struct Signature
 /// Empty when `data` carries a valid signature of `key`; otherwise why not.
 [[nodiscard]] QString verify(const PublicKey &key, const QByteArray &signatureFile, const QByteArray &data);
 
+/// What a package was signed for, as its trusted comment says ("version:…", "platform:…",
+/// "file:…" among tab-separated "key:value" fields).
+struct SignedFor
+{
+    QString version;
+    QString platform;
+    QString file;
+};
+[[nodiscard]] SignedFor signedFor(const QByteArray &trustedComment);
+
+/// Empty when the manifest's package is signed by `key` for exactly the manifest's version, for
+/// `platform` and for the file its address names, and that version is newer than `runningVersion`;
+/// otherwise why not. Checks the trusted comment's own signature, so it needs no package bytes.
+[[nodiscard]] QString checkBinding(const PublicKey &key, const Manifest &manifest, const QString &platform, const QString &runningVersion);
+
 } // namespace qb::update

@@ -7,13 +7,36 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <optional>
 
 namespace {
 
-const QStringList kPlatformKeys = {QStringLiteral("darwin-aarch64"), QStringLiteral("darwin-x86_64"), QStringLiteral("windows-x86_64"), QStringLiteral("linux-x86_64")};
+// "-deb": the Debian package that a package-managed install takes.
+const QStringList kPlatformKeys = {QStringLiteral("darwin-aarch64"), QStringLiteral("darwin-x86_64"), QStringLiteral("windows-x86_64"),
+                                   QStringLiteral("linux-x86_64"), QStringLiteral("linux-x86_64-deb")};
+
+QString packageName(const QString &appKey, const QString &version, const QString &platform)
+{
+    if (platform.endsWith(QLatin1String("-deb")))
+        return QStringLiteral("%1-%2-%3.deb").arg(appKey, version, platform.chopped(4));
+    return QStringLiteral("%1-%2-%3.tar.gz").arg(appKey, version, platform);
+}
+
+/// The "file:" a minisign signature file's trusted comment names; empty when none.
+QString signedFileName(const QString &signatureFile)
+{
+    for (const QString &line : signatureFile.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("trusted comment: ")))
+            continue;
+        for (const QString &field : line.mid(17).split(QLatin1Char('\t')))
+            if (field.startsWith(QLatin1String("file:")))
+                return field.mid(5).trimmed();
+    }
+    return {};
+}
 
 QByteArray packageBytes(const QString &appKey, const QString &version, const QString &platform)
 {
@@ -72,9 +95,16 @@ bool CentralService::buildPackages(const QString &appKey, QString &error)
 {
     const QJsonObject u = m_update.value(appKey).toObject();
     const QString version = u.value(QStringLiteral("version")).toString();
+    // A signature made elsewhere (a release build, or a replayed one) is served as given.
+    const QString givenPlatform = u.value(QStringLiteral("platform")).toString();
+    const QString givenSignature = u.value(QStringLiteral("signature")).toString();
     QDir().mkpath(m_packageDir);
+    QHash<QString, QString> names;
     for (const QString &platform : kPlatformKeys) {
-        const QString name = QStringLiteral("%1-%2-%3.tar.gz").arg(appKey, version, platform);
+        const bool given = !givenSignature.isEmpty() && platform == givenPlatform;
+        QString name = packageName(appKey, version, platform);
+        if (given && !signedFileName(givenSignature).isEmpty())
+            name = signedFileName(givenSignature);
         const QString path = QDir(m_packageDir).filePath(name);
         // A published file (a real build, in end-to-end tests) or the stand-in archive.
         QByteArray bytes = packageBytes(appKey, version, platform);
@@ -86,14 +116,25 @@ bool CentralService::buildPackages(const QString &appKey, QString &error)
             }
             bytes = source.readAll();
         }
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
-            error = QStringLiteral("cannot write %1").arg(path);
-            return false;
+        if (QFileInfo(path) != QFileInfo(u.value(QStringLiteral("package_file")).toString())) {
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+                error = QStringLiteral("cannot write %1").arg(path);
+                return false;
+            }
         }
-        const QString trusted = QStringLiteral("timestamp:%1\tfile:%2\thashed").arg(QDateTime::currentSecsSinceEpoch()).arg(name);
+        names.insert(platform, name);
+        if (given) {
+            m_signatures.insert(name, givenSignature);
+            continue;
+        }
+        // Each signature names the version, platform and file it was made for.
+        const QString trusted = QStringLiteral("timestamp:%1\tfile:%2\tversion:%3\tplatform:%4\thashed")
+                                    .arg(QDateTime::currentSecsSinceEpoch())
+                                    .arg(name, version, platform);
         m_signatures.insert(name, m_signer.sign(bytes, trusted));
     }
+    m_packageNames.insert(appKey, names);
     return true;
 }
 
@@ -109,10 +150,24 @@ bool CentralService::publishUpdate(const QString &appKey, const QJsonObject &upd
         error = QStringLiteral("pub_date must be an ISO-8601 date and time");
         return false;
     }
+    QString signature;
+    if (update.contains(QStringLiteral("signature"))) {
+        // The manifest's form: the Base64 of the signature file.
+        const auto decoded = QByteArray::fromBase64Encoding(update.value(QStringLiteral("signature")).toString().toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        signature = decoded ? QString::fromUtf8(decoded.decoded) : QString();
+        if (signature.isEmpty() || !kPlatformKeys.contains(update.value(QStringLiteral("platform")).toString())
+            || update.value(QStringLiteral("package_file")).toString().isEmpty()) {
+            error = QStringLiteral("a given signature needs its package_file and one of the platforms %1").arg(kPlatformKeys.join(QStringLiteral(", ")));
+            return false;
+        }
+    }
     m_update.insert(appKey, QJsonObject{{QStringLiteral("version"), version},
                                         {QStringLiteral("notes"), update.value(QStringLiteral("notes")).toString()},
                                         {QStringLiteral("pub_date"), pubDate},
-                                        {QStringLiteral("package_file"), update.value(QStringLiteral("package_file")).toString()}});
+                                        {QStringLiteral("package_file"), update.value(QStringLiteral("package_file")).toString()},
+                                        {QStringLiteral("platform"), update.value(QStringLiteral("platform")).toString()},
+                                        {QStringLiteral("signature"), signature}});
     return buildPackages(appKey, error);
 }
 
@@ -212,8 +267,9 @@ HttpReply CentralService::manifest(const QString &appKey) const
     const QJsonObject u = m_update.value(appKey).toObject();
     const QString version = u.value(QStringLiteral("version")).toString();
     QJsonObject platforms;
+    const QHash<QString, QString> names = m_packageNames.value(appKey);
     for (const QString &platform : kPlatformKeys) {
-        const QString name = QStringLiteral("%1-%2-%3.tar.gz").arg(appKey, version, platform);
+        const QString name = names.value(platform, packageName(appKey, version, platform));
         // The updater takes the signature file itself, Base64-encoded.
         platforms.insert(platform, QJsonObject{{QStringLiteral("url"), QStringLiteral("%1/api/version/%2/packages/%3").arg(m_baseUrl, appKey, name)},
                                                {QStringLiteral("signature"), QString::fromLatin1(m_signatures.value(name).toUtf8().toBase64())}});
@@ -226,7 +282,7 @@ HttpReply CentralService::manifest(const QString &appKey) const
 
 HttpReply CentralService::package(const QString &appKey, const QString &file) const
 {
-    if (!m_signatures.contains(file) || !file.startsWith(appKey + QLatin1Char('-')))
+    if (!m_signatures.contains(file) || !(file.startsWith(appKey + QLatin1Char('-')) || m_packageNames.value(appKey).values().contains(file)))
         throw ApiError(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such package"));
     QFile f(QDir(m_packageDir).filePath(file));
     if (!f.open(QIODevice::ReadOnly))

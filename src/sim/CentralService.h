@@ -21,7 +21,8 @@ public:
     /// Replaces the policy of one application key (admin API); false with a message on bad input.
     bool setPolicy(const QString &appKey, const QJsonObject &policy, QString &error);
     [[nodiscard]] QJsonObject policies() const { return m_policies; }
-    /// Publishes a new update (version, notes, pub_date) with freshly signed packages.
+    /// Publishes a new update (version, notes, pub_date) with freshly signed packages; a given
+    /// signature (with its platform and package_file) is served as it is, unsigned anew.
     bool publishUpdate(const QString &appKey, const QJsonObject &update, QString &error);
     [[nodiscard]] QString publicKeySetting() const { return m_signer.publicKeySetting(); }
     /// The public base address; also completes broker logos that the seed leaves empty.
@@ -45,4 +46,5 @@ private:
     QString m_baseUrl;
     UpdateSigner m_signer;
     QHash<QString, QString> m_signatures; ///< package file → minisign text
+    QHash<QString, QHash<QString, QString>> m_packageNames; ///< app key → platform → package file
 };

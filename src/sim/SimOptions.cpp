@@ -17,7 +17,9 @@ bool SimOptions::parse(const QStringList &arguments, SimOptions &out, QString &e
     const QCommandLineOption updateKey(QStringLiteral("update-key"), QStringLiteral("Update signing key file"), QStringLiteral("file"));
     const QCommandLineOption tickRate(QStringLiteral("tick-rate"), QStringLiteral("Ticks per second per symbol (calm 2, stress 100)"), QStringLiteral("rate"), QStringLiteral("2"));
     const QCommandLineOption marketSeed(QStringLiteral("market-seed"), QStringLiteral("Seed of the price paths"), QStringLiteral("n"), QStringLiteral("20261215"));
-    parser.addOptions({port, dataDir, reset, seed, symbols, updateKey, tickRate, marketSeed});
+    const QCommandLineOption sign(QStringLiteral("sign"), QStringLiteral("Sign this package with the --update-key key, print the signature and exit"), QStringLiteral("file"));
+    const QCommandLineOption trusted(QStringLiteral("trusted-comment"), QStringLiteral("The signed comment for --sign (version, platform, file)"), QStringLiteral("text"));
+    parser.addOptions({port, dataDir, reset, seed, symbols, updateKey, tickRate, marketSeed, sign, trusted});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return false;
@@ -51,5 +53,11 @@ bool SimOptions::parse(const QStringList &arguments, SimOptions &out, QString &e
     out.seedFile = parser.value(seed);
     out.symbolsFile = parser.value(symbols);
     out.updateKeyFile = parser.value(updateKey);
+    out.signFile = parser.value(sign);
+    out.trustedComment = parser.value(trusted);
+    if (!out.signFile.isEmpty() && (out.updateKeyFile.isEmpty() || out.trustedComment.isEmpty())) {
+        error = QStringLiteral("--sign needs --update-key and --trusted-comment");
+        return false;
+    }
     return true;
 }

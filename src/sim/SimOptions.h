@@ -14,6 +14,8 @@ struct SimOptions
     QString updateKeyFile; ///< empty: <data-dir>/update-key.json, generated on first start
     double tickRate = 2.0; ///< ticks per second per symbol before bursts
     quint64 marketSeed = 20261215;
+    QString signFile; ///< set: sign this file with the update key and exit, serving nothing
+    QString trustedComment; ///< what the signature vouches the file is for
 
     /// Parses arguments; on failure returns false and fills error.
     static bool parse(const QStringList &arguments, SimOptions &out, QString &error);

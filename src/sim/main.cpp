@@ -1,9 +1,12 @@
 #include "sim/SimLog.h"
 #include "sim/SimOptions.h"
 #include "sim/SimServer.h"
+#include "sim/UpdateSigner.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <csignal>
 #include <cstdio>
@@ -19,6 +22,21 @@ int main(int argc, char *argv[])
     if (!SimOptions::parse(QCoreApplication::arguments(), options, error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
+    }
+    if (!options.signFile.isEmpty()) {
+        // A release's signature, made with the key this service publishes updates under.
+        UpdateSigner signer;
+        QFile package(options.signFile);
+        if (!signer.loadOrCreate(options.updateKeyFile, error) || !package.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "quorbex-sim: %s\n", qPrintable(error.isEmpty() ? QStringLiteral("cannot read %1").arg(options.signFile) : error));
+            return 1;
+        }
+        const QJsonObject out{{QStringLiteral("signature"), signer.sign(package.readAll(), options.trustedComment)},
+                              {QStringLiteral("update_pubkey"), signer.publicKeySetting()}};
+        const QByteArray line = QJsonDocument(out).toJson(QJsonDocument::Compact);
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        std::fputc('\n', stdout);
+        return 0;
     }
     SimServer server;
     if (!server.start(options, error)) {

@@ -98,4 +98,18 @@ bool SimProcess::admin(const QString &path, const QJsonObject &body, const QByte
     return ok;
 }
 
+QJsonObject SimProcess::json(const QString &path) const
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(value("central_url") + path));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(QSslCertificate::fromPath(value("ca_file")));
+    request.setSslConfiguration(tls);
+    QNetworkReply *reply = network.get(request);
+    const bool done = QTest::qWaitFor([&] { return reply->isFinished(); }, 10000);
+    const QJsonObject out = done && reply->error() == QNetworkReply::NoError ? QJsonDocument::fromJson(reply->readAll()).object() : QJsonObject();
+    delete reply;
+    return out;
+}
+
 } // namespace qb::test

@@ -7,9 +7,11 @@
 #include <shell/PackedAssets.h>
 #include <shell/Shell.h>
 #include <shell/ShellWindow.h>
+#include <shell/Updater.h>
 
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
 #include <QSysInfo>
 #include <QTest>
 
@@ -223,4 +225,53 @@ TEST(Shell, RestartCarriesAScriptedStartsPasswordInTheEnvironmentOnly)
         else
             EXPECT_FALSE(environment.contains("QUORBEX_PASSWORD"));
     }
+}
+
+TEST(Shell, AnUpdatedVersionConfirmsItsStartAndAnUnconfirmedOneIsUndoneWithANotice)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("quorbex-trader");
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    const auto read = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    ShellOptions options;
+    options.dataDir = dir.filePath("profile");
+    options.secretMode = SecretStore::Mode::Memory;
+    options.installTarget = target;
+    const auto noticeShown = [](Shell &shell) {
+        for (const QLabel *label : shell.window("main")->findChildren<QLabel *>())
+            if (label->text().contains("se restauró la versión anterior"))
+                return true;
+        return false;
+    };
+
+    // The first start of the new version keeps the old one until its window is up and running.
+    ASSERT_TRUE(write(target, "previous build"));
+    Updater::install(target, "new build", "1.0.6");
+    {
+        Shell shell(options);
+        QString error;
+        ASSERT_TRUE(shell.start(&error)) << error.toStdString();
+        EXPECT_TRUE(QFile::exists(target + ".old"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(target + ".old"); }, 2000));
+        EXPECT_EQ(read(target), "new build");
+        EXPECT_FALSE(noticeShown(shell));
+    }
+
+    // A start of the new version that never confirmed (it crashed): the next one puts the
+    // previous version back and tells the user.
+    ASSERT_TRUE(write(target, "previous build"));
+    Updater::install(target, "new build", "1.0.7");
+    ASSERT_EQ(Updater::checkAtStart(target).outcome, Updater::StartCheck::Outcome::Unconfirmed);
+    Shell shell(options);
+    QString error;
+    ASSERT_TRUE(shell.start(&error)) << error.toStdString();
+    EXPECT_EQ(read(target), "previous build");
+    EXPECT_FALSE(QFile::exists(target + ".old"));
+    EXPECT_TRUE(noticeShown(shell));
 }

@@ -8,6 +8,14 @@
 #include <client/instance/AppUpdate.h>
 #include <client/instance/RootView.h>
 #include <client/instance/UpdateScreens.h>
+#include <client/app/AppEvents.h>
+#include <client/app/NotificationService.h>
+#include <client/workspace/Shortcuts.h>
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QLineEdit>
+#include <QVBoxLayout>
 
 #include <QLabel>
 #include <QProgressBar>
@@ -30,7 +38,12 @@ public:
     [[nodiscard]] QString platformName() const override { return platform; }
     [[nodiscard]] QByteArray asset(const QString &) const override { return {}; }
     void closeWindow(const QString &) override {}
-    void restart() override { ++restarts; }
+    void restart() override
+    {
+        ++restarts;
+        if (!restartError.isEmpty())
+            throw std::runtime_error(restartError.toStdString());
+    }
     QCoro::Task<std::optional<UpdateHandle>> checkUpdate() override
     {
         if (!checkError.isEmpty())
@@ -56,6 +69,7 @@ public:
     std::optional<UpdateHandle> offered;
     QString checkError;
     QString installError;
+    QString restartError;
     int chunks = 20;
     QList<int> progressSeen;
     int restarts = 0;
@@ -265,4 +279,163 @@ TEST(UpdateInstall, OnlyTheFirstWindowAfterTheRestartConfirmsIt)
     first.scheduler->advance(1);
     QTest::qWait(10);
     EXPECT_EQ(root.currentUpdateScreen(), nullptr);
+}
+
+TEST(UpdateInstall, AFailedRestartLeavesTheRunningVersionUsableAndSaysWhy)
+{
+    LocalStorage storage(QString{});
+    UpdateWindow w(&storage);
+    QWidget window;
+    auto *routed = new QWidget;
+    RootView root(*w.ctx, routed, &window);
+    root.resize(1280, 800);
+    QList<Notification> shown;
+    QObject host;
+    w.ctx->notifications().attachToastHost(&host);
+    QObject::connect(&w.ctx->notifications(), &NotificationService::notificationPosted, [&](const Notification &n) { shown << n; });
+    w.policy("FORCED_UPDATE");
+    root.mounted();
+    QTest::qWait(10);
+    ASSERT_EQ(root.update().uiState(), "forced");
+
+    // Installed, but the new build cannot be started (a no-exec mount, another platform's binary).
+    w.shell.offered = UpdateHandle{"1.0.6", "1.0.5", "2026-12-01T00:00:00Z", "notes", {}};
+    w.shell.restartError = "the new version could not be started (/opt/q/quorbex-trader: execv: Exec format error)";
+    test::await(root.update().performUpdate());
+    EXPECT_EQ(w.shell.restarts, 1);
+    EXPECT_EQ(root.update().uiState(), "error");
+    EXPECT_EQ(root.update().errorMessage().value_or(""), w.shell.restartError);
+    EXPECT_EQ(root.currentUpdateScreen(), nullptr);
+    EXPECT_TRUE(routed->isEnabled());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().severity, "error");
+    EXPECT_EQ(shown.first().detail, w.shell.restartError);
+    // Nothing claims at the next start that an update happened.
+    EXPECT_FALSE(storage.value(AppUpdate::kPendingKey).has_value());
+    EXPECT_FALSE(storage.value(AppUpdate::kVersionKey).has_value());
+}
+
+namespace {
+
+/// A window with a routed view that has a field, a BUY button and the window's shortcuts.
+struct KeyboardWindow
+{
+    explicit KeyboardWindow(LocalStorage *storage)
+        : w(storage)
+    {
+        auto *layout = new QVBoxLayout(routed);
+        field = new QLineEdit(routed);
+        buy = new QPushButton(QStringLiteral("BUY"), routed);
+        layout->addWidget(field);
+        layout->addWidget(buy);
+        QObject::connect(buy, &QPushButton::clicked, [this] { ++buys; });
+        root = new RootView(*w.ctx, routed, &window);
+        auto *outer = new QVBoxLayout(&window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(root);
+        window.resize(1280, 800);
+        w.ctx->setWindow(&window);
+        w.ctx->store<Shortcuts>().install();
+        w.ctx->bus().subscribe<ShortcutsTogglePanel>(&window, [this](const ShortcutsTogglePanel &) { ++shortcutHelp; });
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    /// Keys as the keyboard sends them: to whatever has the focus now.
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = {})
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(target, k, mods);
+    }
+
+    UpdateWindow w;
+    QWidget window;
+    QWidget *routed = new QWidget;
+    QLineEdit *field = nullptr;
+    QPushButton *buy = nullptr;
+    RootView *root = nullptr;
+    int buys = 0;
+    int shortcutHelp = 0;
+};
+
+} // namespace
+
+TEST(UpdateScreens, BlockingScreensKeepTheKeyboardAndTheShortcuts)
+{
+    for (const char *standing : {"BLOCKED", "FORCED_UPDATE"}) {
+        SCOPED_TRACE(standing);
+        LocalStorage storage(QString{});
+        KeyboardWindow k(&storage);
+        k.buy->setFocus();
+        k.key(Qt::Key_Slash, Qt::ControlModifier);
+        ASSERT_EQ(k.shortcutHelp, 1) << "the shortcuts work while no screen is shown";
+        k.w.policy(standing, {{"download_url", "https://example.com/download"}});
+        k.root->mounted();
+        QTest::qWait(10);
+        QWidget *screen = k.root->currentUpdateScreen();
+        ASSERT_NE(screen, nullptr);
+
+        // Tab and Shift+Tab go round the screen; Space and Enter press nothing behind it.
+        for (int i = 0; i < 6; ++i) {
+            k.key(i % 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus == screen || screen->isAncestorOf(focus)) << (focus ? focus->metaObject()->className() : "no focus");
+        }
+        k.field->setFocus(); // refused: the view behind is out of reach
+        EXPECT_FALSE(k.field->hasFocus());
+        k.key(Qt::Key_Slash, Qt::ControlModifier);
+        EXPECT_EQ(k.shortcutHelp, 1);
+        // A screen reader cannot press what lies behind either.
+        QAccessibleInterface *buy = QAccessible::queryAccessibleInterface(k.buy);
+        ASSERT_NE(buy, nullptr);
+        buy->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTest::qWait(10);
+        EXPECT_EQ(k.buys, 0);
+        EXPECT_EQ(k.root->update().uiState(), QString::fromLatin1(standing) == "BLOCKED" ? "blocked" : "forced");
+    }
+}
+
+TEST(UpdateScreens, TheOptionalDialogLeavesTypingAloneAndInstallsOnlyOnItsButton)
+{
+    LocalStorage storage(QString{});
+    KeyboardWindow k(&storage);
+    k.field->setFocus();
+    QTest::keyClicks(k.field, "1.2");
+    k.w.policy("OPTIONAL_UPDATE");
+    k.root->mounted();
+    QTest::qWait(10);
+    auto *dialog = qobject_cast<OptionalUpdateModal *>(k.root->currentUpdateScreen());
+    ASSERT_NE(dialog, nullptr);
+
+    // The field keeps the keys; Enter typed there installs nothing; no shortcut acts.
+    EXPECT_TRUE(k.field->hasFocus());
+    k.key(Qt::Key_5);
+    k.key(Qt::Key_Return);
+    k.key(Qt::Key_Slash, Qt::ControlModifier);
+    EXPECT_EQ(k.field->text(), "1.25");
+    EXPECT_EQ(k.shortcutHelp, 0);
+    QTest::qWait(10);
+    EXPECT_EQ(k.root->update().uiState(), "available");
+
+    // Leaving the field leads into the dialog, never to the ticket behind it.
+    k.key(Qt::Key_Tab);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && dialog->isAncestorOf(focus));
+    EXPECT_EQ(focus, dialog->closeButton());
+    for (int i = 0; i < 5; ++i) {
+        k.key(Qt::Key_Tab);
+        EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget()));
+        k.key(Qt::Key_Return); // Enter on any of its buttons installs nothing
+    }
+    EXPECT_EQ(k.buys, 0);
+    EXPECT_EQ(k.root->update().uiState(), "available");
+
+    // An explicit press of the install button installs.
+    while (QApplication::focusWidget() != dialog->updateButton())
+        k.key(Qt::Key_Tab);
+    k.key(Qt::Key_Space);
+    QTest::qWait(10);
+    EXPECT_EQ(k.root->update().uiState(), "idle"); // the updater had nothing newer: it was asked
+    EXPECT_TRUE(k.routed->isEnabled());
+    EXPECT_TRUE(k.field->hasFocus()); // the keyboard goes back where it was
 }

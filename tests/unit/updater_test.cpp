@@ -4,6 +4,7 @@
 #include <shell/Updater.h>
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -149,26 +150,128 @@ TEST(Updater, ManifestsOverPlainHttpAreRefused)
     }
 }
 
-TEST(Updater, InstallSwapsTheExecutableAndKeepsTheOldOneUntilTheNextStart)
+TEST(Updater, ASignatureVouchesOnlyForTheVersionPlatformAndFileItWasMadeFor)
+{
+    TestKey key;
+    const PublicKey pk = *parsePublicKey(key.setting());
+    const QByteArray package = "a build";
+    const auto manifest = [&](const char *version, const QByteArray &trusted, const char *url = "https://c.example/p/pkg-9.9.9.tar.gz") {
+        Manifest m;
+        m.version = QString::fromLatin1(version);
+        m.url = QString::fromLatin1(url);
+        m.signature = QString::fromUtf8(key.sign(package, true, trusted));
+        return m;
+    };
+    const QByteArray good = "timestamp:1\tfile:pkg-9.9.9.tar.gz\tversion:9.9.9\tplatform:linux-x86_64\thashed";
+    EXPECT_EQ(checkBinding(pk, manifest("9.9.9", good), "linux-x86_64", "1.0.5"), "");
+
+    struct Case { const char *what; Manifest manifest; const char *platform; const char *running; const char *refusal; };
+    Manifest edited = manifest("9.9.9", good);
+    edited.signature.replace("version:9.9.9", "version:9.9.8");
+    TestKey other;
+    Manifest foreign = manifest("9.9.9", good);
+    foreign.signature = QString::fromUtf8(other.sign(package, true, good));
+    const Case cases[] = {
+        {"an older signed build offered as newer",
+         manifest("9.9.9", "timestamp:1\tfile:pkg-9.9.9.tar.gz\tversion:1.0.4\tplatform:linux-x86_64"), "linux-x86_64", "1.0.5",
+         "the package is signed for version 1.0.4, not 9.9.9"},
+        {"another platform's build", manifest("9.9.9", "timestamp:1\tfile:pkg-9.9.9.tar.gz\tversion:9.9.9\tplatform:darwin-aarch64"),
+         "linux-x86_64", "1.0.5", "the package is signed for darwin-aarch64, not linux-x86_64"},
+        {"the desktop build offered to the package manager", manifest("9.9.9", good), "linux-x86_64-deb", "1.0.5",
+         "the package is signed for linux-x86_64, not linux-x86_64-deb"},
+        {"a build served under another name", manifest("9.9.9", good, "https://c.example/p/other.tar.gz"), "linux-x86_64", "1.0.5",
+         "the package is signed as pkg-9.9.9.tar.gz, not other.tar.gz"},
+        {"a signed version that is not newer than the running one",
+         manifest("1.0.5", "timestamp:1\tfile:pkg-9.9.9.tar.gz\tversion:1.0.5\tplatform:linux-x86_64"), "linux-x86_64", "1.0.5",
+         "the signed version 1.0.5 is not newer than the running 1.0.5"},
+        {"a comment that names nothing", manifest("9.9.9", "timestamp:1\tfile:pkg-9.9.9.tar.gz"), "linux-x86_64", "1.0.5",
+         "the signature does not name the version, platform and file it was made for"},
+        {"a comment changed after signing", edited, "linux-x86_64", "1.0.5", "the signature's trusted comment was altered"},
+        {"another key", foreign, "linux-x86_64", "1.0.5", "the package was signed with another key"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(checkBinding(pk, c.manifest, c.platform, c.running), c.refusal) << c.what;
+}
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(Updater, TheOldVersionStaysUntilTheNewOneConfirmsItsStart)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath("quorbex-trader");
-    {
-        QFile f(target);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("old build");
-    }
-    Updater::install(target, "new build");
-    QFile installed(target);
-    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
-    EXPECT_EQ(installed.readAll(), "new build");
+    using Outcome = Updater::StartCheck::Outcome;
+
+    // Installed, started, confirmed: the new one stays and nothing is left beside it.
+    writeAll(target, "old build");
+    Updater::install(target, "new build", "1.0.6");
+    EXPECT_EQ(readAll(target), "new build");
     EXPECT_TRUE(QFileInfo(target).isExecutable());
-    QFile old(target + ".old");
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), "old build");
-    Updater::removeReplaced(target);
+    EXPECT_EQ(readAll(target + ".old"), "old build");
+    EXPECT_FALSE(QFile::exists(target + ".new"));
+    const Updater::StartCheck first = Updater::checkAtStart(target);
+    EXPECT_EQ(first.outcome, Outcome::Unconfirmed);
+    EXPECT_EQ(first.version, "1.0.6");
+    EXPECT_TRUE(QFile::exists(target + ".old")); // a start alone is no confirmation
+    Updater::confirmStarted(target);
+    EXPECT_EQ(readAll(target), "new build");
     EXPECT_FALSE(QFile::exists(target + ".old"));
+    EXPECT_EQ(Updater::checkAtStart(target).outcome, Outcome::Nothing);
+
+    // Started once and never confirmed (it crashed, the machine went down): the next start
+    // restores the old one and says so.
+    writeAll(target, "old build");
+    Updater::install(target, "new build", "1.0.7");
+    EXPECT_EQ(Updater::checkAtStart(target).outcome, Outcome::Unconfirmed);
+    const Updater::StartCheck second = Updater::checkAtStart(target);
+    EXPECT_EQ(second.outcome, Outcome::Restored);
+    EXPECT_EQ(second.version, "1.0.7");
+    EXPECT_EQ(readAll(target), "old build");
+    EXPECT_FALSE(QFile::exists(target + ".old"));
+    EXPECT_EQ(Updater::checkAtStart(target).outcome, Outcome::Nothing);
+
+    // A failed restart puts the running version back at once.
+    Updater::install(target, "new build", "1.0.8");
+    EXPECT_TRUE(Updater::rollBack(target));
+    EXPECT_EQ(readAll(target), "old build");
+    EXPECT_FALSE(Updater::rollBack(target));
+
+    // Leftovers of an install that stopped before the swap go; the target is untouched.
+    writeAll(target + ".old", "old build");
+    writeAll(target + ".new", "half a bui");
+    EXPECT_EQ(Updater::checkAtStart(target).outcome, Outcome::Nothing);
+    EXPECT_EQ(readAll(target), "old build");
+    EXPECT_FALSE(QFile::exists(target + ".old"));
+    EXPECT_FALSE(QFile::exists(target + ".new"));
 
     // A target that cannot be replaced keeps what runs.
-    EXPECT_THROW(Updater::install(dir.filePath("missing-dir/quorbex-trader"), "x"), std::exception);
+    EXPECT_THROW(Updater::install(dir.filePath("missing-dir/quorbex-trader"), "x", "1.0.6"), std::exception);
+}
+
+TEST(Updater, APackageManagedInstallIsRecognisedByItsPackageFileList)
+{
+    QTemporaryDir dir;
+    const QString exe = dir.filePath("usr-bin-quorbex-trader");
+    writeAll(exe, "build");
+    const QString info = dir.filePath("dpkg-info");
+    ASSERT_TRUE(QDir().mkpath(info));
+    EXPECT_FALSE(Updater::isPackageManaged(exe, info));
+    writeAll(info + "/quorbex-trader.list", "/.\n/usr\n/usr/share/doc/quorbex-trader/copyright\n");
+    EXPECT_FALSE(Updater::isPackageManaged(exe, info));
+    writeAll(info + "/quorbex-trader.list", "/.\n" + exe.toUtf8() + "\n");
+    EXPECT_TRUE(Updater::isPackageManaged(exe, info));
 }

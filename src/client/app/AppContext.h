@@ -59,6 +59,10 @@ public:
     [[nodiscard]] NotificationService &notifications();
     [[nodiscard]] SoundCache &sounds();
 
+    /// While a screen that holds the keyboard covers the window, the window's shortcuts are off.
+    void setKeyboardCaptured(bool captured) { m_keyboardCaptured = captured; }
+    [[nodiscard]] bool keyboardCaptured() const { return m_keyboardCaptured; }
+
     /// The top-level widget of this window; themes and hints apply to it.
     void setWindow(QWidget *window);
     [[nodiscard]] QWidget *window() const { return m_window; }
@@ -104,6 +108,7 @@ private:
     std::unique_ptr<Scheduler> m_scheduler;
     EventBus m_bus;
     QPointer<QWidget> m_window;
+    bool m_keyboardCaptured = false;
     std::unordered_map<std::type_index, void *> m_registry;
     std::vector<Owned> m_owned;
 };

@@ -55,7 +55,8 @@ public:
     [[nodiscard]] virtual QByteArray asset(const QString &path) const = 0;
     /// Closes the window with this label (a window closing itself).
     virtual void closeWindow(const QString &label) = 0;
-    /// Starts the installed executable anew and quits this process.
+    /// Starts the installed executable anew and quits this process; throws, leaving this
+    /// process running, when the new one cannot be started.
     virtual void restart() = 0;
 
     /// The update the manifest offers when it is newer than the running version; nothing when

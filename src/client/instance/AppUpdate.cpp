@@ -4,6 +4,7 @@
 #include <client/app/AppContext.h>
 #include <client/app/DeploymentConfig.h>
 #include <client/app/LocalStorage.h>
+#include <client/app/NotificationService.h>
 #include <client/app/ShellBridge.h>
 
 #include <QJsonDocument>
@@ -141,6 +142,7 @@ QCoro::Task<> AppUpdate::performUpdate()
     if (m_info)
         qCInfo(lcUpdate).noquote() << "[useAppUpdate] Version info from backend:" << m_info->status << m_info->currentVersion;
     const QPointer<AppUpdate> self(this);
+    bool flagsWritten = false;
     try {
         if (!m_ctx.hasShell())
             throw std::runtime_error("no shell in this window");
@@ -169,15 +171,23 @@ QCoro::Task<> AppUpdate::performUpdate()
         if (LocalStorage *storage = m_ctx.storage()) {
             storage->setValue(QString::fromLatin1(kPendingKey), QString::fromLatin1("true"));
             storage->setValue(QString::fromLatin1(kVersionKey), update->version);
+            flagsWritten = true;
         }
         m_ctx.shell().restart();
     } catch (const std::exception &e) {
         qCWarning(lcUpdate).noquote() << "[useAppUpdate] Error installing update:" << e.what();
         if (!self)
             co_return;
+        // No new version started: nothing may claim one did at the next start.
+        if (LocalStorage *storage = m_ctx.storage(); storage && flagsWritten) {
+            storage->remove(QString::fromLatin1(kPendingKey));
+            storage->remove(QString::fromLatin1(kVersionKey));
+        }
         const QString message = QString::fromUtf8(e.what());
         m_error = message.isEmpty() ? QString::fromUtf8("Error al instalar la actualización") : message;
         setState(QString::fromLatin1("error"));
+        // The overlay is gone; the user, who asked for the update, learns why it did not happen.
+        m_ctx.notifications().toastError(*m_error, QString::fromUtf8("Error al instalar la actualización"));
     }
 }
 

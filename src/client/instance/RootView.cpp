@@ -9,7 +9,14 @@
 #include <client/app/Tasks.h>
 #include <client/app/ThemeStore.h>
 
+#include <QAbstractSpinBox>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QTextEdit>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -76,6 +83,7 @@ void RootView::setScreen(QWidget *screen)
     if (!screen) {
         while (m_updateSlot->count() > 0)
             m_updateSlot->removeWidget(m_updateSlot->widget(0));
+        releaseKeyboard();
         return;
     }
     if (m_updateSlot->indexOf(screen) < 0)
@@ -84,7 +92,93 @@ void RootView::setScreen(QWidget *screen)
     m_updateSlot->setVisible(true);
     m_updateSlot->setGeometry(rect());
     m_updateSlot->raise();
-    screen->setFocus(Qt::OtherFocusReason);
+    holdKeyboard(screen);
+}
+
+namespace {
+
+bool takesTyping(const QWidget *w)
+{
+    if (!w)
+        return false;
+    if (const auto *combo = qobject_cast<const QComboBox *>(w))
+        return combo->isEditable();
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QTextEdit *>(w)
+           || qobject_cast<const QPlainTextEdit *>(w);
+}
+
+} // namespace
+
+void RootView::holdKeyboard(QWidget *screen)
+{
+    m_ctx.setKeyboardCaptured(true);
+    QWidget *focus = window()->focusWidget();
+    if (!m_focusBefore && focus && m_routed->isAncestorOf(focus))
+        m_focusBefore = focus;
+    const bool optional = qobject_cast<OptionalUpdateModal *>(screen) != nullptr;
+    if (optional && m_typing)
+        return; // still typing: the field keeps its keys until the user leaves it
+    if (optional && takesTyping(focus) && m_routed->isAncestorOf(focus)) {
+        m_typing = focus;
+        focus->installEventFilter(this);
+        return;
+    }
+    lockBehind(screen);
+}
+
+void RootView::lockBehind(QWidget *screen)
+{
+    if (m_typing) {
+        m_typing->removeEventFilter(this);
+        m_typing = nullptr;
+    }
+    // The focus goes in first; a disabled view behind then cannot be reached by Tab, keys or a
+    // screen reader's press.
+    QWidget *focus = window()->focusWidget();
+    if (!focus || !screen->isAncestorOf(focus))
+        screen->setFocus(Qt::OtherFocusReason);
+    m_routed->setEnabled(false);
+}
+
+void RootView::releaseKeyboard()
+{
+    m_ctx.setKeyboardCaptured(false);
+    if (m_typing) {
+        m_typing->removeEventFilter(this);
+        m_typing = nullptr;
+    }
+    const QPointer<QWidget> before = std::exchange(m_focusBefore, nullptr);
+    if (m_routed->isEnabled())
+        return;
+    m_routed->setEnabled(true);
+    if (before && before->isVisible())
+        before->setFocus(Qt::OtherFocusReason);
+}
+
+bool RootView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_typing || !currentUpdateScreen())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        // Leaving the field by keyboard leads into the dialog, never to what lies behind it.
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            QWidget *screen = currentUpdateScreen();
+            lockBehind(screen);
+            QKeyEvent step(QEvent::KeyPress, key, static_cast<QKeyEvent *>(event)->modifiers());
+            QCoreApplication::sendEvent(screen, &step);
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_typing && currentUpdateScreen())
+                    lockBehind(currentUpdateScreen());
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RootView::showUpdateScreen()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QStackedWidget;
@@ -33,10 +34,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showUpdateScreen();
     void setScreen(QWidget *screen);
+    /// The screen holds the keyboard: nothing behind it takes focus, keys or shortcuts. A field
+    /// the user is typing in keeps its keys under the optional dialog until they leave it.
+    void holdKeyboard(QWidget *screen);
+    void lockBehind(QWidget *screen);
+    void releaseKeyboard();
 
     AppContext &m_ctx;
     QWidget *m_routed;
@@ -47,6 +54,8 @@ private:
     QWidget *m_success = nullptr; // the confirmation after an update, until it closes
     QWidget *m_screen = nullptr; // the screen of the update state
     QString m_screenState;
+    QPointer<QWidget> m_focusBefore; // where the keyboard was before a screen took it
+    QPointer<QWidget> m_typing; // the field that keeps its keys under the optional dialog
 };
 
 } // namespace qb

@@ -92,6 +92,23 @@ void UpdateScreen::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
+bool UpdateScreen::focusNextPrevChild(bool next)
+{
+    QList<QWidget *> stops;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    if (stops.isEmpty()) {
+        setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    const qsizetype at = stops.indexOf(window()->focusWidget());
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 QFrame *UpdateScreen::notice(const QString &icon, const QColor &tint, const QStringList &lines)
 {
     auto *box = new QFrame(m_card);
@@ -174,13 +191,15 @@ OptionalUpdateModal::OptionalUpdateModal(const VersionInfo &info, QWidget *paren
     footer->addWidget(m_later);
     m_update->setProperty("variant", "primary");
     m_update->setAccessibleName(QStringLiteral("Actualizar ahora"));
-    m_update->setDefault(true);
+    // Not the default button and not the first stop: Enter or a stray Tab never installs.
+    m_update->setAutoDefault(false);
     footer->addWidget(m_update);
     body()->addLayout(footer);
+    setTabOrder(m_close, m_later);
+    setTabOrder(m_later, m_update);
     connect(m_update, &QPushButton::clicked, this, &OptionalUpdateModal::updateNow);
     connect(m_later, &QPushButton::clicked, this, &OptionalUpdateModal::dismissed);
     connect(m_close, &QPushButton::clicked, this, &OptionalUpdateModal::dismissed);
-    setFocusProxy(m_update);
 }
 
 void OptionalUpdateModal::keyPressEvent(QKeyEvent *event)
@@ -207,11 +226,11 @@ ForcedUpdateModal::ForcedUpdateModal(const VersionInfo &info, QWidget *parent)
     footer->addStretch();
     m_update->setAccessibleName(QStringLiteral("Actualizar ahora"));
     m_update->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; color: white; font-weight: 600; }").arg(kOrange.name()));
-    m_update->setDefault(true);
+    // The screen, not its button, takes the focus: a key typed for something else starts nothing.
+    m_update->setAutoDefault(false);
     footer->addWidget(m_update);
     body()->addLayout(footer);
     connect(m_update, &QPushButton::clicked, this, &ForcedUpdateModal::updateNow);
-    setFocusProxy(m_update);
 }
 
 void ForcedUpdateModal::keyPressEvent(QKeyEvent *event)

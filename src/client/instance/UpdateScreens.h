@@ -29,6 +29,8 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    /// Tab and Shift+Tab go round the screen's own controls and never leave it.
+    bool focusNextPrevChild(bool next) override;
     QVBoxLayout *body() const { return m_body; }
     /// A coloured box with an icon and lines of text.
     QFrame *notice(const QString &icon, const QColor &tint, const QStringList &lines);
@@ -42,7 +44,8 @@ private:
     QVBoxLayout *m_body;
 };
 
-/// "Nueva versión disponible": update now, or later ("Recordar luego", ✕ or Escape).
+/// "Nueva versión disponible": update now, or later ("Recordar luego", ✕ or Escape). It installs
+/// only on a press of its install button: no key the user meant for something else starts it.
 class OptionalUpdateModal final : public UpdateScreen
 {
     Q_OBJECT

@@ -178,6 +178,9 @@ bool Shortcuts::eventFilter(QObject *watched, QEvent *event)
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || !m_ctx.window() || widget->window() != m_ctx.window())
         return false;
+    // A screen over the window owns the keyboard: no chord acts behind it.
+    if (m_ctx.keyboardCaptured())
+        return false;
     const KeyPress press = KeyPress::from(*static_cast<QKeyEvent *>(event), m_mac);
     if (event->type() == QEvent::ShortcutOverride) {
         // Claim our chords before the focused widget's own shortcuts see them.
