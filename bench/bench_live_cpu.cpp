@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QSslCertificate>
 #include <QTemporaryDir>
@@ -136,8 +137,20 @@ int main(int argc, char **argv)
         return 1;
     }
     // The stderr pipe is drained all along: a full pipe would stall the terminal.
-    QObject::connect(&terminal, &QProcess::readyReadStandardError, [&] { (void)terminal.readAllStandardError(); });
+    QObject::connect(&terminal, &QProcess::readyReadStandardError, [&] { err += terminal.readAllStandardError(); });
     sleepWithEvents(kSettleMs); // snapshots, symbol lists and the first paints
+    // The figure counts only if the four charts are really there, each on its own symbol.
+    static const QRegularExpression subscribed(QStringLiteral("SUBSCRIBE CANDLES\]: ohlc:([A-Z]+):1m"));
+    QSet<QString> charted;
+    for (auto it = subscribed.globalMatch(QString::fromUtf8(err)); it.hasNext();)
+        charted.insert(it.next().captured(1));
+    if (charted.size() < 4) {
+        std::printf("live_cpu: the trade panel shows %lld chart symbols, not four\n", static_cast<long long>(charted.size()));
+        return 1;
+    }
+    err.clear();
+    QObject::disconnect(&terminal, &QProcess::readyReadStandardError, nullptr, nullptr);
+    QObject::connect(&terminal, &QProcess::readyReadStandardError, [&] { (void)terminal.readAllStandardError(); });
 
     const qint64 pid = terminal.processId();
     for (const double rate : {0.0, 200.0, 1000.0}) {
