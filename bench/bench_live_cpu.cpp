@@ -140,7 +140,7 @@ int main(int argc, char **argv)
     QObject::connect(&terminal, &QProcess::readyReadStandardError, [&] { err += terminal.readAllStandardError(); });
     sleepWithEvents(kSettleMs); // snapshots, symbol lists and the first paints
     // The figure counts only if the four charts are really there, each on its own symbol.
-    static const QRegularExpression subscribed(QStringLiteral("SUBSCRIBE CANDLES\]: ohlc:([A-Z]+):1m"));
+    static const QRegularExpression subscribed(QStringLiteral("SUBSCRIBE CANDLES\\]: ohlc:([A-Z]+):1m"));
     QSet<QString> charted;
     for (auto it = subscribed.globalMatch(QString::fromUtf8(err)); it.hasNext();)
         charted.insert(it.next().captured(1));
