@@ -42,7 +42,12 @@ TEST(ChartE2E, SnapshotPageLiveBarAndTheNewestSymbolChoiceWins)
     view.resize(1280, 720);
     view.show();
     auto &model = view.chart()->model();
-    // The snapshot, fitted; the fit asks for one page of older history and no more.
+    // The snapshot opens on its newest bars; scrolled back to its oldest, one older page comes in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.timeScale().barCount() >= 1000; }, 15000)) << model.timeScale().barCount();
+    QTest::qWait(500);
+    EXPECT_LE(model.timeScale().barCount(), 1001);
+    model.timeScale().setVisibleLogicalRange({-0.5, 200});
+    model.viewChanged();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.timeScale().barCount() >= 2000; }, 15000)) << model.timeScale().barCount();
     QTest::qWait(500);
     EXPECT_LE(model.timeScale().barCount(), 2001);
