@@ -864,6 +864,28 @@ TEST(ChartOrderLines, TheSymbolsPositionsAndOrdersAreDrawnAndOrdersDragToANewPri
     EXPECT_NEAR(orderLine()->price(), sent.toDouble(), 1e-9);
     EXPECT_EQ(orderLine()->options().title, "BUY LIMIT 0.50 @ " + sent);
 
+    // Pictures: the book, three indicators and a day change in view, both themes, at twice the pixels.
+    for (const char *id : {"sma20", "rsi", "macd"})
+        view.indicators().setEnabled(id, true);
+    test::await(view.candles().loadMoreHistory("EURUSD", "1m", CandleMarketData::kPageSize));
+    w.settle();
+    // Half a day either side of the newest midnight held.
+    const qint64 midnight = (model.timeAt(model.timeScale().barCount() - 1) / 86400) * 86400;
+    model.timeScale().setBarSpacing(1.6);
+    model.setVisibleTimeRange(midnight - 6 * 3600, midnight + 6 * 3600);
+    bool dayChange = false;
+    for (const auto &label : view.chart()->timeAxisLabels())
+        dayChange = dayChange || label.isDate;
+    EXPECT_TRUE(dayChange);
+    for (const char *theme : {"light", "dark"}) {
+        w.ctx().store<ThemeStore>().setTheme(QString::fromLatin1(theme));
+        w.settle();
+        QImage picture(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(2);
+        view.render(&picture);
+        ASSERT_TRUE(picture.save(test::artifactPath(QString("chart-book-indicators-%1-dpr2.png").arg(theme))));
+    }
+
     // Another symbol shows its own book; the menu's switch hides it all.
     view.selectSymbol(2);
     w.settle();

@@ -266,10 +266,13 @@ void ChartModel::applyPriceLine(PriceLineId id, PriceLineOptions options)
                           && old.axisLabel == options.axisLabel && old.titleRight == options.titleRight;
     if (sameLook && old.price == options.price && old.title == options.title)
         return;
-    if (sameLook)
+    // A line titled by the axis (the current price) moves alone; one titled at the left may
+    // share its row of titles with others, so the picture is drawn again.
+    const bool alone = sameLook && options.titleRight;
+    if (alone)
         m_damage.movedLines.push_back({id, it->second.series, old});
     old = std::move(options);
-    Q_EMIT invalidated(sameLook ? Invalidation::Live : Invalidation::Light);
+    Q_EMIT invalidated(alone ? Invalidation::Live : Invalidation::Light);
 }
 
 void ChartModel::removePriceLine(PriceLineId id)

@@ -259,7 +259,8 @@ QStringList ChartWidget::paneLegend(int pane) const
         if (it != series.pointIndex.end() && *it == index) {
             const double v = series.points[size_t(it - series.pointIndex.begin())].value;
             if (std::isfinite(v))
-                value = QString::number(v, 'f', std::max(0, series.options.precision));
+                value = QString::number(v, 'f', series.options.overlayScale ? std::max(0, series.options.precision)
+                                                                             : std::max(series.options.precision, axisDecimals(pane)));
         }
         out << series.options.title + QLatin1Char(' ') + value;
     }
@@ -336,6 +337,17 @@ void ChartWidget::paintLayer(QPainter &painter)
         paintPane(painter, p);
 }
 
+int ChartWidget::axisDecimals(int pane) const
+{
+    int precision = -1;
+    const PriceScale &scale = axisScale(pane, &precision);
+    const QRectF area = paneRect(pane);
+    const bool ownScale = &scale != &m_model.priceScale(pane);
+    const double span = ownScale ? scale.priceToY({scale.minimum()}).value - scale.priceToY({scale.maximum()}).value : area.height();
+    const double step = niceStep((scale.maximum() - scale.minimum()) / std::max(1.0, span / 40));
+    return std::max(precision, decimalsFor(step));
+}
+
 const PriceScale &ChartWidget::axisScale(int pane, int *precision) const
 {
     // The pane's own scale when a series is drawn on it; a pane that holds only series on
@@ -359,6 +371,8 @@ QList<ChartWidget::AxisTag> ChartWidget::axisTags(int pane, double dpr) const
 {
     const QRectF area = paneRect(pane);
     const PriceScale &scale = axisScale(pane);
+    // Never coarser than the axis's own ticks: a tag must tell close levels apart.
+    const int axis = axisDecimals(pane);
     struct Tag
     {
         double y = 0; // where the label's centre goes; the line itself stays at its price
@@ -372,7 +386,7 @@ QList<ChartWidget::AxisTag> ChartWidget::axisTags(int pane, double dpr) const
             continue;
         const double y = area.top() + std::round(m_model.scaleOf(*series).priceToY({line.options.price}).value * dpr) / dpr;
         if (y >= area.top() && y <= area.bottom())
-            tags.push_back({y, line.options.color, QString::number(line.options.price, 'f', std::max(series->options.precision, 2))});
+            tags.push_back({y, line.options.color, QString::number(line.options.price, 'f', std::max(series->options.precision, axis))});
     }
     for (const auto &[id, series] : m_model.allSeries()) {
         if (series.pane != pane || !series.options.lastValueLabel || series.options.overlayScale)
@@ -392,7 +406,7 @@ QList<ChartWidget::AxisTag> ChartWidget::axisTags(int pane, double dpr) const
         }
         const double y = area.top() + scale.priceToY({value}).value;
         if (y >= area.top() && y <= area.bottom())
-            tags.push_back({y, color, QString::number(value, 'f', std::max(0, series.options.precision))});
+            tags.push_back({y, color, QString::number(value, 'f', std::max(series.options.precision, axis))});
     }
     // Stacked, never over each other: in price order, each at least a label's height from the
     // one above it, pushed back up from the pane's bottom edge. The same value twice (the last
@@ -471,7 +485,12 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
     }
     painter.restore();
 
-    // Price lines with their titles.
+    // Price lines with their titles; titles at the left that would cover one another go side by side.
+    std::vector<QRectF> titles;
+    const QFontMetricsF metrics(painter.font());
+    // Titles sit on a plate of the background, readable over candles.
+    QColor plate = m_options.background;
+    plate.setAlpha(210);
     for (const auto &[id, line] : m_model.priceLines()) {
         const auto *series = m_model.series(line.series);
         if (!series || series->pane != pane)
@@ -486,10 +505,33 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
                                                                : Qt::DotLine);
         painter.setPen(pen);
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-        if (!line.options.title.isEmpty() && (!m_clip.isValid() || m_clipRegion.intersects(QRectF(area.left(), y - 16, area.width(), 14).toAlignedRect()))) {
+        const auto reached = [this](const QRectF &box) { return !m_clip.isValid() || m_clipRegion.intersects(box.toAlignedRect()); };
+        if (!line.options.title.isEmpty()) {
             painter.setPen(line.options.color);
-            painter.drawText(QRectF(area.left() + 6, y - 16, area.width() - 12, 14),
-                             (line.options.titleRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom, line.options.title);
+            if (line.options.titleRight) {
+                const QRectF box(area.left() + 6, y - 16, area.width() - 12, 14);
+                if (reached(box)) {
+                    const double w = metrics.horizontalAdvance(line.options.title);
+                    painter.fillRect(QRectF(box.right() - w - 3, box.top(), w + 6, box.height()), plate);
+                    painter.drawText(box, Qt::AlignRight | Qt::AlignBottom, line.options.title);
+                }
+            } else {
+                // Placed even when not drawn, so a partial repaint puts every title where a whole one does.
+                QRectF box(area.left() + 6, y - 16, metrics.horizontalAdvance(line.options.title), 14);
+                for (bool moved = true; moved;) {
+                    moved = false;
+                    for (const QRectF &other : titles)
+                        if (other.intersects(box)) {
+                            box.moveLeft(other.right() + 12);
+                            moved = true;
+                        }
+                }
+                titles.push_back(box);
+                if (reached(box)) {
+                    painter.fillRect(box.adjusted(-3, 0, 3, 0), plate);
+                    painter.drawText(box.adjusted(0, 0, 2, 0), Qt::AlignLeft | Qt::AlignBottom, line.options.title);
+                }
+            }
         }
     }
 

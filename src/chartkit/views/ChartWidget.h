@@ -104,6 +104,8 @@ private:
     void paintPane(QPainter &painter, int pane);
     /// The scale a pane's axis shows, and its series' decimals.
     [[nodiscard]] const PriceScale &axisScale(int pane, int *precision = nullptr) const;
+    /// Decimals of a pane's axis ticks: the series' precision, or finer where the ticks need it.
+    [[nodiscard]] int axisDecimals(int pane) const;
     void paintTimeAxis(QPainter &painter);
     void paintCrosshair(QPainter &painter);
     void placeBadge();
