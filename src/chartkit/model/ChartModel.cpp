@@ -263,12 +263,12 @@ void ChartModel::applyPriceLine(PriceLineId id, PriceLineOptions options)
         return;
     PriceLineOptions &old = it->second.options;
     const bool sameLook = old.color == options.color && old.width == options.width && old.style == options.style
-                          && old.axisLabel == options.axisLabel && old.titleRight == options.titleRight;
+                          && old.axisLabel == options.axisLabel && old.live == options.live;
     if (sameLook && old.price == options.price && old.title == options.title)
         return;
     // A line titled by the axis (the current price) moves alone; one titled at the left may
     // share its row of titles with others, so the picture is drawn again.
-    const bool alone = sameLook && options.titleRight;
+    const bool alone = sameLook && options.live;
     if (alone)
         m_damage.movedLines.push_back({id, it->second.series, old});
     old = std::move(options);

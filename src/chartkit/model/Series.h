@@ -55,9 +55,10 @@ struct PriceLineOptions
     LineStyle style = LineStyle::Dashed;
     bool axisLabel = true;
     QString title;
-    /// The title at the line's right end, by the axis, instead of its left end: a line
-    /// that moves with every tick keeps clear of the titles of lines that stay.
-    bool titleRight = false;
+    /// A line that moves with every tick (the current price): drawn over the chart's kept
+    /// picture rather than into it, its title at its right end by the axis, clear of the
+    /// titles of lines that stay.
+    bool live = false;
 };
 
 using SeriesId = int;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace qb::chart {
 namespace {
@@ -18,6 +19,36 @@ namespace {
 double snap(double v, double dpr)
 {
     return std::round(v * dpr) / dpr;
+}
+
+/// Cuts the segment a–b to `box` (Liang–Barsky); false when none of it is inside.
+bool clipSegment(const QRectF &box, QPointF &a, QPointF &b)
+{
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    double t0 = 0, t1 = 1;
+    const auto edge = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double r = q / p;
+        if (p < 0) {
+            if (r > t1)
+                return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0)
+                return false;
+            t1 = std::min(t1, r);
+        }
+        return true;
+    };
+    if (!edge(-dx, a.x() - box.left()) || !edge(dx, box.right() - a.x()) || !edge(-dy, a.y() - box.top())
+        || !edge(dy, box.bottom() - a.y()))
+        return false;
+    const QPointF start = a;
+    a = start + QPointF(dx, dy) * t0;
+    b = start + QPointF(dx, dy) * t1;
+    return true;
 }
 
 /// Narrows [first, last] to the bars that reach into the clip's columns.
@@ -143,19 +174,35 @@ void paintValues(QPainter &painter, const QRectF &pane, const TimeScale &time, c
         }
         return;
     }
+    // Segments are cut to a little more than the pane before stroking: a value far off the
+    // scale would otherwise make the rasteriser walk a line thousands of screens long.
+    const QRectF box = pane.adjusted(-8, -8, 8, 8);
     QPainterPath path;
-    bool open = false;
+    std::optional<QPointF> previous;
+    QPointF penAt;
+    bool drawing = false;
     for (size_t i = from; i < to; ++i) {
         if (positions[i] < 0 || !std::isfinite(points[i].value)) {
-            open = false; // a gap
+            previous.reset(); // a gap
             continue;
         }
         const QPointF p(x(i), y(points[i].value));
-        if (open)
-            path.lineTo(p);
-        else
-            path.moveTo(p);
-        open = true;
+        if (!previous) {
+            previous = p;
+            drawing = false;
+            continue;
+        }
+        QPointF a = *previous, b = p;
+        previous = p;
+        if (!clipSegment(box, a, b)) {
+            drawing = false;
+            continue;
+        }
+        if (!drawing || a != penAt)
+            path.moveTo(a);
+        path.lineTo(b);
+        penAt = b;
+        drawing = true;
     }
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(options.color, options.lineWidth));

@@ -59,18 +59,21 @@ ChartWidget::ChartWidget(QWidget *parent)
     connect(&m_model, &ChartModel::invalidated, this, [this](Invalidation level) {
         if (level == Invalidation::Live) {
             // Only the bar in progress or a price line moved: repaint just where they are.
-            const QRegion region = liveRegion(m_model.takeLiveDamage());
+            QRegion shown;
+            const QRegion stale = liveRegion(m_model.takeLiveDamage(), &shown);
             if (m_layerValid)
-                m_stale += region;
+                m_stale += stale;
             QRegion legends = legendRect().toAlignedRect();
             for (int p = 0; p < m_model.paneCount(); ++p)
                 legends += paneLegendRect(p).toAlignedRect();
-            update(region + legends);
+            m_pending += shown + legends;
+            update(stale + shown + legends);
             return;
         }
         if (level >= Invalidation::Light) {
             m_layerValid = false;
             m_stale = {};
+            m_pending = {};
             (void)m_model.takeLiveDamage(); // the whole picture repaints
         }
         update(); // Qt merges these into one paint per frame
@@ -164,14 +167,17 @@ void ChartWidget::render(QPainter &painter)
 {
     layoutScales();
     paintLayer(painter);
-    paintLegends(painter);
-    paintCrosshair(painter);
+    paintOverlay(painter);
 }
 
 QRegion ChartWidget::renderUpdate(QPainter &painter)
 {
-    const QRegion region = refreshLayer();
+    const QRegion region = (refreshLayer() + std::exchange(m_pending, {})) & rect();
     blit(painter, region);
+    painter.save();
+    painter.setClipRegion(region);
+    paintOverlay(painter);
+    painter.restore();
     return region;
 }
 
@@ -223,7 +229,7 @@ QRegion ChartWidget::lineBand(SeriesId id, const PriceLineOptions &line) const
         QFont font = this->font();
         font.setPixelSize(11); // as the layer draws it
         const double text = QFontMetricsF(font).horizontalAdvance(line.title) + 12;
-        const double left = line.titleRight ? area.right() - 6 - text : area.left();
+        const double left = line.live ? area.right() - 6 - text : area.left();
         band += (QRectF(left, y - 18, text + 6, 18) & area).toAlignedRect();
     }
     band += (QRectF(area.right(), y - 10, kPriceAxisWidth, 20) & QRectF(0, area.top(), width(), area.height())).toAlignedRect();
@@ -290,7 +296,7 @@ void ChartWidget::paintLegends(QPainter &painter)
     }
 }
 
-QRegion ChartWidget::liveRegion(const LiveDamage &damage) const
+QRegion ChartWidget::liveRegion(const LiveDamage &damage, QRegion *shown) const
 {
     QRegion region;
     const double plotWidth = m_model.timeScale().width();
@@ -300,16 +306,29 @@ QRegion ChartWidget::liveRegion(const LiveDamage &damage) const
         // the last values' labels sit.
         const TimeScale &time = m_model.timeScale();
         const double x = time.indexToX({damage.fromIndex - 1.5}).value - 2;
-        region += QRectF(QPointF(std::max(0.0, x), 0), QPointF(width(), plotBottom)).toAlignedRect();
-        region += QRectF(plotWidth, 0, width() - plotWidth, plotBottom).toAlignedRect();
+        region += QRectF(QPointF(std::max(0.0, x), 0), QPointF(plotWidth + 1, plotBottom)).toAlignedRect();
     }
-    if (!damage.movedLines.empty()) // a moved tag may push the others along the axis
-        region += QRectF(plotWidth, 0, width() - plotWidth, plotBottom).toAlignedRect();
+    // On the axis, the tags that moved or changed, where they were and are, with the ticks
+    // they hid or show again.
+    const double dpr = devicePixelRatioF();
+    for (int p = 0; p < m_model.paneCount(); ++p) {
+        const QList<AxisTag> now = axisTags(p, dpr);
+        const QList<AxisTag> was = m_drawnTags.value(p);
+        const auto same = [](const AxisTag &a, const AxisTag &b) { return a.box == b.box && a.text == b.text && a.color == b.color; };
+        for (qsizetype i = 0; i < std::max(now.size(), was.size()); ++i) {
+            if (i < now.size() && i < was.size() && same(now[i], was[i]))
+                continue;
+            for (const QList<AxisTag> *list : {&now, &was})
+                if (i < list->size())
+                    region += QRectF(plotWidth, list->at(i).box.top() - 15, width() - plotWidth, list->at(i).box.height() + 30).toAlignedRect();
+        }
+    }
+    // A moving line is drawn over the picture: where it was and is are shown again, not repainted.
     for (const LiveDamage::MovedLine &moved : damage.movedLines) {
-        region += lineBand(moved.series, moved.was);
+        *shown += lineBand(moved.series, moved.was);
         const auto now = m_model.priceLines().find(moved.id);
         if (now != m_model.priceLines().end())
-            region += lineBand(now->second.series, now->second.options);
+            *shown += lineBand(now->second.series, now->second.options);
     }
     return region;
 }
@@ -317,11 +336,53 @@ QRegion ChartWidget::liveRegion(const LiveDamage &damage) const
 void ChartWidget::paintEvent(QPaintEvent *event)
 {
     refreshLayer();
+    m_pending = {};
     QPainter painter(this);
     blit(painter, event->region());
+    paintOverlay(painter);
+}
+
+void ChartWidget::strokeLine(QPainter &painter, const PriceLineOptions &line, const QRectF &area, double y)
+{
+    QPen pen(line.color, line.width);
+    pen.setCosmetic(true);
+    pen.setStyle(line.style == LineStyle::Solid ? Qt::SolidLine : line.style == LineStyle::Dashed ? Qt::DashLine : Qt::DotLine);
+    painter.setPen(pen);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+}
+
+void ChartWidget::paintLiveLines(QPainter &painter)
+{
+    const double dpr = painter.device()->devicePixelRatioF();
+    const QFontMetricsF metrics(painter.font());
+    QColor plate = m_options.background;
+    plate.setAlpha(210);
+    for (const auto &[id, line] : m_model.priceLines()) {
+        const auto *series = m_model.series(line.series);
+        if (!line.options.live || !series)
+            continue;
+        const QRectF area = paneRect(series->pane);
+        const double y = area.top() + std::round(m_model.scaleOf(*series).priceToY({line.options.price}).value * dpr) / dpr;
+        if (y < area.top() || y > area.bottom())
+            continue;
+        strokeLine(painter, line.options, area, y);
+        if (line.options.title.isEmpty())
+            continue;
+        const QRectF box(area.left() + 6, y - 16, area.width() - 12, 14);
+        const double w = metrics.horizontalAdvance(line.options.title);
+        painter.fillRect(QRectF(box.right() - w - 3, box.top(), w + 6, box.height()), plate);
+        painter.setPen(line.options.color);
+        painter.drawText(box, Qt::AlignRight | Qt::AlignBottom, line.options.title);
+    }
+}
+
+void ChartWidget::paintOverlay(QPainter &painter)
+{
     QFont font = painter.font();
     font.setPixelSize(11);
     painter.setFont(font);
+    paintLiveLines(painter);
     paintLegends(painter);
     paintCrosshair(painter);
 }
@@ -442,6 +503,7 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
 
     // The value tags go first, so the tick labels they would cover are left out.
     const QList<AxisTag> tags = axisTags(pane, dpr);
+    m_drawnTags.insert(pane, tags);
 
     // Grid and price labels at round prices about 40 px apart, in the series' precision, never
     // coarser than the grid needs.
@@ -498,24 +560,13 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
         const double y = area.top() + std::round(m_model.scaleOf(*series).priceToY({line.options.price}).value * dpr) / dpr;
         if (y < area.top() || y > area.bottom())
             continue;
-        QPen pen(line.options.color, line.options.width);
-        pen.setCosmetic(true);
-        pen.setStyle(line.options.style == LineStyle::Solid ? Qt::SolidLine
-                     : line.options.style == LineStyle::Dashed ? Qt::DashLine
-                                                               : Qt::DotLine);
-        painter.setPen(pen);
-        painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+        if (line.options.live)
+            continue; // drawn over the picture, see paintLiveLines
+        strokeLine(painter, line.options, area, y);
         const auto reached = [this](const QRectF &box) { return !m_clip.isValid() || m_clipRegion.intersects(box.toAlignedRect()); };
         if (!line.options.title.isEmpty()) {
             painter.setPen(line.options.color);
-            if (line.options.titleRight) {
-                const QRectF box(area.left() + 6, y - 16, area.width() - 12, 14);
-                if (reached(box)) {
-                    const double w = metrics.horizontalAdvance(line.options.title);
-                    painter.fillRect(QRectF(box.right() - w - 3, box.top(), w + 6, box.height()), plate);
-                    painter.drawText(box, Qt::AlignRight | Qt::AlignBottom, line.options.title);
-                }
-            } else {
+            {
                 // Placed even when not drawn, so a partial repaint puts every title where a whole one does.
                 QRectF box(area.left() + 6, y - 16, metrics.horizontalAdvance(line.options.title), 14);
                 for (bool moved = true; moved;) {

@@ -94,7 +94,13 @@ private:
     QRegion refreshLayer();
     void blit(QPainter &painter, const QRegion &region);
     /// Where the live changes the model reports are drawn (old and new places alike).
-    [[nodiscard]] QRegion liveRegion(const LiveDamage &damage) const;
+    /// What live changes made stale in the kept picture; `shown` gets what only needs showing
+    /// again (moving lines are drawn over the picture).
+    [[nodiscard]] QRegion liveRegion(const LiveDamage &damage, QRegion *shown) const;
+    /// Over the kept picture: moving lines, legends, the crosshair.
+    void paintOverlay(QPainter &painter);
+    void paintLiveLines(QPainter &painter);
+    static void strokeLine(QPainter &painter, const PriceLineOptions &line, const QRectF &area, double y);
     [[nodiscard]] QRegion lineBand(SeriesId series, const PriceLineOptions &line) const;
     [[nodiscard]] QRectF legendRect() const;
     /// Where a pane's legend (its named series and their values) goes.
@@ -119,6 +125,10 @@ private:
     bool m_layerValid = false;
     /// Parts of the kept picture that live changes made stale.
     QRegion m_stale;
+    /// What live changes need shown again, repainted or not, since the last paint.
+    QRegion m_pending;
+    /// Each pane's value tags as last drawn: a live change repaints only those that differ.
+    QHash<int, QList<AxisTag>> m_drawnTags;
     /// While part of the picture repaints: what lies outside it is not drawn at all.
     QRectF m_clip; // its bounding rectangle
     QRegion m_clipRegion;
