@@ -139,7 +139,7 @@ void BM_SetData20k(benchmark::State &state)
         std::vector<qb::chart::OhlcBar> copy = bars();
         chart.widget.model().setBars(chart.series, std::move(copy));
     }
-    state.counters["bar_bytes"] = double(chart.widget.model().series(chart.series)->bars.capacity() * sizeof(qb::chart::OhlcBar));
+    state.counters["bar_bytes"] = double(chart.widget.model().series(chart.series)->bars().capacity() * sizeof(qb::chart::OhlcBar));
 }
 BENCHMARK(BM_SetData20k)->Unit(benchmark::kMicrosecond);
 

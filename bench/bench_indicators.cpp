@@ -34,7 +34,7 @@ std::vector<Bar> randomWalk()
         price += move(rng);
         const double wick = std::abs(move(rng));
         bars.push_back(Bar { 1'700'000'000'000 + i * 60'000LL, open, std::max(open, price) + wick,
-            std::min(open, price) - wick, price, std::floor(volume(rng)), 1 });
+            std::min(open, price) - wick, price, std::floor(volume(rng)) });
     }
     return bars;
 }

@@ -33,7 +33,6 @@ void expectWellFormed(const QList<Bar> &bars)
         const Bar &b = bars[i];
         ASSERT_LE(b.low, std::min(b.open, b.close)) << i;
         ASSERT_GE(b.high, std::max(b.open, b.close)) << i;
-        ASSERT_EQ(b.ver, 1) << i;
         if (i > 0) {
             ASSERT_EQ(b.time - bars[i - 1].time, kMinute) << i;
         }
@@ -56,7 +55,7 @@ TEST(CandlesE2E, SnapshotThenAHistoryPageThenLiveBarsFromTheServer)
     const int symbolId = md.resolveSymbolId("USDJPY");
     ASSERT_NE(symbolId, SymbolsStore::kFallbackSymbolId);
     ASSERT_TRUE(test::await(md.loadSnapshot("USDJPY", "1m")));
-    const QList<Bar> snapshot = md.entry("USDJPY", "1m")->candles;
+    const QList<Bar> snapshot = md.entry("USDJPY", "1m")->candles();
     ASSERT_EQ(snapshot.size(), 1000);
     expectWellFormed(snapshot);
     // Yen prices, so the bars are USDJPY's and not those of the fallback id.
@@ -67,7 +66,7 @@ TEST(CandlesE2E, SnapshotThenAHistoryPageThenLiveBarsFromTheServer)
 
     // One page of older bars joins the list seamlessly, before the first.
     ASSERT_TRUE(test::await(md.loadMoreHistory("USDJPY", "1m")));
-    const QList<Bar> paged = md.entry("USDJPY", "1m")->candles;
+    const QList<Bar> paged = md.entry("USDJPY", "1m")->candles();
     ASSERT_EQ(paged.size(), 2000);
     EXPECT_EQ(paged[1000], snapshot.first());
     EXPECT_EQ(paged.last(), snapshot.last());

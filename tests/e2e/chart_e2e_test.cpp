@@ -62,11 +62,11 @@ TEST(ChartE2E, SnapshotPageLiveBarAndTheNewestSymbolChoiceWins)
     view.selectSymbol(ctx.store<SymbolsStore>().symbolIdForCode("USDJPY"));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto *s = model.series(model.mainSeries());
-        return s && !s->bars.empty() && s->bars.back().close > 100;
+        return s && !s->bars().empty() && s->bars().back().close > 100;
     }, 15000));
     QTest::qWait(3000); // the slow answer for the older choice has come and gone
     EXPECT_EQ(view.symbolCode(), "USDJPY");
-    EXPECT_GT(model.series(model.mainSeries())->bars.back().close, 100); // yen prices, not pounds
+    EXPECT_GT(model.series(model.mainSeries())->bars().back().close, 100); // yen prices, not pounds
     EXPECT_NE(view.candles().entry("USDJPY", "1m"), nullptr);
     ASSERT_TRUE(view.grab().save(test::artifactPath("chart-live-usdjpy.png")));
 }

@@ -197,7 +197,6 @@ TEST(BarJson, SnapshotTimesInEveryFormTheServerMaySend)
             now);
         ASSERT_TRUE(bar) << QJsonDocument(QJsonArray { c.timestamp }).toJson().toStdString();
         EXPECT_EQ(bar->time, c.expected) << QJsonDocument(QJsonArray { c.timestamp }).toJson().toStdString();
-        EXPECT_EQ(bar->ver, 1);
         EXPECT_EQ(bar->close, 1.15);
         EXPECT_EQ(bar->volume, 3);
     }
@@ -207,11 +206,11 @@ TEST(BarJson, SnapshotTimesInEveryFormTheServerMaySend)
 
     const auto pushed = barFromPush(liveBar(kDec14At1603, 1.2345, 1));
     ASSERT_TRUE(pushed);
-    EXPECT_EQ(*pushed, (Bar { kDec14At1603, 1.1, 1.2345 + 0.001, 1.09, 1.2345, 5, 1 }));
+    EXPECT_EQ(*pushed, (Bar { kDec14At1603, 1.1, 1.2345 + 0.001, 1.09, 1.2345, 5 }));
+    EXPECT_TRUE(pushClosesBar(liveBar(kDec14At1603, 1.2345, 1)));
     EXPECT_FALSE(barFromPush(QJsonObject { { "o", 1.1 }, { "h", 1.2 }, { "l", 1.0 }, { "c", 1.1 } }));
-    EXPECT_EQ(
-        barFromPush(QJsonObject { { "ts", 1 }, { "o", 1 }, { "h", 1 }, { "l", 1 }, { "c", 1 }, { "ver", 1.5 } })->ver,
-        0);
+    EXPECT_FALSE(pushClosesBar(QJsonObject { { "ts", 1 }, { "o", 1 }, { "h", 1 }, { "l", 1 }, { "c", 1 }, { "ver", 1.5 } }));
+    EXPECT_FALSE(pushClosesBar(liveBar(kDec14At1603, 1.2345, 0)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -317,15 +316,15 @@ TEST(CandleSnapshot, ReplacesClosedBarsKeepsTheBarInProgressAndResolvesSymbolIds
     ASSERT_TRUE(test::await(md.loadSnapshot("EURUSD", "1m")));
     const CandleEntry *entry = md.entry("EURUSD", "1m");
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->candles.size(), 3);
-    EXPECT_EQ(entry->candles.first().time, kDec14At1603 + kMinute);
-    ASSERT_TRUE(entry->currentCandle);
-    EXPECT_EQ(entry->currentCandle->close, 1.3);
+    EXPECT_EQ(entry->candles().size(), 3);
+    EXPECT_EQ(entry->candles().first().time, kDec14At1603 + kMinute);
+    ASSERT_TRUE(entry->currentCandle());
+    EXPECT_EQ(entry->currentCandle()->close, 1.3);
     EXPECT_EQ(entry->lastUpdate, w.window.scheduler->now());
     const QList<Bar> all = md.getCandles("EURUSD", "1m");
     ASSERT_EQ(all.size(), 4);
     EXPECT_EQ(all.last().close, 1.3);
-    EXPECT_TRUE(std::all_of(entry->candles.cbegin(), entry->candles.cend(), [](const Bar &b) { return b.ver == 1; }));
+    EXPECT_EQ(entry->closedCount(), 3);
 
     // A code the catalog does not know asks for symbol id 1, and says so.
     LogCapture logs;
@@ -460,7 +459,7 @@ TEST(CandleLive, BarsInProgressStayApartUntilTheirBucketCloses)
         w.push("ohlc:EURUSD:1m", liveBar(bucket, 1.26));
         ASSERT_TRUE(md.getCurrentCandle("EURUSD", "1m"));
         EXPECT_EQ(md.getCurrentCandle("EURUSD", "1m")->close, 1.26);
-        EXPECT_EQ(md.entry("EURUSD", "1m")->candles.size(), 20);
+        EXPECT_EQ(md.entry("EURUSD", "1m")->candles().size(), 20);
         EXPECT_EQ(md.getCandles("EURUSD", "1m").size(), 21);
         EXPECT_EQ(md.getCandles("EURUSD", "1m").last().close, 1.26);
 
@@ -470,12 +469,11 @@ TEST(CandleLive, BarsInProgressStayApartUntilTheirBucketCloses)
         const QList<Bar> bars = md.getCandles("EURUSD", "1m");
         ASSERT_EQ(bars.size(), 21) << topic.toStdString();
         EXPECT_EQ(bars.last().close, 1.27);
-        EXPECT_EQ(bars.last().ver, 1);
 
         // A bar in progress of any time replaces the previous one; it never joins the closed list.
         w.push("ohlc:EURUSD:1m", liveBar(bucket + kMinute, 1.28));
         w.push("ohlc:EURUSD:1m", liveBar(bucket + 2 * kMinute, 1.29));
-        EXPECT_EQ(md.entry("EURUSD", "1m")->candles.size(), 21);
+        EXPECT_EQ(md.entry("EURUSD", "1m")->candles().size(), 21);
         EXPECT_EQ(md.getCurrentCandle("EURUSD", "1m")->time, bucket + 2 * kMinute);
     }
 }
@@ -517,8 +515,8 @@ TEST(CandleLive, PushesWithoutAnEntryOrReadableBarAreIgnored)
     md.unsubscribeCandles("EURUSD", "1m");
     EXPECT_FALSE(md.entry("EURUSD", "1m"));
     changed.clear();
-    md.applyBar("EURUSD", "1m", true, Bar { newest + kMinute, 1, 1, 1, 1, 1, 1 });
-    md.applyBar("EURUSD", "1m", false, Bar { newest + kMinute, 1, 1, 1, 1, 1, 0 });
+    md.applyBar("EURUSD", "1m", true, Bar { newest + kMinute, 1, 1, 1, 1, 1 });
+    md.applyBar("EURUSD", "1m", false, Bar { newest + kMinute, 1, 1, 1, 1, 1 });
     EXPECT_FALSE(md.entry("EURUSD", "1m"));
     EXPECT_EQ(changed.count(), 0);
 
@@ -585,8 +583,8 @@ TEST(CandleLive, ClearingKeepsTheEntryAndLeavingDeletesIt)
     md.clearCandles("EURUSD", "1m");
     const CandleEntry *entry = md.entry("EURUSD", "1m");
     ASSERT_NE(entry, nullptr);
-    EXPECT_TRUE(entry->candles.isEmpty());
-    EXPECT_FALSE(entry->currentCandle);
+    EXPECT_TRUE(entry->candles().isEmpty());
+    EXPECT_FALSE(entry->currentCandle());
     EXPECT_EQ(entry->lastUpdate, 0);
     EXPECT_FALSE(md.hasSnapshot("EURUSD", "1m"));
     md.clearCandles("GBPUSD", "1m"); // no entry: nothing made
@@ -614,7 +612,7 @@ TEST(CandleSubscriptions, EachTopicGoesOutAloneAndASharedKeyStaysSubscribed)
     EXPECT_EQ(w.socket().topicsOf("sub"), (QList<QStringList> { { "ohlc:EURUSD:1m" }, { "ohlc-final:EURUSD:1m" } }));
     EXPECT_TRUE(LogCapture::contains("🔔 [SUBSCRIBE CANDLES]: ohlc:EURUSD:1m, ohlc-final:EURUSD:1m"));
     ASSERT_NE(first->entry("EURUSD", "1m"), nullptr);
-    EXPECT_TRUE(first->entry("EURUSD", "1m")->candles.isEmpty());
+    EXPECT_TRUE(first->entry("EURUSD", "1m")->candles().isEmpty());
 
     second.subscribeCandles("EURUSD", "1m");
     EXPECT_EQ(WsConnection::use(w.ctx()).handlerCount("ohlc-final:EURUSD:1m"), 2);
@@ -710,7 +708,7 @@ TEST(CandleHistory, BeforeIsTheServersOldestTimeOrTheOldestBarAsIsoText)
 
 TEST(BarJson, SnapshotBarsComeInTimeOrderOncePerTime)
 {
-    const auto at = [](qint64 minute, double close) { return Bar { minute * kMinute, close, close, close, close, 1, 1 }; };
+    const auto at = [](qint64 minute, double close) { return Bar { minute * kMinute, close, close, close, close, 1 }; };
     QList<Bar> newestFirst { at(3, 1.3), at(2, 1.2), at(1, 1.1) };
     EXPECT_EQ(sortAndDeduplicate(newestFirst), 0);
     ASSERT_EQ(newestFirst.size(), 3);
@@ -743,20 +741,20 @@ TEST(CandleHistory, PagesOnTopOf19500KeepTheNewest20000)
             { "meta", QJsonObject { { "has_more", true } } } });
     };
     ASSERT_TRUE(test::await(md.loadMoreHistory("EURUSD", "1m")));
-    EXPECT_EQ(md.entry("EURUSD", "1m")->candles.size(), 20'000);
-    EXPECT_EQ(md.entry("EURUSD", "1m")->candles.first().time, first - 500 * kMinute);
+    EXPECT_EQ(md.entry("EURUSD", "1m")->candles().size(), 20'000);
+    EXPECT_EQ(md.entry("EURUSD", "1m")->candles().first().time, first - 500 * kMinute);
     ASSERT_TRUE(test::await(md.loadMoreHistory("EURUSD", "1m")));
-    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed.count(), 1); // at the cap a page leaves no room: nothing changes
 
     const CandleEntry *entry = md.entry("EURUSD", "1m");
-    ASSERT_EQ(entry->candles.size(), 20'000);
+    ASSERT_EQ(entry->candles().size(), 20'000);
     // The second page's older half fell off; the newest bars and the bar in progress stay.
-    EXPECT_EQ(entry->candles.first().time, newest - 19'999 * kMinute);
-    EXPECT_EQ(entry->candles.last().time, newest);
-    EXPECT_EQ(entry->currentCandle->close, 1.5);
+    EXPECT_EQ(entry->candles().first().time, newest - 19'999 * kMinute);
+    EXPECT_EQ(entry->candles().last().time, newest);
+    EXPECT_EQ(entry->currentCandle()->close, 1.5);
     EXPECT_EQ(md.getCandles("EURUSD", "1m").size(), 20'001);
-    for (qsizetype i = 1; i < entry->candles.size(); ++i)
-        ASSERT_EQ(entry->candles[i].time - entry->candles[i - 1].time, kMinute) << i;
+    for (qsizetype i = 1; i < entry->candles().size(); ++i)
+        ASSERT_EQ(entry->candles()[i].time - entry->candles()[i - 1].time, kMinute) << i;
 }
 
 TEST(CandleHistory, AnEmptyPageEndsPagingAndAFailureAllowsARetry)

@@ -210,6 +210,11 @@ TEST(SingleChart, FillsFitsPagesOnceAndFollowsTheLiveBar)
     EXPECT_TRUE(w.snapshots[0].queryItemValue("before").isEmpty());
     EXPECT_FALSE(w.snapshots[1].queryItemValue("before").isEmpty());
     EXPECT_EQ(model.timeScale().barCount(), 2000);
+    // One copy of the bars: the chart and its indicators read the candle data's own.
+    const CandleEntry *held = view.candles().entry("EURUSD", "1m");
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(model.series(model.mainSeries())->bars().data(), held->bars->bars().data());
+    EXPECT_EQ(view.indicators().bars().data(), held->bars->bars().data());
     model.timeScale().scrollToNewest();
     model.viewChanged();
     w.settle();
@@ -223,7 +228,7 @@ TEST(SingleChart, FillsFitsPagesOnceAndFollowsTheLiveBar)
     w.push("ohlc:EURUSD:1m", QJsonObject{{"ts", open}, {"o", 1.081}, {"h", 1.0815}, {"l", 1.0805}, {"c", 1.08123}, {"v", 1}, {"ver", 0}});
     w.settle();
     EXPECT_EQ(model.timeScale().barCount(), 2001);
-    EXPECT_DOUBLE_EQ(model.series(model.mainSeries())->bars.back().close, 1.08123);
+    EXPECT_DOUBLE_EQ(model.series(model.mainSeries())->bars().back().close, 1.08123);
     EXPECT_EQ(view.countdown(), "00:42");
     ASSERT_EQ(model.priceLines().size(), 1u);
     EXPECT_EQ(model.priceLines().begin()->second.options.title, "1.081 | 00:42");
@@ -325,7 +330,7 @@ TEST(SingleChart, IndicatorListTurnsIndicatorsOnAndReappliesThemAfterASymbolChan
     // The new symbol opens as a first view does (fitted, older history paged in): the volume
     // covers every bar the chart holds.
     EXPECT_EQ(model.series(view.indicators().seriesOf("volume").at(0))->points.size(),
-              model.series(model.mainSeries())->bars.size());
+              model.series(model.mainSeries())->bars().size());
 
     // "Limpiar todo" turns every switch off; Escape closes the list.
     QTest::mouseClick(list->clearButton(), Qt::LeftButton);
@@ -870,9 +875,10 @@ TEST(ChartOrderLines, TheSymbolsPositionsAndOrdersAreDrawnAndOrdersDragToANewPri
     test::await(view.candles().loadMoreHistory("EURUSD", "1m", CandleMarketData::kPageSize));
     w.settle();
     // Half a day either side of the newest midnight held.
-    const qint64 midnight = (model.timeAt(model.timeScale().barCount() - 1) / 86400) * 86400;
+    constexpr qint64 kDay = 86'400'000, kHour = 3'600'000; // the chart's times are the bars' epoch ms
+    const qint64 midnight = (model.timeAt(model.timeScale().barCount() - 1) / kDay) * kDay;
     model.timeScale().setBarSpacing(1.6);
-    model.setVisibleTimeRange(midnight - 6 * 3600, midnight + 6 * 3600);
+    model.setVisibleTimeRange(midnight - 6 * kHour, midnight + 6 * kHour);
     bool dayChange = false;
     for (const auto &label : view.chart()->timeAxisLabels())
         dayChange = dayChange || label.isDate;
@@ -950,7 +956,7 @@ TEST(SingleChart, AClosedBarShowsTheServersFinalPricesOnAFullChart)
         following.insert("ts", double(next + kMinute));
         w.push("ohlc:EURUSD:1m", following);
         w.window.scheduler->advance(150);
-        const auto &held = model.series(model.mainSeries())->bars;
+        const auto &held = model.series(model.mainSeries())->bars();
         const auto it = std::find_if(held.begin(), held.end(), [&](const qb::chart::OhlcBar &b) { return b.time * 1000 == next || b.time == next; });
         ASSERT_NE(it, held.end());
         EXPECT_DOUBLE_EQ(it->high, 1.0900);
@@ -979,7 +985,7 @@ TEST(SingleChart, AnotherSymbolStartsEmptyAndOpensOnItsNewestBars)
     w.settle();
     EXPECT_EQ(view.symbolCode(), "USDJPY");
     EXPECT_FALSE(view.hasData());
-    EXPECT_TRUE(model.series(model.mainSeries())->bars.empty());
+    EXPECT_TRUE(model.series(model.mainSeries())->bars().empty());
     EXPECT_TRUE(view.waitingOverlay()->isVisible());
 
     // Its snapshot on the next try: the newest bars are in view.
@@ -990,7 +996,7 @@ TEST(SingleChart, AnotherSymbolStartsEmptyAndOpensOnItsNewestBars)
     EXPECT_FALSE(view.waitingOverlay()->isVisible());
     int first = 0, last = 0;
     ASSERT_TRUE(model.timeScale().visibleBars(&first, &last));
-    EXPECT_EQ(last, int(model.series(model.mainSeries())->bars.size()) - 1);
+    EXPECT_EQ(last, int(model.series(model.mainSeries())->bars().size()) - 1);
 
     // A screen reader meets a chart named after what it shows, with the last bar's figures.
     QAccessibleInterface *a = QAccessible::queryAccessibleInterface(view.chart());

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <chartkit/model/BarSeries.h>
 #include <chartkit/model/ChartModel.h>
 #include <chartkit/views/ChartWidget.h>
 #include <client/charts/ChartFormat.h>
@@ -146,16 +147,16 @@ TEST(ChartModel, PanesSeriesUpdatesAndScaling)
     model.setBars(candles, walk(300));
     EXPECT_EQ(model.timeScale().barCount(), 300);
     // Same time replaces the last bar, a newer one appends, an older one is no update.
-    OhlcBar last = model.series(candles)->bars.back();
+    OhlcBar last = model.series(candles)->bars().back();
     last.close += 0.01;
     last.high = last.close;
     model.updateBar(candles, last);
-    EXPECT_EQ(model.series(candles)->bars.size(), 300u);
-    EXPECT_DOUBLE_EQ(model.series(candles)->bars.back().close, last.close);
+    EXPECT_EQ(model.series(candles)->bars().size(), 300u);
+    EXPECT_DOUBLE_EQ(model.series(candles)->bars().back().close, last.close);
     model.updateBar(candles, {last.time + 60, 1, 1, 1, 1});
     EXPECT_EQ(model.timeScale().barCount(), 301);
     model.updateBar(candles, {last.time - 600, 9, 9, 9, 9});
-    EXPECT_EQ(model.series(candles)->bars.size(), 301u);
+    EXPECT_EQ(model.series(candles)->bars().size(), 301u);
     EXPECT_EQ(changed.size(), 3);
 
     // Points sit on the bars of their time; a time with no bar has no position.
@@ -167,8 +168,8 @@ TEST(ChartModel, PanesSeriesUpdatesAndScaling)
     model.viewChanged();
     double low = 1e9, high = -1e9;
     for (int i = 50; i <= 99; ++i) {
-        low = std::min(low, model.series(candles)->bars[size_t(i)].low);
-        high = std::max(high, model.series(candles)->bars[size_t(i)].high);
+        low = std::min(low, model.series(candles)->bars()[size_t(i)].low);
+        high = std::max(high, model.series(candles)->bars()[size_t(i)].high);
     }
     EXPECT_DOUBLE_EQ(model.priceScale(0).minimum(), low);
     EXPECT_DOUBLE_EQ(model.priceScale(0).maximum(), high);
@@ -221,7 +222,7 @@ TEST(ChartWidget, CandlesArePixelExactAtEveryDensity)
             QPainter painter(&image);
             chart.render(painter);
         }
-        const OhlcBar &bar = model.series(id)->bars[19990];
+        const OhlcBar &bar = model.series(id)->bars()[19990];
         const QColor color = bar.close >= bar.open ? SeriesOptions().upColor : SeriesOptions().downColor;
         const double x = model.timeScale().indexToX({19990}).value;
         const double yHigh = model.priceScale(0).priceToY({bar.high}).value;
@@ -240,7 +241,7 @@ TEST(ChartWidget, CandlesArePixelExactAtEveryDensity)
             chart.render(painter);
         }
         double high = -1e9;
-        for (const OhlcBar &b : model.series(id)->bars)
+        for (const OhlcBar &b : model.series(id)->bars())
             high = std::max(high, b.high);
         const int top = int(std::round(model.priceScale(0).priceToY({high}).value * dpr));
         bool reached = false;
@@ -296,7 +297,7 @@ TEST(ChartWidget, KeyboardAndPointerMoveTheView)
         QPainter painter(&without);
         chart.render(painter);
     }
-    const OhlcBar &under = model.series(model.mainSeries())->bars[size_t(std::lround(model.timeScale().xToIndex({400}).value))];
+    const OhlcBar &under = model.series(model.mainSeries())->bars()[size_t(std::lround(model.timeScale().xToIndex({400}).value))];
     const QColor ink = under.close >= under.open ? SeriesOptions().upColor : SeriesOptions().downColor;
     int changed = 0;
     bool inked = false;
@@ -363,7 +364,7 @@ TEST(ChartWidget, BadgeLastValueAndWicks)
         chart.render(painter);
     }
     // The last close's label on the axis, in the last bar's colour.
-    const OhlcBar &last = model.series(id)->bars.back();
+    const OhlcBar &last = model.series(id)->bars().back();
     const QColor barColor = last.close >= last.open ? look.upColor : look.downColor;
     const int y = int(model.priceScale(0).priceToY({last.close}).value);
     EXPECT_EQ(QColor(image.pixel(int(model.timeScale().width()) + 3, y)), barColor);
@@ -395,7 +396,7 @@ TEST(ChartWidget, BadgeLastValueAndWicks)
 TEST(ChartFormat, CountdownAndPriceLineTitle)
 {
     const qint64 open = 1765800000000;
-    const auto bar = [&](qint64 time) { return std::optional<qb::Bar>(qb::Bar{time, 1, 1, 1, 1.08543, 0, 0}); };
+    const auto bar = [&](qint64 time) { return std::optional<qb::Bar>(qb::Bar{time, 1, 1, 1, 1.08543, 0}); };
     struct Case
     {
         std::optional<qb::Bar> current;
@@ -418,8 +419,7 @@ TEST(ChartFormat, CountdownAndPriceLineTitle)
     EXPECT_EQ(qb::priceLineTitle(1.08543, "00:42"), "1.085 | 00:42");
     EXPECT_EQ(qb::priceLineTitle(65432.1, "12:05"), "65,432.100 | 12:05");
 
-    // Bars reach the chart in seconds; the series look follows the symbol's digits.
-    EXPECT_EQ(qb::toChartBar(qb::Bar{open, 1, 2, 0.5, 1.5, 9, 1}).time, open / 1000);
+    // The series look follows the symbol's digits.
     EXPECT_EQ(qb::candleSeriesOptions(5).precision, 5);
     EXPECT_EQ(qb::candleSeriesOptions(0).precision, 2);
     EXPECT_EQ(qb::chartAppearance(true).background, QColor("#0F172A"));
@@ -554,13 +554,13 @@ TEST(ChartWidget, EveryPriceRangeRendersAndBadBarsNeverReachTheModel)
     notFinite[3].high = std::nan("");
     for (const auto &bad : {newestFirst, twice, notFinite}) {
         EXPECT_FALSE(model.setBars(id, bad));
-        EXPECT_EQ(model.series(id)->bars.back().time, good.back().time);
-        EXPECT_EQ(model.series(id)->bars.size(), good.size());
+        EXPECT_EQ(model.series(id)->bars().back().time, good.back().time);
+        EXPECT_EQ(model.series(id)->bars().size(), good.size());
     }
     OhlcBar live = good.back();
     live.close = std::numeric_limits<double>::infinity();
     model.updateBar(id, live);
-    EXPECT_EQ(model.series(id)->bars.back().close, good.back().close);
+    EXPECT_EQ(model.series(id)->bars().back().close, good.back().close);
 }
 
 TEST(ChartWidget, TheTimeAxisShowsTheDateWhereTheDayChanges)
@@ -603,7 +603,7 @@ TEST(ChartWidget, ALiveTickRepaintsLittleAndMatchesAFullRepaint)
         const SeriesId volume = model.addSeries(SeriesKind::Histogram, 1);
         model.setBars(candles, walk(bars));
         std::vector<ValuePoint> line, vol;
-        for (const OhlcBar &b : model.series(candles)->bars) {
+        for (const OhlcBar &b : model.series(candles)->bars()) {
             line.push_back({b.time, (b.high + b.low) / 2, {}});
             vol.push_back({b.time, 100, {}});
         }
@@ -612,7 +612,7 @@ TEST(ChartWidget, ALiveTickRepaintsLittleAndMatchesAFullRepaint)
         if (bars > 300)
             model.timeScale().fitContent();
         model.viewChanged();
-        PriceLineOptions current{model.series(candles)->bars.back().close, Qt::blue, 1, LineStyle::Dashed, true, "00:59", true};
+        PriceLineOptions current{model.series(candles)->bars().back().close, Qt::blue, 1, LineStyle::Dashed, true, "00:59", true};
         const PriceLineId id = model.createPriceLine(candles, current);
 
         QImage kept(chart.size(), QImage::Format_ARGB32_Premultiplied);
@@ -623,7 +623,7 @@ TEST(ChartWidget, ALiveTickRepaintsLittleAndMatchesAFullRepaint)
         EXPECT_EQ(update(), QRegion(chart.rect()));
 
         // Ticks inside the visible range: the bar, its average, its volume and the line move.
-        OhlcBar last = model.series(candles)->bars.back();
+        OhlcBar last = model.series(candles)->bars().back();
         for (int tick = 0; tick < 6; ++tick) {
             last.close = (last.high + last.low) / 2 + (tick % 3 - 1) * (last.high - last.low) / 4;
             model.updateBar(candles, last);
@@ -688,7 +688,7 @@ TEST(ChartWidget, ValueTagsStackAndEachPaneNamesItsLines)
     model.viewChanged();
 
     // Entry, stop and the current price a pip apart, and the last close under them all.
-    const double close = model.series(candles)->bars.back().close;
+    const double close = model.series(candles)->bars().back().close;
     for (const double price : {close, close + 0.00001, close - 0.00001, close + 0.00002})
         model.createPriceLine(candles, {price, Qt::darkYellow, 1, LineStyle::Solid, true, "Entry", false});
     QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
@@ -715,4 +715,64 @@ TEST(ChartWidget, ValueTagsStackAndEachPaneNamesItsLines)
     EXPECT_EQ(chart.paneLegend(1), QStringList{"RSI 14 –"});
     model.setCrosshair(QPointF(model.timeScale().indexToX({150}).value, 100));
     EXPECT_EQ(chart.paneLegend(1), QStringList{"RSI 14 " + QString::number(30.0 + 150 % 40, 'f', 2)});
+}
+
+TEST(BarSeries, TellsReadersWhatChangedAndRefusesWhatWouldBreakTheOrder)
+{
+    BarSeries series;
+    QList<BarChange> heard;
+    QObject::connect(&series, &BarSeries::changed, [&](const BarChange &c) { heard << c; });
+    const auto bar = [](qint64 t, double close = 1) { return OhlcBar{t, 1, 2, 0.5, close, 3}; };
+    const auto kinds = [&] {
+        QStringList out;
+        for (const BarChange &c : std::as_const(heard))
+            out << QString("%1:%2").arg(int(c.kind)).arg(c.count);
+        heard.clear();
+        return out.join(' ');
+    };
+    using K = BarChange::Kind;
+    const auto k = [](K kind, int count) { return QString("%1:%2").arg(int(kind)).arg(count); };
+
+    ASSERT_TRUE(series.resetClosed({bar(60), bar(120), bar(180)}));
+    EXPECT_EQ(kinds(), k(K::Reset, 3));
+    // Unsound lists and bars are refused; what is held stays.
+    EXPECT_FALSE(series.resetClosed({bar(120), bar(60)}));
+    EXPECT_FALSE(series.resetClosed({bar(60), bar(60)}));
+    EXPECT_FALSE(series.setCurrent(OhlcBar{240, 1, std::nan(""), 1, 1, 0}));
+    EXPECT_FALSE(series.setCurrent(bar(120))); // older than the newest closed bar
+    EXPECT_EQ(kinds(), "");
+    EXPECT_EQ(series.size(), 3);
+
+    // The bar in progress: appended, then changed in place; a newer one takes its place.
+    ASSERT_TRUE(series.setCurrent(bar(240, 1.1)));
+    ASSERT_TRUE(series.setCurrent(bar(240, 1.2)));
+    ASSERT_TRUE(series.setCurrent(bar(300, 1.3)));
+    EXPECT_EQ(kinds(), k(K::Appended, 1) + ' ' + k(K::LastChanged, 1) + ' ' + k(K::LastChanged, 1));
+    EXPECT_EQ(series.closedCount(), 3);
+    ASSERT_TRUE(series.current());
+    EXPECT_EQ(series.current()->time, 300);
+    // A late close of the bucket before it goes in front of it; the close of the bar in
+    // progress ends it.
+    ASSERT_TRUE(series.closeBar(bar(240, 1.25)));
+    ASSERT_TRUE(series.closeBar(bar(300, 1.35)));
+    EXPECT_EQ(kinds(), k(K::Appended, 1) + ' ' + k(K::LastChanged, 1));
+    EXPECT_FALSE(series.hasCurrent());
+    EXPECT_EQ(series.closedCount(), 5);
+    EXPECT_DOUBLE_EQ(series.bars().back().close, 1.35);
+
+    // Older history: only what is older than the oldest held goes in front.
+    ASSERT_TRUE(series.prepend(std::vector<OhlcBar>{bar(0), bar(30), bar(60), bar(120)}));
+    EXPECT_EQ(kinds(), k(K::Prepended, 2));
+    EXPECT_FALSE(series.prepend(std::vector<OhlcBar>{bar(60)}));
+    EXPECT_TRUE(BarSeries::isSound(series.bars()));
+    EXPECT_EQ(series.size(), 7);
+
+    // A reset keeps a bar in progress only while it is newer than every closed bar.
+    ASSERT_TRUE(series.setCurrent(bar(360)));
+    ASSERT_TRUE(series.resetClosed({bar(300)}));
+    EXPECT_TRUE(series.hasCurrent());
+    ASSERT_TRUE(series.resetClosed({bar(300), bar(360), bar(420)}));
+    EXPECT_FALSE(series.hasCurrent());
+    series.trimToNewest(2);
+    EXPECT_EQ(series.bars().front().time, 360);
 }

@@ -29,7 +29,7 @@ qint64 timeOf(int index)
 
 Bar ohlc(int index, double open, double high, double low, double close, double volume = 0)
 {
-    return Bar { timeOf(index), open, high, low, close, volume, 0 };
+    return Bar { timeOf(index), open, high, low, close, volume };
 }
 
 /// Bars whose open, high, low and close are all the given value.
@@ -534,7 +534,7 @@ std::vector<chart::ValuePoint> chartPoints(const Line &line)
     std::vector<chart::ValuePoint> out;
     for (const auto &p : line)
         if (std::isfinite(p.value))
-            out.push_back({ p.time / 1000, p.value, {} });
+            out.push_back({ p.time, p.value, {} });
     return out;
 }
 
@@ -542,7 +542,7 @@ std::vector<chart::ValuePoint> chartPoints(const Histogram &bars)
 {
     std::vector<chart::ValuePoint> out;
     for (const auto &p : bars)
-        out.push_back({ p.time / 1000, p.value, p.color });
+        out.push_back({ p.time, p.value, p.color });
     return out;
 }
 
@@ -734,7 +734,7 @@ TEST(ChartIndicators, VolumeMapsFollowTheCandlesWhenReapplied)
     EXPECT_EQ(volumeSeries()->points.size(), nonZero);
     f.indicators.reapplyIndicators();
     ASSERT_EQ(volumeSeries()->points.size(), second.size());
-    EXPECT_EQ(volumeSeries()->points.front().time, second.front().time / 1000);
+    EXPECT_EQ(volumeSeries()->points.front().time, second.front().time);
     EXPECT_DOUBLE_EQ(volumeSeries()->points.front().value, 7);
 }
 

@@ -24,7 +24,12 @@ SeriesId ChartModel::addSeries(SeriesKind kind, int pane, SeriesOptions options)
     PriceScale overlay;
     overlay.setMargins({options.overlayTopMargin, options.overlayBottomMargin});
     overlay.setHeight(m_panes[size_t(placed)].height());
-    m_series.emplace(id, SeriesData{kind, placed, std::move(options), {}, {}, {}, overlay});
+    SeriesData data;
+    data.kind = kind;
+    data.pane = placed;
+    data.options = std::move(options);
+    data.overlay = overlay;
+    m_series.emplace(id, std::move(data));
     Q_EMIT invalidated(Invalidation::Full);
     return id;
 }
@@ -35,6 +40,10 @@ void ChartModel::removeSeries(SeriesId id)
     if (it == m_series.end())
         return;
     const int pane = it->second.pane;
+    if (auto link = m_sourceLinks.find(id); link != m_sourceLinks.end()) {
+        disconnect(link->second);
+        m_sourceLinks.erase(link);
+    }
     m_series.erase(it);
     std::erase_if(m_lines, [id](const auto &line) { return line.second.series == id; });
     const bool used = std::any_of(m_series.begin(), m_series.end(), [pane](const auto &s) { return s.second.pane == pane; });
@@ -69,7 +78,7 @@ qint64 ChartModel::timeAt(int index) const
     if (!main || index < 0)
         return 0;
     if (main->kind == SeriesKind::Candlestick)
-        return index < int(main->bars.size()) ? main->bars[size_t(index)].time : 0;
+        return index < int(main->bars().size()) ? main->bars()[size_t(index)].time : 0;
     return index < int(main->points.size()) ? main->points[size_t(index)].time : 0;
 }
 
@@ -122,9 +131,9 @@ int ChartModel::indexOfTime(qint64 time) const
     if (!main)
         return -1;
     if (main->kind == SeriesKind::Candlestick) {
-        const auto it = std::lower_bound(main->bars.begin(), main->bars.end(), time,
+        const auto it = std::lower_bound(main->bars().begin(), main->bars().end(), time,
                                          [](const OhlcBar &b, qint64 t) { return b.time < t; });
-        return it != main->bars.end() && it->time == time ? int(it - main->bars.begin()) : -1;
+        return it != main->bars().end() && it->time == time ? int(it - main->bars().begin()) : -1;
     }
     const auto it = std::lower_bound(main->points.begin(), main->points.end(), time,
                                      [](const ValuePoint &p, qint64 t) { return p.time < t; });
@@ -141,7 +150,7 @@ void ChartModel::reindex(SeriesData &s)
 void ChartModel::syncBarCount(int prepended)
 {
     const SeriesData *main = series(mainSeries());
-    const int count = !main ? 0 : int(main->kind == SeriesKind::Candlestick ? main->bars.size() : main->points.size());
+    const int count = !main ? 0 : int(main->kind == SeriesKind::Candlestick ? main->bars().size() : main->points.size());
     m_time.setBarCount(count, prepended);
 }
 
@@ -152,13 +161,7 @@ bool ChartModel::isFinite(const OhlcBar &bar)
 
 bool ChartModel::isSound(const std::vector<OhlcBar> &bars)
 {
-    for (size_t i = 0; i < bars.size(); ++i) {
-        if (!isFinite(bars[i]))
-            return false;
-        if (i > 0 && bars[i].time <= bars[i - 1].time)
-            return false;
-    }
-    return true;
+    return BarSeries::isSound(bars);
 }
 
 bool ChartModel::setBars(SeriesId id, std::vector<OhlcBar> bars)
@@ -172,14 +175,42 @@ bool ChartModel::setBars(SeriesId id, std::vector<OhlcBar> bars)
         return false;
     }
     // Older history put in front keeps the bars on screen where they were.
-    const auto &old = it->second.bars;
+    const auto &old = it->second.bars();
     int prepended = 0;
     if (!old.empty() && !bars.empty() && bars.front().time < old.front().time) {
         const auto first = std::lower_bound(bars.begin(), bars.end(), old.front().time,
                                             [](const OhlcBar &b, qint64 t) { return b.time < t; });
         prepended = int(first - bars.begin());
     }
-    it->second.bars = std::move(bars);
+    if (auto link = m_sourceLinks.find(id); link != m_sourceLinks.end()) {
+        disconnect(link->second);
+        m_sourceLinks.erase(link);
+    }
+    it->second.source.reset();
+    it->second.own = std::move(bars);
+    barsReplaced(id, prepended);
+    return true;
+}
+
+void ChartModel::setBarSource(SeriesId id, std::shared_ptr<const BarSeries> source)
+{
+    auto it = m_series.find(id);
+    if (it == m_series.end() || it->second.source == source)
+        return;
+    if (auto link = m_sourceLinks.find(id); link != m_sourceLinks.end()) {
+        disconnect(link->second);
+        m_sourceLinks.erase(link);
+    }
+    it->second.own.clear();
+    it->second.source = source;
+    if (source)
+        m_sourceLinks[id] = connect(source.get(), &BarSeries::changed, this,
+                                    [this, id](const BarChange &change) { sourceChanged(id, change); });
+    barsReplaced(id, 0);
+}
+
+void ChartModel::barsReplaced(SeriesId id, int prepended)
+{
     if (id == mainSeries()) {
         syncBarCount(prepended);
         for (auto &[sid, s] : m_series)
@@ -188,15 +219,40 @@ bool ChartModel::setBars(SeriesId id, std::vector<OhlcBar> bars)
     }
     Q_EMIT dataChanged(id);
     viewChanged();
-    return true;
+}
+
+void ChartModel::sourceChanged(SeriesId id, const BarChange &change)
+{
+    const SeriesData *s = series(id);
+    if (!s)
+        return;
+    switch (change.kind) {
+    case BarChange::Kind::LastChanged:
+        Q_EMIT dataChanged(id);
+        if (!s->bars().empty())
+            liveChanged(int(s->bars().size()) - 1);
+        return;
+    case BarChange::Kind::Appended:
+        if (id == mainSeries())
+            syncBarCount();
+        Q_EMIT dataChanged(id);
+        viewChanged();
+        return;
+    case BarChange::Kind::Prepended:
+        barsReplaced(id, change.count);
+        return;
+    case BarChange::Kind::Reset:
+        barsReplaced(id, 0);
+        return;
+    }
 }
 
 void ChartModel::updateBar(SeriesId id, const OhlcBar &bar)
 {
     auto it = m_series.find(id);
-    if (it == m_series.end() || !isFinite(bar))
+    if (it == m_series.end() || it->second.source || !isFinite(bar))
         return;
-    auto &bars = it->second.bars;
+    auto &bars = it->second.own;
     if (!bars.empty() && bars.back().time == bar.time) {
         bars.back() = bar;
         Q_EMIT dataChanged(id);
@@ -325,10 +381,11 @@ void ChartModel::autoScale()
                 s.overlay.setRange(ownLow, ownHigh);
         };
         if (s.kind == SeriesKind::Candlestick) {
-            const int end = std::min(last, int(s.bars.size()) - 1);
+            const auto &bars = s.bars();
+            const int end = std::min(last, int(bars.size()) - 1);
             for (int i = first; i <= end; ++i) {
-                lo = std::min(lo, s.bars[size_t(i)].low);
-                hi = std::max(hi, s.bars[size_t(i)].high);
+                lo = std::min(lo, bars[size_t(i)].low);
+                hi = std::max(hi, bars[size_t(i)].high);
             }
             finish();
             continue;

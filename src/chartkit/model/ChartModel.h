@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BarSeries.h"
 #include "PriceScale.h"
 #include "Series.h"
 #include "TimeScale.h"
@@ -8,6 +9,7 @@
 #include <QPointF>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -50,7 +52,10 @@ public:
         SeriesKind kind = SeriesKind::Candlestick;
         int pane = 0;
         SeriesOptions options;
-        std::vector<OhlcBar> bars; // candlesticks
+        /// Candlesticks: read in place from a shared series, or held here.
+        [[nodiscard]] const std::vector<OhlcBar> &bars() const { return source ? source->bars() : own; }
+        std::vector<OhlcBar> own;
+        std::shared_ptr<const BarSeries> source;
         std::vector<ValuePoint> points; // lines and histograms
         std::vector<int> pointIndex; // each point's bar position on the time scale
         PriceScale overlay; // the series' own scale when `options.overlayScale`
@@ -58,6 +63,11 @@ public:
 
     explicit ChartModel(QObject *parent = nullptr);
 
+    /// Units of the times of bars and points in a second: 1 (seconds, the default) or 1000.
+    [[nodiscard]] qint64 timeUnitsPerSecond() const { return m_unitsPerSecond; }
+    void setTimeUnitsPerSecond(qint64 units) { m_unitsPerSecond = units > 0 ? units : 1; }
+    /// A bar's time as epoch milliseconds.
+    [[nodiscard]] qint64 toMilliseconds(qint64 time) const { return time * (1000 / m_unitsPerSecond); }
     [[nodiscard]] TimeScale &timeScale() { return m_time; }
     [[nodiscard]] const TimeScale &timeScale() const { return m_time; }
 
@@ -76,8 +86,11 @@ public:
     /// Replaces the series' bars; false (and the previous bars kept) when the list is out of
     /// time order, holds a time twice or a price that is not finite.
     bool setBars(SeriesId id, std::vector<OhlcBar> bars);
+    /// The series reads its bars in place from `source` and follows what changes there; none
+    /// empties it.
+    void setBarSource(SeriesId id, std::shared_ptr<const BarSeries> source);
     /// Replaces the last bar when it has the same time, appends it when newer; a bar with a
-    /// price that is not finite is refused.
+    /// price that is not finite is refused. Only for bars held here (not from a source).
     void updateBar(SeriesId id, const OhlcBar &bar);
     /// Finite prices, times strictly increasing.
     [[nodiscard]] static bool isSound(const std::vector<OhlcBar> &bars);
@@ -124,6 +137,8 @@ private:
     /// After the bar (or point) at `index` changed in place: a live repaint when the scales
     /// stay, a full one when they move.
     void liveChanged(int index);
+    void sourceChanged(SeriesId id, const BarChange &change);
+    void barsReplaced(SeriesId id, int prepended);
     [[nodiscard]] std::vector<std::pair<double, double>> scaleRanges() const;
 
     TimeScale m_time;
@@ -132,6 +147,8 @@ private:
     std::map<PriceLineId, PriceLine> m_lines;
     std::optional<QPointF> m_crosshair;
     LiveDamage m_damage;
+    qint64 m_unitsPerSecond = 1;
+    std::map<SeriesId, QMetaObject::Connection> m_sourceLinks;
     SeriesId m_nextSeries = 1;
     PriceLineId m_nextLine = 1;
 };

@@ -7,7 +7,8 @@
 
 namespace qb::chart {
 
-/// One bar of a candlestick series. Times are seconds since 1970, UTC.
+/// One bar of a candlestick series. Times count from 1970, UTC, in the model's unit (seconds
+/// unless it is told otherwise).
 struct OhlcBar
 {
     qint64 time = 0;
@@ -15,6 +16,9 @@ struct OhlcBar
     double high = 0;
     double low = 0;
     double close = 0;
+    double volume = 0;
+
+    friend bool operator==(const OhlcBar &, const OhlcBar &) = default;
 };
 
 /// One point of a line or histogram series; an invalid colour uses the series' own.
@@ -65,3 +69,6 @@ using SeriesId = int;
 using PriceLineId = int;
 
 } // namespace qb::chart
+
+// Plain data: lists of bars move with memmove.
+Q_DECLARE_TYPEINFO(qb::chart::OhlcBar, Q_PRIMITIVE_TYPE);

@@ -455,9 +455,9 @@ QList<ChartWidget::AxisTag> ChartWidget::axisTags(int pane, double dpr) const
         double value = 0;
         QColor color = series.options.color;
         if (series.kind == SeriesKind::Candlestick) {
-            if (series.bars.empty())
+            if (series.bars().empty())
                 continue;
-            const OhlcBar &b = series.bars.back();
+            const OhlcBar &b = series.bars().back();
             value = b.close;
             color = b.close >= b.open ? series.options.upColor : series.options.downColor;
         } else {
@@ -540,7 +540,7 @@ void ChartWidget::paintPane(QPainter &painter, int pane)
             continue;
         const PriceScale &own = m_model.scaleOf(series);
         if (series.kind == SeriesKind::Candlestick)
-            paintCandles(painter, area, m_model.timeScale(), own, series.bars, series.options, dpr, m_clipRegion);
+            paintCandles(painter, area, m_model.timeScale(), own, series.bars(), series.options, dpr, m_clipRegion);
         else
             paintValues(painter, area, m_model.timeScale(), own, series.points, series.pointIndex, series.kind,
                         series.options, dpr, m_clip);
@@ -640,7 +640,7 @@ QList<ChartWidget::TimeLabel> ChartWidget::timeAxisLabels(bool withText) const
                 labels.append({x, QString(), false});
             continue;
         }
-        const QDateTime at = QDateTime::fromSecsSinceEpoch(m_model.timeAt(i), QTimeZone::utc());
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(m_model.toMilliseconds(m_model.timeAt(i)), QTimeZone::utc());
         const bool newDay = previous.isValid() && at.date() != previous;
         previous = at.date();
         if (x < 20 || x > time.width() - 20)
@@ -680,9 +680,9 @@ void ChartWidget::paintCrosshair(QPainter &painter)
 
     const int index = int(std::lround(m_model.timeScale().xToIndex({at->x()}).value));
     const auto *main = m_model.series(m_model.mainSeries());
-    if (main && main->kind == SeriesKind::Candlestick && index >= 0 && index < int(main->bars.size())) {
+    if (main && main->kind == SeriesKind::Candlestick && index >= 0 && index < int(main->bars().size())) {
         // The bar under the pointer, in its direction's colour.
-        const OhlcBar &b = main->bars[size_t(index)];
+        const OhlcBar &b = main->bars()[size_t(index)];
         const int digits = std::max(0, main->options.precision);
         const QString legend = QStringLiteral("O %1  H %2  L %3  C %4")
                                    .arg(b.open, 0, 'f', digits)
@@ -693,7 +693,7 @@ void ChartWidget::paintCrosshair(QPainter &painter)
         drawLabel(painter, QRectF(m_options.legendPosition, QSizeF(plotWidth, 16)), Qt::AlignLeft | Qt::AlignVCenter, legend);
     }
     if (index >= 0 && index < m_model.timeScale().barCount()) {
-        const QDateTime time = QDateTime::fromSecsSinceEpoch(m_model.timeAt(index), QTimeZone::utc());
+        const QDateTime time = QDateTime::fromMSecsSinceEpoch(m_model.toMilliseconds(m_model.timeAt(index)), QTimeZone::utc());
         const QRectF timeLabel(at->x() - 55, plotBottom + 2, 110, kTimeAxisHeight - 4);
         painter.fillRect(timeLabel, m_options.text);
         painter.drawText(timeLabel, Qt::AlignCenter, time.toString(QStringLiteral("dd MMM HH:mm")));

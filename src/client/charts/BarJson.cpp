@@ -72,7 +72,6 @@ std::optional<Bar> barFromSnapshot(const QJsonObject &object, qint64 now)
     bar.low = *low;
     bar.close = *close;
     bar.volume = finite(object.value(QLatin1String("Volume"))).value_or(0);
-    bar.ver = 1; // the snapshot holds closed bars only
     return bar;
 }
 
@@ -128,9 +127,13 @@ std::optional<Bar> barFromPush(const QJsonObject &object)
     bar.low = *low;
     bar.close = *close;
     bar.volume = finite(object.value(QLatin1String("v"))).value_or(0);
-    const auto ver = finite(object.value(QLatin1String("ver")));
-    bar.ver = ver && *ver == std::trunc(*ver) && std::abs(*ver) <= std::numeric_limits<int>::max() ? int(*ver) : 0;
     return bar;
+}
+
+bool pushClosesBar(const QJsonObject &object)
+{
+    const auto ver = finite(object.value(QLatin1String("ver")));
+    return ver && *ver == 1;
 }
 
 } // namespace qb

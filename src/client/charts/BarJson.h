@@ -19,8 +19,8 @@ namespace qb {
 /// Epoch ms as ISO-8601 UTC text with milliseconds and a "Z" suffix.
 [[nodiscard]] QString isoTimestamp(qint64 ms);
 
-/// A snapshot bar (`Timestamp`, `Open`, `High`, `Low`, `Close`, `Volume`) as a closed bar
-/// (`ver` 1); an unreadable time becomes `now`. Nothing when a price is missing.
+/// A snapshot bar (`Timestamp`, `Open`, `High`, `Low`, `Close`, `Volume`), a closed bar; an
+/// unreadable time becomes `now`. Nothing when a price is missing.
 [[nodiscard]] std::optional<Bar> barFromSnapshot(const QJsonObject &object, qint64 now);
 /// The snapshot bars of a list, in the server's order; unusable elements are counted in `skipped`.
 [[nodiscard]] QList<Bar> barsFromSnapshot(const QJsonArray &array, qint64 now, int *skipped = nullptr);
@@ -28,7 +28,9 @@ namespace qb {
 /// returns how many were dropped. A newest-first list or a page that repeats a bar must not
 /// make an old bar the last one.
 int sortAndDeduplicate(QList<Bar> &bars);
-/// A pushed bar (`ts`, `o`, `h`, `l`, `c`, `v`, `ver`); nothing without a time and prices.
+/// A pushed bar (`ts`, `o`, `h`, `l`, `c`, `v`); nothing without a time and prices.
 [[nodiscard]] std::optional<Bar> barFromPush(const QJsonObject &object);
+/// The push's `ver` is 1: the bar is closed, with its final prices.
+[[nodiscard]] bool pushClosesBar(const QJsonObject &object);
 
 } // namespace qb

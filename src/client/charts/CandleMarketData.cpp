@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
+#include <span>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcCandles, "qb.candles")
@@ -98,7 +99,8 @@ QCoro::Task<bool> CandleMarketData::loadSnapshot(QString symbol, QString timefra
             m_hasMore.insert(key, true);
         }
         CandleEntry &entry = m_entries[key];
-        entry.candles = std::move(page.data);
+        if (!entry.bars->resetClosed(std::vector<Bar>(page.data.begin(), page.data.end())))
+            co_return false;
         touch(entry);
         notify(key);
         co_return true;
@@ -125,9 +127,9 @@ QCoro::Task<bool> CandleMarketData::loadMoreHistory(QString symbol, QString time
         QString before = m_oldestTimestamp.value(key);
         if (before.isEmpty()) {
             const CandleEntry *existing = entry(symbol, timeframe);
-            if (!existing || existing->candles.isEmpty())
+            if (!existing || existing->closedCount() == 0)
                 co_return done(false);
-            before = isoTimestamp(existing->candles.constFirst().time);
+            before = isoTimestamp(existing->bars->bars().front().time);
         }
         SnapshotRequest request { resolveSymbolId(symbol), timeframe, limit, before };
         QCoro::Task<SnapshotPage> fetch = m_store.fetchSnapshot(std::move(request));
@@ -148,23 +150,17 @@ QCoro::Task<bool> CandleMarketData::loadMoreHistory(QString symbol, QString time
         auto it = m_entries.find(key);
         if (it == m_entries.end())
             co_return done(false);
-        // Only bars older than the oldest held go in front: a page that overlaps what is held
-        // must not put an old bar after a newer one.
-        QList<Bar> older = page.data;
-        if (!it->candles.isEmpty()) {
-            const qint64 oldestHeld = it->candles.first().time;
-            older.erase(std::remove_if(older.begin(), older.end(), [oldestHeld](const Bar &b) { return b.time >= oldestHeld; }),
-                        older.end());
+        // Only bars older than the oldest held go in front (the series sees to that), and no
+        // more than the cap leaves room for: the newest of them.
+        const qsizetype room = kHistoryCap - it->closedCount();
+        if (room > 0) {
+            const std::span<const Bar> fetched(page.data.constData(), size_t(page.data.size()));
+            const size_t take = std::min(fetched.size(), size_t(room));
+            if (it->bars->prepend(fetched.last(take))) {
+                touch(*it);
+                notify(key);
+            }
         }
-        QList<Bar> merged;
-        merged.reserve(older.size() + it->candles.size());
-        merged.append(older);
-        merged.append(it->candles);
-        if (merged.size() > kHistoryCap)
-            merged.remove(0, merged.size() - kHistoryCap);
-        it->candles = std::move(merged);
-        touch(*it);
-        notify(key);
         co_return done(true);
     } catch (const std::exception &e) {
         qCWarning(lcCandles).noquote() << "❌ Error loading history for" << key + QLatin1Char(':') << failureText(e);
@@ -175,7 +171,7 @@ QCoro::Task<bool> CandleMarketData::loadMoreHistory(QString symbol, QString time
 bool CandleMarketData::hasSnapshot(const QString &symbol, const QString &timeframe) const
 {
     const CandleEntry *found = entry(symbol, timeframe);
-    return found && !found->candles.isEmpty();
+    return found && found->closedCount() > 0;
 }
 
 bool CandleMarketData::isLoadingSnapshot(const QString &symbol, const QString &timeframe) const
@@ -230,19 +226,14 @@ QList<Bar> CandleMarketData::getCandles(const QString &symbol, const QString &ti
     const CandleEntry *found = entry(symbol, timeframe);
     if (!found)
         return {};
-    if (!found->currentCandle)
-        return found->candles;
-    QList<Bar> all;
-    all.reserve(found->candles.size() + 1);
-    all.append(found->candles);
-    all.append(*found->currentCandle);
-    return all;
+    const std::vector<Bar> &all = found->bars->bars();
+    return QList<Bar>(all.begin(), all.end());
 }
 
 std::optional<Bar> CandleMarketData::getCurrentCandle(const QString &symbol, const QString &timeframe) const
 {
     const CandleEntry *found = entry(symbol, timeframe);
-    return found ? found->currentCandle : std::nullopt;
+    return found ? found->currentCandle() : std::nullopt;
 }
 
 const CandleEntry *CandleMarketData::entry(const QString &symbol, const QString &timeframe) const
@@ -257,8 +248,7 @@ void CandleMarketData::clearCandles(const QString &symbol, const QString &timefr
     auto it = m_entries.find(key);
     if (it == m_entries.end())
         return;
-    it->candles.clear();
-    it->currentCandle.reset();
+    it->bars->clear();
     it->lastUpdate = 0;
     notify(key);
 }
@@ -290,7 +280,7 @@ void CandleMarketData::onPush(const QJsonObject &message)
         qCDebug(lcCandles).noquote() << "ignoring a bar without time or prices on" << topic;
         return;
     }
-    applyBarToKey(key, final, *bar);
+    applyBarToKey(key, final || pushClosesBar(data.toObject()), *bar);
 }
 
 void CandleMarketData::applyBar(const QString &symbol, const QString &timeframe, bool final, const Bar &bar)
@@ -305,29 +295,20 @@ void CandleMarketData::applyBarToKey(const QString &key, bool final, const Bar &
     if (it == m_entries.end())
         return;
     CandleEntry &entry = it.value();
-    if (final || bar.ver == 1) {
-        bool replaced = false;
-        for (qsizetype i = entry.candles.size() - 1; i >= 0; --i) {
-            if (entry.candles.at(i).time == bar.time) {
-                entry.candles[i] = bar;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) {
-            entry.candles.append(bar);
-            // One bar out for one in: a live chart stays at its size, never trimmed to the cap.
-            if (entry.candles.size() > kLiveCap)
-                entry.candles.removeFirst();
-        }
-        // A bar in progress of a later bucket that came before this close stays on screen.
-        if (entry.currentCandle && entry.currentCandle->time <= bar.time)
-            entry.currentCandle.reset();
+    chart::BarSeries &bars = *entry.bars;
+    if (final) {
+        const int closedBefore = bars.closedCount();
+        if (!bars.closeBar(bar))
+            return;
+        // One bar out for one in: a live chart stays at its size, never trimmed to the cap.
+        if (bars.closedCount() > closedBefore && bars.closedCount() > kLiveCap)
+            bars.trimToNewest(bars.size() - 1);
         touch(entry);
         notify(key);
         return;
     }
-    entry.currentCandle = bar;
+    if (!bars.setCurrent(bar))
+        return; // older than what is held: never shown as the newest
     touch(entry);
     notify(key);
     schedulePublish(key);

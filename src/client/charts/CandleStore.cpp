@@ -87,7 +87,8 @@ QCoro::Task<SnapshotPage> CandleStore::fetchSnapshot(SnapshotRequest request)
         const QJsonValue payload = co_await std::move(reply);
         SnapshotPage page = readPage(payload, m_ctx.scheduler().now());
         if (request.before.isEmpty())
-            m_snapshots.insert(key, page.data);
+            m_snapshots.insert(key, SnapshotInfo{page.data.size(), page.data.isEmpty() ? 0 : page.data.first().time,
+                                                 page.data.isEmpty() ? 0 : page.data.last().time});
         finish();
         Q_EMIT changed(key);
         co_return page;
@@ -100,7 +101,7 @@ QCoro::Task<SnapshotPage> CandleStore::fetchSnapshot(SnapshotRequest request)
     }
 }
 
-const QList<Bar> *CandleStore::getSnapshot(int symbolId, const QString &timeframe) const
+const SnapshotInfo *CandleStore::getSnapshot(int symbolId, const QString &timeframe) const
 {
     auto it = m_snapshots.constFind(snapshotKey(symbolId, timeframe));
     return it == m_snapshots.constEnd() ? nullptr : &it.value();

@@ -39,6 +39,16 @@ struct SnapshotPage
     std::optional<SnapshotMeta> meta;
 };
 
+/// What the store keeps of a first page: its size and time span, not its bars (the candle
+/// data that asked for it holds those, once).
+struct SnapshotInfo
+{
+    qsizetype count = 0;
+    qint64 first = 0; // epoch ms of the oldest bar
+    qint64 last = 0;
+    [[nodiscard]] qsizetype size() const { return count; }
+};
+
 /// Store "candles": a thin cache shared by the window's charts around GET
 /// /md/candles/snapshot. Keys are the symbol id and the timeframe joined by "_" ("1_1m").
 class CandleStore final : public QObject
@@ -57,8 +67,8 @@ public:
     /// recorded under the key and raised again.
     QCoro::Task<SnapshotPage> fetchSnapshot(SnapshotRequest request);
 
-    /// The bars of the last first-page answer for the key; null when there is none.
-    [[nodiscard]] const QList<Bar> *getSnapshot(int symbolId, const QString &timeframe) const;
+    /// The last first-page answer for the key; null when there is none.
+    [[nodiscard]] const SnapshotInfo *getSnapshot(int symbolId, const QString &timeframe) const;
     [[nodiscard]] bool isLoading(int symbolId, const QString &timeframe) const;
     [[nodiscard]] std::optional<QString> getError(int symbolId, const QString &timeframe) const;
     void clearSnapshot(int symbolId, const QString &timeframe);
@@ -74,7 +84,7 @@ Q_SIGNALS:
 
 private:
     AppContext &m_ctx;
-    QHash<QString, QList<Bar>> m_snapshots;
+    QHash<QString, SnapshotInfo> m_snapshots;
     /// Requests in flight per key: overlapping loads of a key keep it loading until the last ends.
     QHash<QString, int> m_loading;
     QHash<QString, QString> m_errors;

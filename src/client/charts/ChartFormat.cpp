@@ -28,11 +28,6 @@ chart::SeriesOptions candleSeriesOptions(int digits)
     return options;
 }
 
-chart::OhlcBar toChartBar(const Bar &bar)
-{
-    return {bar.time / 1000, bar.open, bar.high, bar.low, bar.close};
-}
-
 QString countdownText(const std::optional<Bar> &current, QStringView timeframe, qint64 nowMs)
 {
     if (!current)

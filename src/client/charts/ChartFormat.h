@@ -16,8 +16,6 @@ namespace qb {
 [[nodiscard]] chart::ChartOptions chartAppearance(bool darkTheme);
 /// The candlestick series' look: teal and red bodies, grey wicks, `digits` decimals.
 [[nodiscard]] chart::SeriesOptions candleSeriesOptions(int digits);
-/// A bar as the chart takes it: time in seconds.
-[[nodiscard]] chart::OhlcBar toChartBar(const Bar &bar);
 /// Time left in the bar in progress: "--:--" without one, "00:00" once it has ended, minutes
 /// never folded into hours ("180:00" for three hours).
 [[nodiscard]] QString countdownText(const std::optional<Bar> &current, QStringView timeframe, qint64 nowMs);

@@ -33,12 +33,12 @@ PanelIndicator make(const char *id, const char *name, const QString &description
 
 chart::ValuePoint toPoint(const ind::IndicatorPoint &p)
 {
-    return {p.time / 1000, p.value, {}};
+    return {p.time, p.value, {}};
 }
 
 chart::ValuePoint toPoint(const ind::HistogramPoint &p)
 {
-    return {p.time / 1000, p.value, p.color};
+    return {p.time, p.value, p.color};
 }
 
 // Live ticks replace the newest point; anything else hands the chart the whole series. Points
@@ -394,7 +394,7 @@ std::unique_ptr<ChartIndicators::Runner> ChartIndicators::create(const PanelIndi
         h.precision = prices;
         add(*r, SeriesKind::Histogram, 2, h, QStringLiteral("Histogram"));
     } else if (type == QLatin1String("volume")) {
-        ind::Volume kernel{ind::volumeMap(m_bars.empty() ? ind::Bars{} : ind::Bars(m_bars.data(), candleCount())), colour("colorUp", "#26a69a"),
+        ind::Volume kernel{ind::volumeMap(bars().first(candleCount())), colour("colorUp", "#26a69a"),
                            colour("colorDown", "#ef5350")};
         r = std::make_unique<RunnerOf<ind::Volume>>(std::move(kernel));
         r->title = QStringLiteral("Volume");
@@ -412,7 +412,7 @@ std::unique_ptr<ChartIndicators::Runner> ChartIndicators::create(const PanelIndi
         addLine(*r, 4, line(colour("colorD", "#FF6D00"), 2, 2), QStringLiteral("%D"));
         m_model.priceScale(m_model.series(r->series.front())->pane).setMargins({0.1, 0.1});
     } else if (type == QLatin1String("obv")) {
-        r = std::make_unique<RunnerOf<ind::Obv>>(ind::Obv{ind::volumeMap(ind::Bars(m_bars.data(), candleCount()))});
+        r = std::make_unique<RunnerOf<ind::Obv>>(ind::Obv{ind::volumeMap(bars().first(candleCount()))});
         r->title = QStringLiteral("OBV");
         addLine(*r, 5, line(colour("color", "#2196F3"), 2, 0), QStringLiteral("OBV"));
     } else if (type == QLatin1String("atr")) {
@@ -425,11 +425,11 @@ std::unique_ptr<ChartIndicators::Runner> ChartIndicators::create(const PanelIndi
 
 void ChartIndicators::run(Runner &runner, std::size_t firstChanged)
 {
-    const std::size_t n = m_bars.size();
+    const std::size_t n = bars().size();
     // Only the newest bar changed, or bars followed it: the indicator moves on by a bar.
     const bool incremental = runner.barCount > 0 && n >= runner.barCount && firstChanged + 1 >= runner.barCount;
     try {
-        runner.update(m_bars, firstChanged);
+        runner.update(bars(), firstChanged);
         runner.barCount = n;
         if (runner.empty())
             return; // too few bars: what was drawn stays
@@ -440,40 +440,60 @@ void ChartIndicators::run(Runner &runner, std::size_t firstChanged)
     }
 }
 
+void ChartIndicators::setSource(std::shared_ptr<const chart::BarSeries> bars)
+{
+    if (bars == m_source)
+        return;
+    disconnect(m_sourceLink);
+    m_source = std::move(bars);
+    if (m_source)
+        m_sourceLink = connect(m_source.get(), &chart::BarSeries::changed, this, &ChartIndicators::barsChanged);
+    barsChanged({chart::BarChange::Kind::Reset, 0});
+}
+
+void ChartIndicators::barsChanged(const chart::BarChange &change)
+{
+    const std::size_t n = bars().size();
+    std::size_t firstChanged = 0;
+    // The bar in progress, or bars after it: the indicators move on by a bar. Anything else
+    // (a new list, older history in front) works everything out again.
+    if (change.kind == chart::BarChange::Kind::LastChanged)
+        firstChanged = n > 0 ? n - 1 : 0;
+    else if (change.kind == chart::BarChange::Kind::Appended)
+        firstChanged = n > std::size_t(change.count) ? n - std::size_t(change.count) - 1 : 0;
+    for (auto &[id, runner] : m_active) {
+        if (change.kind == chart::BarChange::Kind::Reset || change.kind == chart::BarChange::Kind::Prepended)
+            runner->barCount = 0; // nothing of the previous run is kept
+        run(*runner, firstChanged);
+    }
+}
+
+chart::BarSeries &ChartIndicators::ownBars()
+{
+    if (!m_own || m_source != m_own) {
+        m_own = std::make_shared<chart::BarSeries>();
+        setSource(m_own);
+    }
+    return *m_own;
+}
+
 void ChartIndicators::setBars(std::span<const Bar> closed, const Bar *current)
 {
-    std::vector<Bar> next;
-    next.reserve(closed.size() + (current ? 1 : 0));
-    next.assign(closed.begin(), closed.end());
+    std::vector<Bar> next(closed.begin(), closed.end());
     if (current)
         next.push_back(*current);
-    const auto [changedNew, changedOld] = std::mismatch(next.begin(), next.end(), m_bars.begin(), m_bars.end());
-    const auto firstChanged = std::size_t(changedNew - next.begin());
-    const bool same = changedNew == next.end() && changedOld == m_bars.end();
-    m_bars = std::move(next);
-    m_hasCurrent = current != nullptr;
-    if (same)
+    chart::BarSeries &own = ownBars();
+    if (own.bars() == next && own.hasCurrent() == (current != nullptr))
         return;
-    for (auto &[id, runner] : m_active)
-        run(*runner, firstChanged);
+    own.reset(std::move(next), current != nullptr);
 }
 
 void ChartIndicators::updateCurrentBar(const Bar &bar)
 {
-    std::size_t firstChanged = m_bars.size();
-    if (!m_bars.empty() && m_bars.back().time == bar.time && m_hasCurrent) {
-        if (m_bars.back() == bar)
-            return;
-        m_bars.back() = bar;
-        firstChanged = m_bars.size() - 1;
-    } else if (m_bars.empty() || m_bars.back().time < bar.time) {
-        m_bars.push_back(bar);
-    } else {
-        return; // older than what the chart holds
-    }
-    m_hasCurrent = true;
-    for (auto &[id, runner] : m_active)
-        run(*runner, firstChanged);
+    chart::BarSeries &own = ownBars();
+    if (own.hasCurrent() && own.bars().back() == bar)
+        return;
+    own.setCurrent(bar);
 }
 
 } // namespace qb

@@ -2,6 +2,7 @@
 
 #include "Bar.h"
 
+#include <chartkit/model/BarSeries.h>
 #include <chartkit/model/Series.h>
 
 #include <QColor>
@@ -69,14 +70,19 @@ public:
     /// volume maps follow the new candles).
     void reapplyIndicators();
 
-    /// The chart's whole bar list changed: closed bars, then the bar in progress when there is one.
+    /// The bars the indicators read, in place, following what changes there (the chart's own).
+    void setSource(std::shared_ptr<const chart::BarSeries> bars);
+    /// Without a source of the chart's: the whole list, closed bars then the bar in progress.
     void setBars(std::span<const Bar> closed, const Bar *current);
-    /// Only the bar in progress changed (or a newer one started).
+    /// Without a source of the chart's: only the bar in progress changed (or a newer one started).
     void updateCurrentBar(const Bar &bar);
     /// Decimals of the chart's prices, for the labels of lines drawn in price units.
     void setPricePrecision(int digits);
 
-    [[nodiscard]] std::span<const Bar> bars() const { return m_bars; }
+    [[nodiscard]] std::span<const Bar> bars() const
+    {
+        return m_source ? std::span<const Bar>(m_source->bars()) : std::span<const Bar>();
+    }
 
 Q_SIGNALS:
     /// An entry was switched on or off.
@@ -91,15 +97,18 @@ private:
     void remove(PanelIndicator &entry);
     std::unique_ptr<Runner> create(const PanelIndicator &entry);
     void run(Runner &runner, std::size_t firstChanged);
-    [[nodiscard]] std::size_t candleCount() const { return m_bars.size() - (m_hasCurrent ? 1 : 0); }
+    [[nodiscard]] std::size_t candleCount() const { return m_source ? std::size_t(m_source->closedCount()) : 0; }
+    void barsChanged(const chart::BarChange &change);
+    chart::BarSeries &ownBars();
 
     chart::ChartModel &m_model;
     const chart::SeriesId m_candles;
     QList<PanelIndicator> m_overlay;
     QList<PanelIndicator> m_panel;
     std::vector<std::pair<QString, std::unique_ptr<Runner>>> m_active;
-    std::vector<Bar> m_bars;
-    bool m_hasCurrent = false;
+    std::shared_ptr<const chart::BarSeries> m_source;
+    std::shared_ptr<chart::BarSeries> m_own; // the source when none is given
+    QMetaObject::Connection m_sourceLink;
     int m_precision = 2;
 };
 

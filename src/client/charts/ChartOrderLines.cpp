@@ -135,7 +135,7 @@ void ChartOrderLines::refresh()
     const SymbolRef symbol = m_symbol();
     const auto *series = m_chart->model().series(m_series);
     // Nothing before the chart has bars of its symbol: a line alone would set the price scale.
-    if (!m_shown || !symbol.isValid() || !series || series->bars.empty()) {
+    if (!m_shown || !symbol.isValid() || !series || series->bars().empty()) {
         removeAll();
         return;
     }

@@ -54,6 +54,7 @@ SingleChart::SingleChart(AppContext &ctx, int chartId, int symbolId, QString tim
     setAttribute(Qt::WA_StyledBackground);
     setProperty("multi", m_totalCharts > 1);
     m_candles->setParent(this);
+    m_chart->model().setTimeUnitsPerSecond(1000); // the client's bars carry epoch milliseconds
     m_series = m_chart->model().addSeries(chart::SeriesKind::Candlestick, 0, candleSeriesOptions(2));
     m_chart->installEventFilter(this);
     m_tradingLines = new TradingLines(ctx, m_chart, m_series);
@@ -407,55 +408,26 @@ void SingleChart::feed()
     const CandleEntry *entry = m_candles->entry(m_code, m_timeframe);
     if (!entry)
         return;
-    // The list as the chart sees it: the closed bars, then the bar in progress.
-    const qsizetype size = entry->candles.size() + (entry->currentCandle ? 1 : 0);
     chart::ChartModel &model = m_chart->model();
-    // The closed bars changed when the list grew, when a bar fell off the front (a full list
-    // takes one in, one out) or when the newest closed bar got the server's final prices.
-    const std::optional<Bar> lastClosed = entry->candles.isEmpty() ? std::nullopt : std::optional<Bar>(entry->candles.last());
-    const qint64 firstTime = entry->candles.isEmpty() ? 0 : entry->candles.first().time;
-    const bool closedChanged = size != m_fedCount || firstTime != m_fedFirstTime || lastClosed != m_fedLastClosed;
-    if (size > 0 && (!m_hasData || m_fedCount == 0 || closedChanged)) {
-        m_fedFirstTime = firstTime;
-        m_fedLastClosed = lastClosed;
-        std::vector<chart::OhlcBar> converted;
-        converted.reserve(size_t(size));
-        for (const Bar &b : entry->candles)
-            converted.push_back(toChartBar(b));
-        if (entry->currentCandle)
-            converted.push_back(toChartBar(*entry->currentCandle));
-        // A list that grew (a new bar or an older page) turns automatic price scaling on again.
+    // The chart and its indicators read the entry's bars in place and follow their changes.
+    if (model.series(m_series)->source != entry->bars) {
+        model.setBarSource(m_series, entry->bars);
+        m_chartIndicators->setSource(entry->bars);
+    }
+    const qsizetype size = entry->bars->size();
+    // A list that grew (a new bar or an older page) turns automatic price scaling on again.
+    if (size > m_fedCount)
         model.priceScale(0).setAutoScale(true);
-        if (!m_hasData) {
-            m_hasData = true; // first, so the fit below already pages in older history
-            m_fedCount = size;
-            model.setBars(m_series, std::move(converted));
-            m_fitPending = true;
-            fitWhenSized();
-        } else {
-            // The same stretch of time stays in view, older history put in front of it.
-            const auto range = model.visibleTimeRange();
-            model.setBars(m_series, std::move(converted));
-            if (range && m_fedCount > 0)
-                model.setVisibleTimeRange(range->first, range->second);
-            else
-                model.viewChanged();
-        }
-        m_fedCount = size;
-        m_current = entry->currentCandle;
-        m_chartIndicators->setBars(entry->candles, entry->currentCandle ? &*entry->currentCandle : nullptr);
-        refreshCountdown();
+    m_fedCount = size;
+    m_current = entry->currentCandle();
+    if (size > 0 && !m_hasData) {
+        m_hasData = true; // first, so the fit below already pages in older history when needed
+        m_fitPending = true;
+        fitWhenSized();
         refreshOverlays();
         m_orderLines->refresh();
-    } else if (entry->currentCandle && m_hasData && entry->currentCandle != m_current) {
-        // The bar in progress goes through the single-bar update.
-        model.updateBar(m_series, toChartBar(*entry->currentCandle));
-        m_current = entry->currentCandle;
-        m_chartIndicators->updateCurrentBar(*entry->currentCandle);
-        refreshCountdown();
     }
-    if (!entry->currentCandle)
-        m_current.reset();
+    refreshCountdown();
     updateAccessibleText();
 }
 
@@ -510,16 +482,14 @@ void SingleChart::clearSeries()
 {
     m_hasData = false;
     m_fedCount = 0;
-    m_fedFirstTime = 0;
-    m_fedLastClosed.reset();
     m_current.reset();
     chart::ChartModel &model = m_chart->model();
     if (m_priceLine) {
         model.removePriceLine(m_priceLine);
         m_priceLine = 0;
     }
-    model.setBars(m_series, {});
-    m_chartIndicators->setBars({}, nullptr);
+    model.setBarSource(m_series, nullptr);
+    m_chartIndicators->setSource(nullptr);
     m_orderLines->refresh(); // another symbol's orders go with its bars
     // The new series opens on its newest bars, wherever the previous one was scrolled to.
     model.timeScale().scrollToNewest();
@@ -644,7 +614,7 @@ void SingleChart::updateAccessibleText()
     // The last bar's figures change with every tick: a screen reader hears them at most once a second.
     const qint64 now = m_ctx.scheduler().now();
     if (now - m_describedAt < kDescriptionIntervalMs && m_chart->model().series(m_series)
-        && !m_chart->model().series(m_series)->bars.empty()) {
+        && !m_chart->model().series(m_series)->bars().empty()) {
         if (m_describeTimer == 0)
             m_describeTimer = m_ctx.scheduler().singleShot(kDescriptionIntervalMs - (now - m_describedAt), this, [this] {
                 m_describeTimer = 0;
@@ -655,11 +625,11 @@ void SingleChart::updateAccessibleText()
     m_describedAt = now;
     const int digits = symbolRef().priceDigits();
     const auto *series = m_chart->model().series(m_series);
-    if (!series || series->bars.empty()) {
+    if (!series || series->bars().empty()) {
         m_chart->setAccessibleDescription(tr("Waiting for candle data"));
         return;
     }
-    const chart::OhlcBar &b = series->bars.back();
+    const chart::OhlcBar &b = series->bars().back();
     m_chart->setAccessibleDescription(tr("Last bar: open %1, high %2, low %3, close %4")
                                           .arg(b.open, 0, 'f', digits)
                                           .arg(b.high, 0, 'f', digits)

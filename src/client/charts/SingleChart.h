@@ -137,8 +137,6 @@ private:
     bool m_sized = false; // laid out at least once: only then can the bars be fitted
     quint64 m_setupSerial = 0; // the newest symbol or timeframe choice wins
     qsizetype m_fedCount = 0;
-    qint64 m_fedFirstTime = 0; // the oldest closed bar fed to the chart
-    std::optional<Bar> m_fedLastClosed; // the newest closed bar fed, with its prices
     std::optional<Bar> m_current;
     QString m_countdown = QStringLiteral("--:--");
     chart::SeriesId m_series = 0;

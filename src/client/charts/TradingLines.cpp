@@ -88,7 +88,7 @@ void TradingLines::showPositionLines(const Position &position, const AccountTag 
         return;
     m_ctx.scheduler().cancel(m_retry);
     m_retry = 0;
-    if (series->bars.empty()) {
+    if (series->bars().empty()) {
         // The chart is still loading: the lines come with its first candles.
         m_retry = m_ctx.scheduler().singleShot(500, this, [this, position, account] {
             m_retry = 0;
