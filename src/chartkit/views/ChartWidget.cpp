@@ -63,9 +63,13 @@ ChartWidget::ChartWidget(QWidget *parent)
             const QRegion stale = liveRegion(m_model.takeLiveDamage(), &shown);
             if (m_layerValid)
                 m_stale += stale;
-            QRegion legends = legendRect().toAlignedRect();
+            // Legends show the newest values: shown again where there are any.
+            QRegion legends;
+            if (m_model.crosshair())
+                legends += legendRect().toAlignedRect();
             for (int p = 0; p < m_model.paneCount(); ++p)
-                legends += paneLegendRect(p).toAlignedRect();
+                if (!paneLegend(p).isEmpty())
+                    legends += paneLegendRect(p).toAlignedRect();
             m_pending += shown + legends;
             update(stale + shown + legends);
             return;
@@ -366,14 +370,19 @@ void ChartWidget::paintLiveLines(QPainter &painter)
         const double y = area.top() + std::round(m_model.scaleOf(*series).priceToY({line.options.price}).value * dpr) / dpr;
         if (y < area.top() || y > area.bottom())
             continue;
+        // Only the line's own strip: a dashed line clipped to many rectangles is slow to draw.
+        painter.save();
+        if (painter.hasClipping())
+            painter.setClipRect(QRectF(area.left(), y - 18, area.width(), 21), Qt::IntersectClip);
         strokeLine(painter, line.options, area, y);
-        if (line.options.title.isEmpty())
-            continue;
-        const QRectF box(area.left() + 6, y - 16, area.width() - 12, 14);
-        const double w = metrics.horizontalAdvance(line.options.title);
-        painter.fillRect(QRectF(box.right() - w - 3, box.top(), w + 6, box.height()), plate);
-        painter.setPen(line.options.color);
-        painter.drawText(box, Qt::AlignRight | Qt::AlignBottom, line.options.title);
+        if (!line.options.title.isEmpty()) {
+            const QRectF box(area.left() + 6, y - 16, area.width() - 12, 14);
+            const double w = metrics.horizontalAdvance(line.options.title);
+            painter.fillRect(QRectF(box.right() - w - 3, box.top(), w + 6, box.height()), plate);
+            painter.setPen(line.options.color);
+            painter.drawText(box, Qt::AlignRight | Qt::AlignBottom, line.options.title);
+        }
+        painter.restore();
     }
 }
 
