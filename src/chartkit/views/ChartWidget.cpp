@@ -370,10 +370,7 @@ void ChartWidget::paintLiveLines(QPainter &painter)
         const double y = area.top() + std::round(m_model.scaleOf(*series).priceToY({line.options.price}).value * dpr) / dpr;
         if (y < area.top() || y > area.bottom())
             continue;
-        // Only the line's own strip: a dashed line clipped to many rectangles is slow to draw.
         painter.save();
-        if (painter.hasClipping())
-            painter.setClipRect(QRectF(area.left(), y - 18, area.width(), 21), Qt::IntersectClip);
         strokeLine(painter, line.options, area, y);
         if (!line.options.title.isEmpty()) {
             const QRectF box(area.left() + 6, y - 16, area.width() - 12, 14);
