@@ -95,6 +95,8 @@ bool BarSeries::setCurrent(const OhlcBar &bar)
     if (!isFinite(bar))
         return false;
     if (m_hasCurrent && m_bars.back().time == bar.time) {
+        if (m_bars.back() == bar)
+            return true; // the same bar again: nothing to redraw
         m_bars.back() = bar;
         notify(BarChange::Kind::LastChanged, 1);
         return true;
@@ -122,6 +124,8 @@ bool BarSeries::closeBar(const OhlcBar &bar)
                                      [](const OhlcBar &b, qint64 t) { return b.time < t; });
     if (at != m_bars.end() && at->time == bar.time) {
         const auto index = at - m_bars.begin();
+        if (*at == bar && !(m_hasCurrent && index == size() - 1))
+            return true; // already closed with these prices
         *at = bar;
         if (index == size() - 1) {
             m_hasCurrent = false; // the bar in progress, now closed

@@ -258,6 +258,7 @@ void CandleMarketData::cleanup()
     for (const Scheduler::TimerId timer : std::as_const(m_publishTimers))
         m_ctx.scheduler().cancel(timer);
     m_publishTimers.clear();
+    m_publishDue.clear();
     m_entries.clear();
     Q_EMIT entryChanged(QString());
 }
@@ -329,9 +330,24 @@ void CandleMarketData::notify(const QString &key)
 
 void CandleMarketData::schedulePublish(const QString &key)
 {
-    cancelPublish(key);
-    const Scheduler::TimerId timer = m_ctx.scheduler().singleShot(kPublishDelayMs, this, [this, key] {
+    // One timer per key, moved on by each update rather than replaced: at a thousand ticks a
+    // second, cancelling and starting a timer per tick cost more than the tick itself.
+    m_publishDue.insert(key, m_ctx.scheduler().now() + kPublishDelayMs);
+    if (m_publishTimers.contains(key))
+        return;
+    armPublish(key, kPublishDelayMs);
+}
+
+void CandleMarketData::armPublish(const QString &key, qint64 delayMs)
+{
+    const Scheduler::TimerId timer = m_ctx.scheduler().singleShot(delayMs, this, [this, key] {
         m_publishTimers.remove(key);
+        const qint64 left = m_publishDue.value(key) - m_ctx.scheduler().now();
+        if (left > 0) {
+            armPublish(key, left); // updated since: quiet time starts again from the last one
+            return;
+        }
+        m_publishDue.remove(key);
         auto it = m_entries.find(key);
         if (it == m_entries.end())
             return;
@@ -343,6 +359,7 @@ void CandleMarketData::schedulePublish(const QString &key)
 
 void CandleMarketData::cancelPublish(const QString &key)
 {
+    m_publishDue.remove(key);
     auto it = m_publishTimers.find(key);
     if (it == m_publishTimers.end())
         return;

@@ -99,6 +99,7 @@ private:
     void notify(const QString &key);
     void schedulePublish(const QString &key);
     void cancelPublish(const QString &key);
+    void armPublish(const QString &key, qint64 delayMs);
 
     AppContext &m_ctx;
     CandleStore &m_store;
@@ -109,6 +110,7 @@ private:
     QHash<QString, bool> m_hasMore;
     QSet<QString> m_loadingHistory;
     QHash<QString, Scheduler::TimerId> m_publishTimers;
+    QHash<QString, qint64> m_publishDue; // when each key's quiet time ends
     QSet<QString> m_topics; // held by this instance's handler, released on destruction
 };
 

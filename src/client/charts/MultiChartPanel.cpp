@@ -13,7 +13,6 @@
 #include <client/trading/TradeTabs.h>
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QPushButton>
@@ -64,11 +63,8 @@ MultiChartPanel::MultiChartPanel(AppContext &ctx, const QString &initialLayout, 
                                            " QFrame#LayoutPicker QPushButton { min-width: 26px; padding: 2px 6px; border-radius: 4px; }"));
     m_picker->setToolTip(QStringLiteral("Agrega gráficos"));
     m_picker->setAccessibleName(QStringLiteral("Agrega gráficos"));
-    auto *shadow = new QGraphicsDropShadowEffect(m_picker);
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    m_picker->setGraphicsEffect(shadow);
+    // No drop shadow: the picker floats over live charts, and a shadow is blurred again with
+    // every tick repainted under it. Its panel frame sets it apart.
     auto *buttons = new QHBoxLayout(m_picker);
     buttons->setContentsMargins(4, 4, 4, 4);
     buttons->setSpacing(4);
