@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qb::chart {
 namespace {
@@ -193,6 +194,15 @@ void ChartWidget::blit(QPainter &painter, const QRegion &region)
         painter.drawImage(QPointF(part.topLeft()), m_layer, QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr, part.height() * dpr));
 }
 
+void ChartWidget::rememberRows()
+{
+    // Where the newest bars were drawn: a live change repaints those rows and their new ones.
+    m_drawnRows.clear();
+    const int from = std::max(0, m_model.timeScale().barCount() - 2);
+    for (int p = 0; p < m_model.paneCount(); ++p)
+        m_drawnRows.insert(p, newestRows(p, from));
+}
+
 QRegion ChartWidget::refreshLayer()
 {
     const double dpr = devicePixelRatioF();
@@ -204,6 +214,7 @@ QRegion ChartWidget::refreshLayer()
         paintLayer(layer);
         m_layerValid = true;
         m_stale = {};
+        rememberRows();
         return rect();
     }
     const QRegion stale = std::exchange(m_stale, {}) & rect();
@@ -217,6 +228,7 @@ QRegion ChartWidget::refreshLayer()
     paintLayer(layer);
     m_clip = {};
     m_clipRegion = {};
+    rememberRows();
     return stale;
 }
 
@@ -300,17 +312,66 @@ void ChartWidget::paintLegends(QPainter &painter)
     }
 }
 
+std::pair<double, double> ChartWidget::newestRows(int pane, int from) const
+{
+    // The rows the pane's bars and points from `from` on reach (whole pane when unknown).
+    const QRectF area = paneRect(pane);
+    double top = std::numeric_limits<double>::infinity();
+    double bottom = -std::numeric_limits<double>::infinity();
+    const auto reach = [&](const PriceScale &scale, double value) {
+        if (!std::isfinite(value))
+            return;
+        const double y = area.top() + scale.priceToY({value}).value;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    };
+    for (const auto &[id, series] : m_model.allSeries()) {
+        if (series.pane != pane)
+            continue;
+        const PriceScale &scale = m_model.scaleOf(series);
+        if (series.kind == SeriesKind::Candlestick) {
+            const auto &bars = series.bars();
+            for (size_t i = size_t(std::max(0, from)); i < bars.size(); ++i) {
+                reach(scale, bars[i].high);
+                reach(scale, bars[i].low);
+            }
+            continue;
+        }
+        const auto first = std::lower_bound(series.pointIndex.begin(), series.pointIndex.end(), from);
+        // One point before, for the segment that joins it.
+        for (auto it = first == series.pointIndex.begin() ? first : first - 1; it != series.pointIndex.end(); ++it) {
+            const double value = series.points[size_t(it - series.pointIndex.begin())].value;
+            reach(scale, value);
+            if (series.kind == SeriesKind::Histogram)
+                reach(scale, 0);
+        }
+    }
+    if (top > bottom)
+        return {area.top(), area.bottom()};
+    return {top, bottom};
+}
+
 QRegion ChartWidget::liveRegion(const LiveDamage &damage, QRegion *shown) const
 {
     QRegion region;
     const double plotWidth = m_model.timeScale().width();
-    const double plotBottom = height() - kTimeAxisHeight;
     if (damage.fromIndex >= 0) {
         // The changed bars and the one before them (lines join it), and the price axis where
         // the last values' labels sit.
         const TimeScale &time = m_model.timeScale();
         const double x = time.indexToX({damage.fromIndex - 1.5}).value - 2;
-        region += QRectF(QPointF(std::max(0.0, x), 0), QPointF(plotWidth + 1, plotBottom)).toAlignedRect();
+        // In each pane only the rows those bars span, as drawn before and as they are now:
+        // the rest of the column (a toolbar floating over the chart) is left alone.
+        const int from = std::max(0, damage.fromIndex - 1);
+        for (int p = 0; p < m_model.paneCount(); ++p) {
+            const QRectF area = paneRect(p);
+            const std::pair<double, double> now = newestRows(p, from);
+            const std::pair<double, double> was = m_drawnRows.value(p, now);
+            const double top = std::max(area.top(), std::min(now.first, was.first) - 3);
+            const double bottom = std::min(area.bottom(), std::max(now.second, was.second) + 3);
+            if (top < bottom)
+                region += QRectF(QPointF(std::max(0.0, x), top), QPointF(plotWidth + 1, bottom)).toAlignedRect();
+        }
     }
     // On the axis, the tags that moved or changed, where they were and are, with the ticks
     // they hid or show again.

@@ -92,6 +92,8 @@ private:
     void layoutScales();
     /// Repaints the kept picture where needed; the region repainted.
     QRegion refreshLayer();
+    void rememberRows();
+    [[nodiscard]] std::pair<double, double> newestRows(int pane, int from) const;
     void blit(QPainter &painter, const QRegion &region);
     /// Where the live changes the model reports are drawn (old and new places alike).
     /// What live changes made stale in the kept picture; `shown` gets what only needs showing
@@ -129,6 +131,8 @@ private:
     QRegion m_pending;
     /// Each pane's value tags as last drawn: a live change repaints only those that differ.
     QHash<int, QList<AxisTag>> m_drawnTags;
+    /// Each pane's rows the newest bars reached when last drawn.
+    QHash<int, std::pair<double, double>> m_drawnRows;
     /// While part of the picture repaints: what lies outside it is not drawn at all.
     QRectF m_clip; // its bounding rectangle
     QRegion m_clipRegion;
