@@ -31,6 +31,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcChart, "qb.chart")
 
@@ -448,12 +449,26 @@ void SingleChart::fitWhenSized()
 
 void SingleChart::refreshCountdown()
 {
-    m_countdown = countdownText(m_current, m_timeframe, m_ctx.scheduler().now());
+    // Texts are made only when what they show changes: a close to the title's three decimals
+    // or a second of the countdown. A busy feed calls this for every push.
+    const qint64 now = m_ctx.scheduler().now();
+    // Whole seconds into the bar: the countdown's text changes exactly when this does.
+    const qint64 second = m_current ? (now - m_current->time) / 1000 : now / 1000;
+    if (!m_current || m_current->time != m_titleBarTime || second != m_titleSecond) {
+        m_countdown = countdownText(m_current, m_timeframe, now);
+        m_titleBarTime = m_current ? m_current->time : 0;
+        m_titleSecond = second;
+        m_titleClose.reset();
+    }
     if (!m_current || !m_hasData)
         return; // the line keeps its last title
+    const qint64 shown = std::llround(m_current->close * 1000);
+    if (m_titleClose != shown || m_title.isEmpty()) {
+        m_title = priceLineTitle(m_current->close, m_countdown);
+        m_titleClose = shown;
+    }
     chart::ChartModel &model = m_chart->model();
-    const chart::PriceLineOptions line{m_current->close, QColor("#3b82f6"), 1, chart::LineStyle::Dashed, true,
-                                       priceLineTitle(m_current->close, m_countdown), true};
+    const chart::PriceLineOptions line{m_current->close, QColor("#3b82f6"), 1, chart::LineStyle::Dashed, true, m_title, true};
     // Moved in place, so a tick repaints only the line's old and new places.
     if (m_priceLine)
         model.applyPriceLine(m_priceLine, line);

@@ -139,6 +139,11 @@ private:
     qsizetype m_fedCount = 0;
     std::optional<Bar> m_current;
     QString m_countdown = QStringLiteral("--:--");
+    // What the current-price line's title was made from.
+    QString m_title;
+    qint64 m_titleBarTime = 0;
+    qint64 m_titleSecond = -1;
+    std::optional<qint64> m_titleClose;
     chart::SeriesId m_series = 0;
     chart::PriceLineId m_priceLine = 0;
     chart::PriceLineId m_askLine = 0;
