@@ -271,6 +271,38 @@ TEST_F(WsFixture, FrequentTopicsReadAsStructsMatchTheJsonReading)
     EXPECT_EQ(general[0].value("data").toArray().size(), 2);
     EXPECT_TRUE(ticks.isEmpty());
 
+    // Bars: plain numbers are read straight into a bar with its key; anything else (text,
+    // a price missing) goes whole to the general form, which reads it as leniently as ever.
+    QList<std::tuple<QString, bool, BarFrame>> bars;
+    general.clear();
+    WsFrameHandler barHandler;
+    barHandler.json = [&](const QJsonObject &m) { general << m; };
+    barHandler.bar = [&](const QString &key, bool finalTopic, const BarFrame &b) { bars.append({key, finalTopic, b}); };
+    const WsHandler candles = makeWsHandler(std::move(barHandler));
+    ws->subscribe({"ohlc:EURUSD:1m", "ohlc-final:EURUSD:1m"}, candles);
+    sockets.last().serverSends(QString::fromUtf8(
+        R"({"op":"push","topic":"ohlc:EURUSD:1m","data":{"ts":1765800000000.7,"o":1.1,"h":1.2,"l":1.0,"c":1.15,"v":3,"ver":0}})"));
+    sockets.last().serverSends(QString::fromUtf8(
+        R"({"op":"push","topic":"ohlc-final:EURUSD:1m","data":{"ts":1765800000000,"o":1.1,"h":1.25,"l":1.0,"c":1.2,"ver":1}})"));
+    ASSERT_EQ(bars.size(), 2);
+    EXPECT_EQ(std::get<0>(bars[0]), "EURUSD:1m");
+    EXPECT_FALSE(std::get<1>(bars[0]));
+    EXPECT_EQ(std::get<2>(bars[0]).time, 1765800000000);
+    EXPECT_DOUBLE_EQ(std::get<2>(bars[0]).close, 1.15);
+    EXPECT_DOUBLE_EQ(std::get<2>(bars[0]).volume, 3);
+    EXPECT_FALSE(std::get<2>(bars[0]).closes);
+    EXPECT_TRUE(std::get<1>(bars[1]));
+    EXPECT_TRUE(std::get<2>(bars[1]).closes);
+    EXPECT_DOUBLE_EQ(std::get<2>(bars[1]).volume, 0);
+    EXPECT_TRUE(general.isEmpty());
+    for (const char *frame : {R"({"op":"push","topic":"ohlc:EURUSD:1m","data":{"ts":"1765800000000","o":1,"h":1,"l":1,"c":1}})",
+                              R"({"op":"push","topic":"ohlc:EURUSD:1m","data":{"ts":1765800000000,"o":1,"h":1,"l":1}})",
+                              R"({"op":"push","topic":"ohlc:EURUSD:1m","data":{"ts":1765800000000,"o":1,"h":1,"l":1,"c":1,"ver":"1"}})"})
+        sockets.last().serverSends(QString::fromUtf8(frame));
+    EXPECT_EQ(bars.size(), 2);
+    EXPECT_EQ(general.size(), 3);
+    ws->unsubscribe({"ohlc:EURUSD:1m", "ohlc-final:EURUSD:1m"}, candles);
+
     // Live P&L: figures as numbers or numeric text, entries that are not records skipped.
     QList<PnlFrame> pnl;
     QList<QMap<QString, PnlFigures>> figures;

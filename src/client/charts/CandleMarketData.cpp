@@ -43,10 +43,18 @@ CandleMarketData::CandleMarketData(AppContext &ctx, MarketDataOptions options)
 {
     // The manager may call a handler after this instance is gone.
     QPointer<CandleMarketData> self(this);
-    m_handler = makeWsHandler([self](const QJsonObject &message) {
+    WsFrameHandler handler;
+    handler.json = [self](const QJsonObject &message) {
         if (self)
             self->onPush(message);
-    });
+    };
+    // Bars sent as plain numbers are read straight from the frame, without any JSON value.
+    handler.bar = [self](const QString &key, bool finalTopic, const BarFrame &frame) {
+        if (self)
+            self->applyBarToKey(key, finalTopic || frame.closes,
+                                Bar{frame.time, frame.open, frame.high, frame.low, frame.close, frame.volume});
+    };
+    m_handler = makeWsHandler(std::move(handler));
 }
 
 CandleMarketData::~CandleMarketData()

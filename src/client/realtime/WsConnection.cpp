@@ -118,9 +118,19 @@ private:
         const QString symbol = it->second.symbol; // shared, no copy of the text
         const std::shared_ptr<const std::vector<WsHandler>> handlers = it->second.list; // may change while they run
         m_ws.m_messageBuilt = false;
-        enum class Read { NotYet, Done, Unfit } tick = Read::NotYet, pnl = Read::NotYet;
+        enum class Read { NotYet, Done, Unfit } tick = Read::NotYet, pnl = Read::NotYet, bar = Read::NotYet;
+        const bool finalBar = topic.substr(0, 11) == "ohlc-final:";
+        const bool barTopic = finalBar || topic.substr(0, 5) == "ohlc:";
         for (const WsHandler &handler : *handlers) {
             try {
+                if (handler->bar && barTopic && !symbol.isEmpty()) {
+                    if (bar == Read::NotYet)
+                        bar = readBar(data) ? Read::Done : Read::Unfit;
+                    if (bar == Read::Done) {
+                        handler->bar(symbol, finalBar, m_bar);
+                        continue;
+                    }
+                }
                 if (handler->tick && !symbol.isEmpty()) {
                     if (tick == Read::NotYet)
                         tick = readTick(data) ? Read::Done : Read::Unfit;
@@ -201,6 +211,33 @@ private:
         return true;
     }
 
+    /// Numbers only: a bar sent any other way is read by the general form, as leniently as ever.
+    bool readBar(simdjson::simdjson_result<simdjson::dom::element> data)
+    {
+        simdjson::dom::object fields;
+        if (data.get_object().get(fields))
+            return false;
+        const auto ts = number(fields["ts"]);
+        const auto o = number(fields["o"]);
+        const auto h = number(fields["h"]);
+        const auto l = number(fields["l"]);
+        const auto c = number(fields["c"]);
+        constexpr double kLimit = 9'007'199'254'740'992.0; // whole milliseconds in a double
+        if (!ts || !o || !h || !l || !c || !std::isfinite(*ts) || std::abs(*ts) > kLimit || !std::isfinite(*o)
+            || !std::isfinite(*h) || !std::isfinite(*l) || !std::isfinite(*c))
+            return false;
+        // A volume or state sent as text is the general form's to read.
+        for (const char *optional : {"v", "ver"}) {
+            const auto field = fields[optional];
+            if (field.error() == simdjson::SUCCESS && !field.is_null() && !number(field))
+                return false;
+        }
+        const auto v = number(fields["v"]);
+        const auto ver = number(fields["ver"]);
+        m_bar = BarFrame{qint64(std::floor(*ts)), *o, *h, *l, *c, v && std::isfinite(*v) ? *v : 0, ver && *ver == 1};
+        return true;
+    }
+
     bool readPnl(simdjson::simdjson_result<simdjson::dom::element> data)
     {
         simdjson::dom::object fields;
@@ -244,6 +281,7 @@ private:
     simdjson::dom::parser m_parser;
     SpreadCalculator::Tick m_tick;
     PnlFrame m_pnl;
+    BarFrame m_bar;
 };
 
 WsConnection::WsConnection(AppContext &ctx)
@@ -573,6 +611,10 @@ void WsConnection::addHandler(const QString &topic, const WsHandler &handler)
         TopicHandlers entry{topic, {}, std::make_shared<const std::vector<WsHandler>>()};
         if (topic.startsWith(QLatin1String("tick:")))
             entry.symbol = topic.mid(5);
+        else if (topic.startsWith(QLatin1String("ohlc:")))
+            entry.symbol = topic.mid(5);
+        else if (topic.startsWith(QLatin1String("ohlc-final:")))
+            entry.symbol = topic.mid(11);
         it = m_handlers.emplace(key, std::move(entry)).first;
     }
     const std::vector<WsHandler> &list = *it->second.list;

@@ -27,6 +27,18 @@ class AppContext;
 /// (`op`, `topic`, `data`) as Qt's JSON types; the frequent topics are also read straight into
 /// plain structs, and a handler that takes those is called with them instead, without any
 /// JSON value built for the frame. A frame whose `data` does not fit the struct goes to `json`.
+/// A pushed bar ("ohlc:" and "ohlc-final:" topics) read straight from the frame.
+struct BarFrame
+{
+    qint64 time = 0; // open time, epoch ms
+    double open = 0;
+    double high = 0;
+    double low = 0;
+    double close = 0;
+    double volume = 0;
+    bool closes = false; // `ver` 1: the bar's final prices
+};
+
 struct WsFrameHandler
 {
     std::function<void(const QJsonObject &message)> json;
@@ -34,6 +46,8 @@ struct WsFrameHandler
     std::function<void(const QString &symbol, const SpreadCalculator::Tick &tick)> tick;
     /// "positions:pnl:<account>".
     std::function<void(const PnlFrame &frame)> pnl;
+    /// "ohlc:<symbol>:<timeframe>" and "ohlc-final:…": `key` is "<symbol>:<timeframe>", shared.
+    std::function<void(const QString &key, bool finalTopic, const BarFrame &bar)> bar = {};
 
     /// The general form: the whole message.
     void operator()(const QJsonObject &message) const
@@ -144,7 +158,7 @@ private:
     struct TopicHandlers
     {
         QString topic;
-        QString symbol; // of a "tick:" topic
+        QString symbol; // of a "tick:" topic; "<symbol>:<timeframe>" of a bar topic
         // Replaced, never changed in place: a dispatch holds the list it started with while
         // handlers subscribe and unsubscribe.
         std::shared_ptr<const std::vector<WsHandler>> list;
