@@ -4,7 +4,6 @@
 #include "TradingLines.h"
 
 #include <chartkit/views/ChartWidget.h>
-#include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
 #include <client/app/NotificationService.h>
 #include <client/app/Tasks.h>
@@ -34,13 +33,6 @@ std::optional<double> orderPrice(const PendingOrder &order)
     if (order.type == OrderType::Stop || order.type == OrderType::StopLimit)
         return order.stopPrice;
     return order.limitPrice ? order.limitPrice : order.stopPrice;
-}
-
-QString errorText(const std::exception &e, const QString &fallback)
-{
-    const auto *request = dynamic_cast<const RequestError *>(&e);
-    const QString message = request ? request->message() : QString::fromUtf8(e.what());
-    return message.isEmpty() ? fallback : message;
 }
 
 } // namespace
@@ -296,7 +288,7 @@ void ChartOrderLines::dropOrder(const QString &orderId, double price)
             qCWarning(lcChart).noquote() << "Error moving order:" << e.what();
             if (self)
                 self->restore(key);
-            ctx->notifications().toastError(errorText(e, QStringLiteral("Failed to modify order")), QStringLiteral("Error"), 5000);
+            ctx->notifications().toastError(TradingLines::refusalText(e, QStringLiteral("Failed to modify order")), QStringLiteral("Error"), 5000);
         });
 }
 
@@ -314,26 +306,15 @@ void ChartOrderLines::dropLevel(const QString &positionId, bool stop, double pri
     spawn(
         [](AppContext &ctx, QPointer<ChartOrderLines> lines, AccountTag owner, QString position, bool isStop, double level,
            QString k, int decimals) -> QCoro::Task<> {
-            const std::optional<QString> text = TradingLines::decimalText(level);
-            QCoro::Task<QJsonValue> update = ctx.store<OrderStore>().updateSlTp(
-                owner.accountId, position, isStop ? text : std::nullopt, isStop ? std::nullopt : text);
-            co_await std::move(update);
-            if (!AccountScope::use(ctx).isCurrent(owner))
-                co_return; // the account changed while the update was on its way
-            if (lines)
+            QCoro::Task<bool> sending = TradingLines::sendLevel(ctx, owner, position, isStop, level, decimals);
+            if (co_await std::move(sending) && lines)
                 lines->m_sending.remove(k);
-            ctx.notifications().toastSuccess((isStop ? QStringLiteral("Stop Loss") : QStringLiteral("Take Profit"))
-                                                 + QStringLiteral(" updated to ") + QString::number(level, 'f', decimals),
-                                             QStringLiteral("Updated"), 3000);
-            const LevelChange changed = LevelChange::set(level);
-            ctx.bus().publish(PositionSlTpUpdated{position, isStop ? changed : LevelChange::unchanged(),
-                                                  isStop ? LevelChange::unchanged() : changed});
         }(m_ctx, self, account, positionId, stop, price, key, digits),
         [ctx = &m_ctx, self, key](const std::exception &e) {
             qCWarning(lcChart).noquote() << "Error updating SL/TP:" << e.what();
             if (self)
                 self->restore(key);
-            ctx->notifications().toastError(errorText(e, QStringLiteral("Failed to update")), QStringLiteral("Error"), 5000);
+            ctx->notifications().toastError(TradingLines::refusalText(e, QStringLiteral("Failed to update")), QStringLiteral("Error"), 5000);
         });
 }
 

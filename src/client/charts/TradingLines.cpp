@@ -163,20 +163,8 @@ void TradingLines::drop(const QString &type, double price)
     const QPointer<TradingLines> self(this);
     spawn(
         [](AppContext &ctx, AccountTag owner, QString position, bool isStop, double level, int decimals) -> QCoro::Task<> {
-            const std::optional<QString> text = TradingLines::decimalText(level);
-            QCoro::Task<QJsonValue> update = ctx.store<OrderStore>().updateSlTp(
-                owner.accountId, position, isStop ? text : std::nullopt, isStop ? std::nullopt : text);
-            co_await std::move(update);
-            if (!AccountScope::use(ctx).isCurrent(owner))
-                co_return; // the account changed while the update was on its way
-            ctx.notifications().toastSuccess(
-                (isStop ? QStringLiteral("Stop Loss") : QStringLiteral("Take Profit")) + QStringLiteral(" updated to ")
-                    + QString::number(level, 'f', decimals),
-                QStringLiteral("Updated"), 3000);
-            const LevelChange changed = LevelChange::set(level);
-            // Every view of the position, these lines included, follows the event.
-            ctx.bus().publish(PositionSlTpUpdated{position, isStop ? changed : LevelChange::unchanged(),
-                                                  isStop ? LevelChange::unchanged() : changed});
+            QCoro::Task<bool> sending = sendLevel(ctx, owner, position, isStop, level, decimals);
+            co_await std::move(sending);
         }(m_ctx, account, positionId, stop, price, digits),
         [ctx = &m_ctx, self, positionId, type](const std::exception &e) {
             qCWarning(lcChart).noquote() << "Error updating SL/TP:" << e.what();
@@ -185,12 +173,35 @@ void TradingLines::drop(const QString &type, double price)
                 if (Record *shown = self->record(type))
                     self->styleLevelLine(*shown, type == QLatin1String("stop-loss") ? self->m_position->stopLoss
                                                                                     : self->m_position->takeProfit);
-            const auto *request = dynamic_cast<const RequestError *>(&e);
-            QString message = request ? request->message() : QString::fromUtf8(e.what());
-            if (message.isEmpty())
-                message = QStringLiteral("Failed to update");
-            ctx->notifications().toastError(message, QStringLiteral("Error"), 5000);
+            ctx->notifications().toastError(refusalText(e, QStringLiteral("Failed to update")), QStringLiteral("Error"), 5000);
         });
+}
+
+QCoro::Task<bool> TradingLines::sendLevel(AppContext &ctx, AccountTag owner, QString positionId, bool isStop, double level,
+                                          int decimals)
+{
+    const std::optional<QString> text = decimalText(level);
+    QCoro::Task<QJsonValue> update = ctx.store<OrderStore>().updateSlTp(owner.accountId, positionId,
+                                                                        isStop ? text : std::nullopt,
+                                                                        isStop ? std::nullopt : text);
+    co_await std::move(update);
+    if (!AccountScope::use(ctx).isCurrent(owner))
+        co_return false; // the account changed while the update was on its way
+    ctx.notifications().toastSuccess((isStop ? QStringLiteral("Stop Loss") : QStringLiteral("Take Profit"))
+                                         + QStringLiteral(" updated to ") + QString::number(level, 'f', decimals),
+                                     QStringLiteral("Updated"), 3000);
+    const LevelChange changed = LevelChange::set(level);
+    // Every view of the position, lines on charts included, follows the event.
+    ctx.bus().publish(PositionSlTpUpdated{positionId, isStop ? changed : LevelChange::unchanged(),
+                                          isStop ? LevelChange::unchanged() : changed});
+    co_return true;
+}
+
+QString TradingLines::refusalText(const std::exception &error, const QString &fallback)
+{
+    const auto *request = dynamic_cast<const RequestError *>(&error);
+    const QString message = request ? request->message() : QString::fromUtf8(error.what());
+    return message.isEmpty() ? fallback : message;
 }
 
 void TradingLines::clearPositionLines()

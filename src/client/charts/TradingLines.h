@@ -13,6 +13,8 @@
 
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 namespace qb {
 
 class AppContext;
@@ -56,6 +58,13 @@ public:
     [[nodiscard]] static QString decimalText(double price);
     /// Ids given as text or as numbers name the same position.
     [[nodiscard]] static bool samePosition(const QString &a, const QString &b);
+    /// Sends a dropped stop-loss or take-profit level of `owner`'s position. Once accepted, and
+    /// only while `owner` is still the current account, says so and tells every view of the
+    /// position; false when the account changed meanwhile. A refusal is raised.
+    static QCoro::Task<bool> sendLevel(AppContext &ctx, AccountTag owner, QString positionId, bool isStop, double level,
+                                       int decimals);
+    /// What a refused request says, or `fallback` when it says nothing.
+    [[nodiscard]] static QString refusalText(const std::exception &error, const QString &fallback);
 
 Q_SIGNALS:
     /// A position's lines were drawn or cleared.
