@@ -2,6 +2,8 @@
 // 0, 200 and 1000 ticks per second per symbol for 20 s each. The terminal is logged in to the
 // demo account with the trade panel on four charts (EURUSD, GBPUSD, USDJPY and XAUUSD, 1m),
 // set up through the tab state a saved layout keeps.
+#include "SimLaunch.h"
+
 #include <client/app/LocalStorage.h>
 #include <client/workspace/LayoutStore.h>
 
@@ -32,20 +34,6 @@ namespace {
 
 constexpr int kWindowSeconds = 20;
 constexpr int kSettleMs = 4000;
-
-QJsonObject startSim(QProcess &sim, const QString &dataDir)
-{
-    sim.start(QStringLiteral(QUORBEX_SIM_PATH), {QStringLiteral("--port"), QStringLiteral("0"),
-                                                  QStringLiteral("--data-dir"), dataDir});
-    QByteArray line;
-    QElapsedTimer waited;
-    waited.start();
-    while (!line.contains('\n') && waited.elapsed() < 20000 && sim.state() != QProcess::NotRunning) {
-        sim.waitForReadyRead(200);
-        line += sim.readAllStandardOutput();
-    }
-    return QJsonDocument::fromJson(line.left(line.indexOf('\n'))).object();
-}
 
 bool setRate(const QJsonObject &sim, double rate)
 {
@@ -95,7 +83,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     QProcess sim;
-    const QJsonObject ready = startSim(sim, dir.filePath(QStringLiteral("sim")));
+    const QJsonObject ready = qb::bench::startSim(sim, dir.filePath(QStringLiteral("sim")));
     if (ready.isEmpty()) {
         std::printf("live_cpu: quorbex-sim did not start\n");
         return 1;

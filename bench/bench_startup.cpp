@@ -2,6 +2,8 @@
 // as the terminal itself logs it (category qb.perf), for starts with a stored session
 // against quorbex-sim. The first start logs in with the demo account to store the session.
 // Needs a credential store (scripts/bench provides one); otherwise it says so and stops.
+#include "SimLaunch.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,20 +21,6 @@
 namespace {
 
 constexpr int kRuns = 7;
-
-QJsonObject startSim(QProcess &sim, const QString &dataDir)
-{
-    sim.start(QStringLiteral(QUORBEX_SIM_PATH), { QStringLiteral("--port"), QStringLiteral("0"),
-                                                   QStringLiteral("--data-dir"), dataDir });
-    QByteArray line;
-    QElapsedTimer waited;
-    waited.start();
-    while (!line.contains('\n') && waited.elapsed() < 20000 && sim.state() != QProcess::NotRunning) {
-        sim.waitForReadyRead(200);
-        line += sim.readAllStandardOutput();
-    }
-    return QJsonDocument::fromJson(line.left(line.indexOf('\n'))).object();
-}
 
 /// Runs the terminal until it reports its first workspace paint; the figure it logged, if any.
 std::optional<int> startTerminal(const QJsonObject &sim, const QString &profile, bool logIn)
@@ -77,7 +65,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     QProcess sim;
-    const QJsonObject ready = startSim(sim, dir.filePath(QStringLiteral("sim")));
+    const QJsonObject ready = qb::bench::startSim(sim, dir.filePath(QStringLiteral("sim")));
     if (ready.isEmpty()) {
         std::printf("startup: quorbex-sim did not start\n");
         return 1;
