@@ -35,23 +35,35 @@ namespace {
 constexpr int kWindowSeconds = 20;
 constexpr int kSettleMs = 4000;
 
-bool setRate(const QJsonObject &sim, double rate)
+/// An admin request to quorbex-sim; the answer's JSON, or nothing when it failed.
+std::optional<QJsonObject> admin(const QJsonObject &sim, const QString &path, const std::optional<QJsonObject> &body = std::nullopt)
 {
     QNetworkAccessManager net;
-    QNetworkRequest request(QUrl(sim.value("central_url").toString() + QStringLiteral("/admin/market/rate")));
+    QNetworkRequest request(QUrl(sim.value("central_url").toString() + path));
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.addCaCertificates(QSslCertificate::fromPath(sim.value("ca_file").toString()));
     request.setSslConfiguration(tls);
     request.setRawHeader("X-Admin-Key", sim.value("admin_key").toString().toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply *reply = net.post(request, QJsonDocument(QJsonObject{{"ticks_per_second", rate}}).toJson());
+    QNetworkReply *reply = body ? net.post(request, QJsonDocument(*body).toJson()) : net.get(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
-    const bool ok = reply->isFinished() && reply->error() == QNetworkReply::NoError;
+    std::optional<QJsonObject> answer;
+    if (reply->isFinished() && reply->error() == QNetworkReply::NoError)
+        answer = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();
-    return ok;
+    return answer;
+}
+
+/// WebSocket frames quorbex-sim has sent since it started (the terminal is its only reader).
+std::optional<double> framesSent(const QJsonObject &sim)
+{
+    const auto status = admin(sim, QStringLiteral("/admin/status"));
+    if (!status || !status->value("frames_sent").isDouble())
+        return std::nullopt;
+    return status->value("frames_sent").toDouble();
 }
 
 /// User and system CPU time of a process, in seconds.
@@ -142,23 +154,28 @@ int main(int argc, char **argv)
 
     const qint64 pid = terminal.processId();
     for (const double rate : {0.0, 200.0, 1000.0}) {
-        if (!setRate(ready, rate)) {
+        // A steady rate: the feed's random bursts (six times the rate for 15 s) would make
+        // one window's figure a draw.
+        if (!admin(ready, QStringLiteral("/admin/market/rate"), QJsonObject{{"ticks_per_second", rate}, {"bursts", false}})) {
             std::printf("live_cpu: the feed rate could not be set to %.0f\n", rate);
             return 1;
         }
         sleepWithEvents(2000);
         const auto before = cpuSeconds(pid);
+        const auto framesBefore = framesSent(ready);
         QElapsedTimer wall;
         wall.start();
         sleepWithEvents(kWindowSeconds * 1000);
         const auto after = cpuSeconds(pid);
-        if (!before || !after || terminal.state() != QProcess::Running) {
+        const auto framesAfter = framesSent(ready);
+        if (!before || !after || !framesBefore || !framesAfter || terminal.state() != QProcess::Running) {
             std::printf("live_cpu: the terminal stopped during the run\n");
             return 1;
         }
-        std::printf("live_cpu four charts, feed %4.0f ticks/s per symbol: %5.1f %% of one core over %lld s "
-                    "(target at 1000: at most 10 %%)\n",
-                    rate, 100.0 * (*after - *before) / (wall.elapsed() / 1000.0), static_cast<long long>(wall.elapsed() / 1000));
+        const double seconds = wall.elapsed() / 1000.0;
+        std::printf("live_cpu four charts, feed %4.0f ticks/s per symbol: %5.1f %% of one core over %.0f s, "
+                    "%6.0f frames/s received (target at 1000: at most 10 %%)\n",
+                    rate, 100.0 * (*after - *before) / seconds, seconds, (*framesAfter - *framesBefore) / seconds);
         std::fflush(stdout);
     }
     terminal.kill();

@@ -106,7 +106,7 @@ void MarketFeed::step()
     std::vector<Tick> ticks;
     for (int i = 0; i < m_catalog.size(); ++i) {
         State &st = m_states[size_t(i)];
-        const bool burst = unit(mix(m_seed ^ quint64(i) * 977 ^ quint64(now / kBurstWindowMs))) < 0.06;
+        const bool burst = m_bursts && unit(mix(m_seed ^ quint64(i) * 977 ^ quint64(now / kBurstWindowMs))) < 0.06;
         const double jitter = 0.5 + unit(mix(m_seed ^ quint64(now) ^ (quint64(i) << 32)));
         st.accumulator += m_rate * double(dt) / 1000.0 * jitter * (burst ? 6.0 : 1.0);
         const int n = int(st.accumulator);

@@ -23,6 +23,9 @@ public:
     void start();
     void setTickRate(double ticksPerSecond);
     [[nodiscard]] double tickRate() const { return m_rate; }
+    /// Bursts (a symbol trading six times its rate for a while) on or off; on by default.
+    void setBursts(bool on) { m_bursts = on; }
+    [[nodiscard]] bool bursts() const { return m_bursts; }
 
     /// Latest quote of a symbol (computed from the path when it has not ticked yet).
     [[nodiscard]] Tick quote(int symbol);
@@ -58,6 +61,7 @@ private:
     const SymbolCatalog &m_catalog;
     quint64 m_seed;
     double m_rate;
+    bool m_bursts = true;
     std::vector<std::unique_ptr<PricePath>> m_paths;
     std::vector<State> m_states;
     QTimer m_timer;

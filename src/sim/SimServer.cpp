@@ -256,6 +256,8 @@ void SimServer::registerAdminRoutes()
         return HttpReply::json(QJsonObject{{QStringLiteral("websockets"), m_hub->connectionCount()},
                                            {QStringLiteral("answer_pings"), m_hub->answersPings()},
                                            {QStringLiteral("tick_rate"), m_feed->tickRate()},
+                                           {QStringLiteral("bursts"), m_feed->bursts()},
+                                           {QStringLiteral("frames_sent"), double(m_hub->framesSent())},
                                            {QStringLiteral("http_fault"), m_faults.describe()},
                                            {QStringLiteral("version_policy"), m_central->policies()}});
     });
@@ -299,8 +301,13 @@ void SimServer::registerAdminRoutes()
         const QJsonValue rate = ex.jsonBody().value(QStringLiteral("ticks_per_second"));
         if (!rate.isDouble() || rate.toDouble() < 0 || rate.toDouble() > 10000)
             throw ApiError(422, QStringLiteral("VALIDATION_ERROR"), QStringLiteral("ticks_per_second must be a number from 0 to 10000"));
+        const QJsonValue bursts = ex.jsonBody().value(QStringLiteral("bursts"));
+        if (!bursts.isUndefined() && !bursts.isBool())
+            throw ApiError(422, QStringLiteral("VALIDATION_ERROR"), QStringLiteral("bursts must be true or false"));
         m_feed->setTickRate(rate.toDouble());
-        return HttpReply::json(QJsonObject{{QStringLiteral("tick_rate"), m_feed->tickRate()}});
+        if (bursts.isBool())
+            m_feed->setBursts(bursts.toBool());
+        return HttpReply::json(QJsonObject{{QStringLiteral("tick_rate"), m_feed->tickRate()}, {QStringLiteral("bursts"), m_feed->bursts()}});
     });
     m_router.add(post, QStringLiteral("/admin/market/pin"), [this](const HttpExchange &ex, const RouteParams &) {
         requireAdmin(ex);

@@ -144,6 +144,7 @@ bool WsHub::send(Connection *c, const QString &text, bool droppable)
         return false;
     }
     c->socket->sendTextMessage(text);
+    ++m_framesSent;
     return true;
 }
 

@@ -36,6 +36,8 @@ public:
     void handleProbeText(Probe &probe, const QString &text);
 
     [[nodiscard]] int connectionCount() const { return int(m_connections.size()); }
+    /// Frames written to all sockets since the start.
+    [[nodiscard]] quint64 framesSent() const { return m_framesSent; }
 
     // Fault injection.
     int dropAll();
@@ -51,6 +53,7 @@ public:
     static constexpr qint64 kMaxBufferedBytes = 4 * 1024 * 1024;
 
 private:
+    quint64 m_framesSent = 0;
     struct Connection
     {
         QWebSocket *socket = nullptr;

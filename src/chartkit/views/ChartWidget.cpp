@@ -57,32 +57,54 @@ ChartWidget::ChartWidget(QWidget *parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_badge = new AttributionBadge(this);
+    // A busy feed changes the bar in progress thousands of times a second: what it touched is
+    // gathered and shown at most once a display frame.
+    m_liveFlush.setSingleShot(true);
+    m_liveFlush.setInterval(kLiveFrameMs);
+    connect(&m_liveFlush, &QTimer::timeout, this, [this] {
+        const QRegion region = collectLive();
+        if (!region.isEmpty())
+            update(region);
+    });
     connect(&m_model, &ChartModel::invalidated, this, [this](Invalidation level) {
         if (level == Invalidation::Live) {
-            // Only the bar in progress or a price line moved: repaint just where they are.
-            QRegion shown;
-            const QRegion stale = liveRegion(m_model.takeLiveDamage(), &shown);
-            if (m_layerValid)
-                m_stale += stale;
-            // Legends show the newest values: shown again where there are any.
-            QRegion legends;
-            if (m_model.crosshair())
-                legends += legendRect().toAlignedRect();
-            for (int p = 0; p < m_model.paneCount(); ++p)
-                if (!paneLegend(p).isEmpty())
-                    legends += paneLegendRect(p).toAlignedRect();
-            m_pending += shown + legends;
-            update(stale + shown + legends);
+            m_liveDirty = true;
+            if (!m_liveFlush.isActive())
+                m_liveFlush.start();
             return;
         }
         if (level >= Invalidation::Light) {
             m_layerValid = false;
             m_stale = {};
             m_pending = {};
+            m_liveDirty = false;
+            m_liveFlush.stop();
             (void)m_model.takeLiveDamage(); // the whole picture repaints
         }
         update(); // Qt merges these into one paint per frame
     });
+}
+
+QRegion ChartWidget::collectLive()
+{
+    if (!m_liveDirty)
+        return {};
+    m_liveDirty = false;
+    m_liveFlush.stop();
+    // Only the bar in progress or a price line moved: repaint just where they are.
+    QRegion shown;
+    const QRegion stale = liveRegion(m_model.takeLiveDamage(), &shown);
+    if (m_layerValid)
+        m_stale += stale;
+    // Legends show the newest values: shown again where there are any.
+    QRegion legends;
+    if (m_model.crosshair())
+        legends += legendRect().toAlignedRect();
+    for (int p = 0; p < m_model.paneCount(); ++p)
+        if (!paneLegend(p).isEmpty())
+            legends += paneLegendRect(p).toAlignedRect();
+    m_pending += shown + legends;
+    return stale + shown + legends;
 }
 
 void ChartWidget::placeBadge()
@@ -177,6 +199,7 @@ void ChartWidget::render(QPainter &painter)
 
 QRegion ChartWidget::renderUpdate(QPainter &painter)
 {
+    (void)collectLive();
     const QRegion region = (refreshLayer() + std::exchange(m_pending, {})) & rect();
     blit(painter, region);
     painter.save();
@@ -400,6 +423,10 @@ QRegion ChartWidget::liveRegion(const LiveDamage &damage, QRegion *shown) const
 
 void ChartWidget::paintEvent(QPaintEvent *event)
 {
+    // Live changes not shown yet are drawn now; what this paint does not cover follows.
+    const QRegion live = collectLive();
+    if (!(live - event->region()).isEmpty())
+        update(live - event->region());
     refreshLayer();
     m_pending = {};
     QPainter painter(this);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRegion>
 #include <QStaticText>
+#include <QTimer>
 #include <QWidget>
 
 namespace qb::chart {
@@ -38,6 +39,8 @@ class ChartWidget final : public QWidget
     Q_OBJECT
 public:
     static constexpr int kPriceAxisWidth = 68;
+    /// Live changes are shown at most this often (about one display frame).
+    static constexpr int kLiveFrameMs = 16;
     static constexpr int kTimeAxisHeight = 24;
 
     explicit ChartWidget(QWidget *parent = nullptr);
@@ -121,8 +124,14 @@ private:
     /// Axis texts repeat from frame to frame: their layout is kept.
     void drawLabel(QPainter &painter, const QRectF &box, Qt::Alignment align, const QString &text);
 
+    /// Turns the live damage gathered since the last call into stale and pending regions;
+    /// returns what needs showing again.
+    QRegion collectLive();
+
     ChartModel m_model;
     ChartOptions m_options;
+    QTimer m_liveFlush;
+    bool m_liveDirty = false;
     QImage m_layer;
     bool m_layerValid = false;
     /// Parts of the kept picture that live changes made stale.
