@@ -231,7 +231,8 @@ TEST(SingleChart, FillsFitsPagesOnceAndFollowsTheLiveBar)
     EXPECT_DOUBLE_EQ(model.series(model.mainSeries())->bars().back().close, 1.08123);
     EXPECT_EQ(view.countdown(), "00:42");
     ASSERT_EQ(model.priceLines().size(), 1u);
-    EXPECT_EQ(model.priceLines().begin()->second.options.title, "1.081 | 00:42");
+    // At the symbol's digits (EURUSD: 5), as every price on the chart.
+    EXPECT_EQ(model.priceLines().begin()->second.options.title, "1.08123 | 00:42");
 
     // Scrolled far back: the button to the newest bars shows; the last page ends paging.
     model.timeScale().pan(model.timeScale().barSpacing() * 400);

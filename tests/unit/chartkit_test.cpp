@@ -416,12 +416,13 @@ TEST(ChartFormat, CountdownAndPriceLineTitle)
     };
     for (const Case &c : cases)
         EXPECT_EQ(qb::countdownText(c.current, QString::fromLatin1(c.timeframe), c.now), c.text) << c.timeframe << c.now;
-    EXPECT_EQ(qb::priceLineTitle(1.08543, "00:42"), "1.085 | 00:42");
-    EXPECT_EQ(qb::priceLineTitle(65432.1, "12:05"), "65,432.100 | 12:05");
+    EXPECT_EQ(qb::priceLineTitle(1.08543, 5, "00:42"), "1.08543 | 00:42");
+    EXPECT_EQ(qb::priceLineTitle(157.3108, 3, "00:42"), "157.311 | 00:42");
+    EXPECT_EQ(qb::priceLineTitle(65432.1, 2, "12:05"), "65,432.10 | 12:05");
 
     // The series look follows the symbol's digits.
     EXPECT_EQ(qb::candleSeriesOptions(5).precision, 5);
-    EXPECT_EQ(qb::candleSeriesOptions(0).precision, 2);
+    EXPECT_EQ(qb::candleSeriesOptions(0).precision, 0);
     EXPECT_EQ(qb::chartAppearance(true).background, QColor("#0F172A"));
     EXPECT_EQ(qb::chartAppearance(false).background, QColor("#F8FAFC"));
 }

@@ -232,7 +232,8 @@ TEST(StatusBar, ConnectionFigureAndAccount)
     EXPECT_TRUE(status.text().contains("Connecting..."));
     sockets.last().serverOpens();
     EXPECT_TRUE(status.text().contains("Excellent"));
-    EXPECT_TRUE(status.text().endsWith("0 / 0ms"));
+    EXPECT_TRUE(status.text().endsWith("0 ms · 0 msg/s"));
+    EXPECT_EQ(status.accessibleDescription(), "Latency 0 ms, 0 messages per second");
     EXPECT_EQ(status.qualityColor("excellent"), findTheme("light")->colors.success);
 
     status.openDetails();

@@ -197,17 +197,20 @@ struct SymbolPanels : ::testing::Test
 TEST(SymbolFigures, DisplayRules)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::pair<std::optional<double>, const char *> prices[] = {
-        { std::nullopt, "0.00000" },
-        { 0.0, "0.00000" },
-        { nan, "0.00000" },
-        { 1.084123, "1.08412" },
-        { 149.99, "149.99000" },
-        { 0.000004, "0.00000" },
-        { 0.000006, "0.00001" },
+    // At the symbol's digits: EURUSD 5, USDJPY 3, XAUUSD 2, an index 0.
+    const std::tuple<std::optional<double>, int, const char *> prices[] = {
+        { std::nullopt, 5, "0.00000" },
+        { 0.0, 3, "0.000" },
+        { nan, 2, "0.00" },
+        { 1.084123, 5, "1.08412" },
+        { 157.3108, 3, "157.311" },
+        { 2650.126, 2, "2650.13" },
+        { 18250.4, 0, "18250" },
+        { 0.000004, 5, "0.00000" },
+        { 0.000006, 5, "0.00001" },
     };
-    for (const auto &[value, text] : prices)
-        EXPECT_EQ(SymbolFigures::price(value), text) << value.value_or(-1);
+    for (const auto &[value, digits, text] : prices)
+        EXPECT_EQ(SymbolFigures::price(value, digits), text) << value.value_or(-1) << " at " << digits;
     const std::pair<std::optional<double>, const char *> spreads[] = {
         { std::nullopt, "-" },
         { 0.0, "-" },
@@ -220,7 +223,7 @@ TEST(SymbolFigures, DisplayRules)
     for (const auto &[value, text] : spreads)
         EXPECT_EQ(SymbolFigures::spreadPoints(value), text) << value.value_or(-1);
 
-    const SymbolFigures missing = SymbolFigures::of(std::nullopt);
+    const SymbolFigures missing = SymbolFigures::of(std::nullopt, 5);
     EXPECT_EQ(std::tie(missing.bid, missing.spread, missing.ask), std::make_tuple("0.00000", "-", "0.00000"));
 }
 

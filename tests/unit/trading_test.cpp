@@ -289,8 +289,8 @@ TEST(OrderTicket, FormRules)
     EXPECT_EQ(ticket.suggestion(F::StopLoss), "1.09780");
     EXPECT_EQ(ticket.suggestion(F::TakeProfit), "1.10220");
     EXPECT_EQ(ticket.field(F::LimitPrice)->placeholderText(), "1.10000");
-    w.quote("EURUSD", 1.09990, 1.10000); // a tick down too small for two decimals
-    EXPECT_EQ(ticket.changeLabel()->text(), "+0.00");
+    w.quote("EURUSD", 1.09990, 1.10000); // half a point down: shown at the symbol's digits
+    EXPECT_EQ(ticket.changeLabel()->text(), "-0.00005");
     w.quote("EURUSD", 1.09995, 1.10005);
 
     // + fills an empty field with its suggestion, then steps; − never goes below zero.
@@ -475,7 +475,7 @@ TEST(PositionsPanel, RowsActionsAndFooter)
     panel.editSlTp("901");
     EditSlTpDialog *dialog = panel.slTpDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->stopLossField()->text(), "1.09");
+    EXPECT_EQ(dialog->stopLossField()->text(), "1.09000");
     w.ctx().setWindow(&panel);
     w.ctx().store<ThemeStore>().setTheme("dark");
     ASSERT_TRUE(dialog->grab().save(test::artifactPath("edit-sltp-dark.png")));
@@ -895,7 +895,7 @@ TEST(PositionsPanel, RowActionsFollowThePositionNotTheRow)
     action("Editar SL/TP")->trigger();
     ASSERT_TRUE(panel.slTpDialog());
     EXPECT_EQ(panel.slTpDialog()->position().id, "902");
-    EXPECT_EQ(panel.slTpDialog()->stopLossField()->text(), "1.25");
+    EXPECT_EQ(panel.slTpDialog()->stopLossField()->text(), "1.25000");
     w.answer("POST /te/trading/positions/902/close", 200, ok(true));
     action("Cerrar Posición")->trigger();
     EXPECT_EQ(w.gated->sent.filter("/close"), QStringList { "POST /te/trading/positions/902/close" });
@@ -966,14 +966,16 @@ TEST(PositionsPanel, CloseOnceAndSlTpThatStays)
 
 TEST(EditSlTpDialog, OnlyWholePricesAreSent)
 {
-    struct Case { QString text; bool price; };
+    // At most the symbol's digits after the point: 5 for EURUSD, 3 for USDJPY, none for an index.
+    struct Case { QString text; bool price; int digits = 5; };
     const Case cases[] = {
         { "1.", false }, { ".", false }, { ".5", false }, { "1.2.3", false }, { "abc", false }, { "0", false },
-        { "0.00000", false }, { "1.123456", false }, { "-1.2", false },
-        { "1", true }, { "1.2", true }, { " 1.23456 ", true }, { "0.5", true }, { "150.25", true },
+        { "0.00000", false }, { "1.123456", false }, { "-1.2", false }, { "157.3108", false, 3 }, { "18250.5", false, 0 },
+        { "1", true }, { "1.2", true }, { " 1.23456 ", true }, { "0.5", true }, { "150.25", true }, { "157.311", true, 3 },
+        { "18250", true, 0 },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(EditSlTpDialog::isPrice(c.text), c.price) << c.text.toStdString();
+        EXPECT_EQ(EditSlTpDialog::isPrice(c.text, c.digits), c.price) << c.text.toStdString();
 
     TradingWindow w;
     w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", QJsonArray { openPosition(901, "EURUSD", 1.05) } } }));
@@ -993,7 +995,7 @@ TEST(EditSlTpDialog, OnlyWholePricesAreSent)
     ASSERT_TRUE(dialog->grab().save(test::artifactPath("edit-sltp-invalid-dark.png")));
     dialog->takeProfitField()->setText("1.2");
     dialog->updateButton()->click();
-    EXPECT_EQ(w.bodies["POST /te/accounts/77/positions/901/sltp"], (QJsonObject { { "stop_loss", "1.05" }, { "take_profit", "1.2" } }));
+    EXPECT_EQ(w.bodies["POST /te/accounts/77/positions/901/sltp"], (QJsonObject { { "stop_loss", "1.05000" }, { "take_profit", "1.2" } }));
 }
 
 TEST(PositionsPanel, StatusLineAndFooterReadAsPeopleDo)
@@ -1066,25 +1068,27 @@ TEST(PendingOrders, TypesAndNumbersAsTheListShowsThem)
         EXPECT_EQ(pending::typeColor(t.type), t.color) << t.label;
     }
 
-    struct NumberCase { std::optional<double> value; const char *text; };
-    const NumberCase numbers[] = { { 0.5, "0.5" }, { 2, "2.00000" }, { 1.085, "1.08500" }, { 0.000123, "0.000123" }, { 0, "0" },
-        { std::nullopt, "-" }, { std::nan(""), "-" } };
+    // Prices at the symbol's digits, volumes in lots with two decimals.
+    struct NumberCase { std::optional<double> value; int digits; const char *text; };
+    const NumberCase numbers[] = { { 1.085, 5, "1.08500" }, { 157.1, 3, "157.100" }, { 2650.5, 2, "2650.50" }, { 18250, 0, "18250" },
+        { 0.5, 5, "0.50000" }, { std::nullopt, 5, "-" }, { std::nan(""), 3, "-" } };
     for (const NumberCase &n : numbers)
-        EXPECT_EQ(pending::formatNumber(n.value), n.text) << n.value.value_or(-1);
+        EXPECT_EQ(pending::formatPrice(n.value, n.digits), n.text) << n.value.value_or(-1);
     // Numbers sent as text are read where the list arrives; what is no number is no price.
-    const auto order = readPendingOrder(QJsonObject { { "id", 7 }, { "side", "sell" }, { "qty", "0.00012300" },
+    const auto order = readPendingOrder(QJsonObject { { "id", 7 }, { "side", "sell" }, { "qty", "1.00000000" },
         { "limit_price", "157.1" }, { "stop_price", "abc" } });
     ASSERT_TRUE(order);
-    EXPECT_EQ(pending::formatNumber(order->volume), "0.000123");
-    EXPECT_EQ(pending::formatNumber(order->limitPrice), "157.10000");
-    EXPECT_EQ(pending::formatNumber(order->stopPrice), "-");
+    EXPECT_EQ(pending::formatVolume(order->volume), "1.00");
+    EXPECT_EQ(pending::formatPrice(order->limitPrice, 3), "157.100");
+    EXPECT_EQ(pending::formatPrice(order->stopPrice, 3), "-");
 }
 
 TEST(PendingOrders, ModifyValidationAgainstBidAndAskAndThePriceSteps)
 {
     using pending::PriceKind;
-    struct Case { PriceKind kind; const char *text; bool buy; double bid, ask; const char *error; };
+    struct Case { PriceKind kind; const char *text; bool buy; double bid, ask; const char *error; int digits = 5; };
     const Case cases[] = {
+        { PriceKind::Limit, "157.5", true, 157.3, 157.311, "Limit price must be below current Ask (157.311)", 3 },
         { PriceKind::Limit, "1.10000", true, 1.0999, 1.1, "Limit price must be below current Ask (1.10000)" },
         { PriceKind::Limit, "1.09990", true, 1.0999, 1.1, "" },
         { PriceKind::Limit, "1.0999", false, 1.0999, 1.1, "Limit price must be above current Bid (1.09990)" },
@@ -1100,14 +1104,15 @@ TEST(PendingOrders, ModifyValidationAgainstBidAndAskAndThePriceSteps)
         { PriceKind::Limit, "", true, 1, 2, "" },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(pending::validatePrice(c.kind, c.text, c.buy, c.bid, c.ask), c.error) << c.text;
+        EXPECT_EQ(pending::validatePrice(c.kind, c.text, c.buy, c.bid, c.ask, c.digits), c.error) << c.text;
 
-    EXPECT_DOUBLE_EQ(pending::stepPrice(99.99, 1), 100);
-    EXPECT_DOUBLE_EQ(pending::stepPrice(100, 1), 100.1);
-    EXPECT_DOUBLE_EQ(pending::stepPrice(0.5, 1), 0.50001);
-    EXPECT_DOUBLE_EQ(pending::stepPrice(1.085, -1), 1.075);
-    EXPECT_DOUBLE_EQ(pending::stepPrice(0.98765, -1), 0.98764);
-    EXPECT_DOUBLE_EQ(pending::stepPrice(1500, -1), 1499);
+    // One point of the symbol per press, whatever the price's size: EURUSD at 1.085 moves
+    // 0.00001, not 0.01 (a hundred points).
+    struct Step { double value; int direction, digits; double moved; };
+    const Step steps[] = { { 1.085, -1, 5, 1.08499 }, { 0.98765, 1, 5, 0.98766 }, { 157.3, 1, 3, 157.301 },
+        { 2650.1, -1, 2, 2650.09 }, { 18250, 1, 0, 18251 }, { 1.0800049, 1, 5, 1.08001 } };
+    for (const Step &st : steps)
+        EXPECT_DOUBLE_EQ(pending::stepPrice(st.value, st.direction, st.digits), st.moved) << st.value;
 }
 
 TEST(PendingOrders, TheModifyDialogSendsOnlyThePricesTheOrderHas)
@@ -1124,20 +1129,21 @@ TEST(PendingOrders, TheModifyDialogSendsOnlyThePricesTheOrderHas)
     ModifyOrderDialog dialog(stopOnly, 1.1000, 1.1002);
     EXPECT_EQ(dialog.limitField(), nullptr);
     ASSERT_NE(dialog.stopField(), nullptr);
-    EXPECT_EQ(dialog.stopField()->text(), "1.085");
+    EXPECT_EQ(dialog.stopField()->text(), "1.08500");
     EXPECT_FALSE(dialog.isChanged());
     EXPECT_FALSE(dialog.saveButton()->isEnabled());
-    // Unchanged prices are sent again; nothing for a price the order does not have.
+    // A press moves one point; nothing is sent for a price the order does not have.
     dialog.stepButton(false, 1)->click();
-    EXPECT_EQ(dialog.stopField()->text(), "1.095");
+    EXPECT_EQ(dialog.stopField()->text(), "1.08501");
     EXPECT_TRUE(dialog.saveButton()->isEnabled());
-    EXPECT_EQ(dialog.body(), (QJsonObject { { "stop_price", "1.09500" } }));
+    EXPECT_EQ(dialog.body(), (QJsonObject { { "stop_price", "1.08501" } }));
     dialog.stopField()->setText("1.1050"); // a sell stop above the bid
     EXPECT_EQ(dialog.stopError()->text(), "Stop price must be below current Bid (1.10000)");
     EXPECT_FALSE(dialog.saveButton()->isEnabled());
 
     PendingOrder both;
     both.id = "13";
+    both.symbol = SymbolRef { 7, "USDJPY", 3 };
     both.symbolName = "USD/JPY";
     both.type = OrderType::StopLimit;
     both.volume = 1;
@@ -1146,10 +1152,10 @@ TEST(PendingOrders, TheModifyDialogSendsOnlyThePricesTheOrderHas)
     ModifyOrderDialog stopLimit(both, 0, 0);
     ASSERT_NE(stopLimit.limitField(), nullptr);
     stopLimit.stepButton(true, 1)->click();
-    EXPECT_EQ(stopLimit.limitField()->text(), "100.00");
+    EXPECT_EQ(stopLimit.limitField()->text(), "99.991");
     stopLimit.stepButton(true, 1)->click();
-    EXPECT_EQ(stopLimit.limitField()->text(), "100.10");
-    EXPECT_EQ(stopLimit.body(), (QJsonObject { { "limit_price", "100.10000" }, { "stop_price", "101.00000" } }));
+    EXPECT_EQ(stopLimit.limitField()->text(), "99.992");
+    EXPECT_EQ(stopLimit.body(), (QJsonObject { { "limit_price", "99.992" }, { "stop_price", "101.000" } }));
     stopLimit.limitField()->clear();
     EXPECT_FALSE(stopLimit.stepButton(true, 1)->isEnabled());
 }
@@ -1442,10 +1448,10 @@ TEST(HistoryPanel, QueryPagingFiltersAndTotals)
     EXPECT_EQ(panel.model()->index(1, HistoryModel::Ticket).data().toString(), "9002");
     EXPECT_EQ(panel.model()->index(1, HistoryModel::Type).data().toString(), "SELL");
     // Page totals, a missing value counting as 0.
-    EXPECT_EQ(panel.footerValue("Total Fees:"), "-3.50");
-    EXPECT_EQ(panel.footerValue("Total Swap:"), "0.25");
-    EXPECT_EQ(panel.footerValue("Total Volume:"), "0.30");
-    EXPECT_EQ(panel.footerValue("Total P&L:"), "10.00");
+    EXPECT_EQ(panel.footerValue("Page Fees:"), "-3.50");
+    EXPECT_EQ(panel.footerValue("Page Swap:"), "0.25");
+    EXPECT_EQ(panel.footerValue("Page Volume:"), "0.30");
+    EXPECT_EQ(panel.footerValue("Page P&L:"), "10.00");
     EXPECT_EQ(panel.footerValue("Page:"), "1 / 3");
     EXPECT_EQ(panel.totalText(), "120 trades ");
 
@@ -1558,4 +1564,119 @@ TEST(HistoryPanel, AnotherAccountStartsOnPageOneAndACloseReloads)
     EXPECT_EQ(asked.last(), "77 p1");
     EXPECT_EQ(panel.totalText(), "321 trades ");
     EXPECT_EQ(panel.model()->rowCount(), 1);
+}
+
+// ---- Prices at each symbol's digits ----
+
+TEST(SymbolDigits, EveryScreenWritesPricesAtTheSymbolsDigits)
+{
+    TradingWindow w;
+    // EURUSD 5, USDJPY 3 and XAUUSD 2 digits from the server; IDX30 sends none and takes the
+    // decimals of its quotes.
+    w.loadCatalog(QJsonArray {
+        QJsonObject { { "id", 1 }, { "code", "EURUSD" }, { "digits", 5 } },
+        QJsonObject { { "id", 2 }, { "code", "USDJPY" }, { "digits", 3 } },
+        QJsonObject { { "id", 3 }, { "code", "XAUUSD" }, { "digits", 2 } },
+        QJsonObject { { "id", 4 }, { "code", "IDX30" } },
+    });
+    w.connect();
+    auto &symbols = w.ctx().store<SymbolsStore>();
+    EXPECT_EQ(symbols.priceDigits("IDX30"), 5); // nothing known yet
+    QStringList grew;
+    QObject::connect(&symbols, &SymbolsStore::digitsChanged, [&](const QString &code) { grew << code; });
+    w.quote("EURUSD", 1.04973, 1.04983);
+    w.quote("USDJPY", 157.3108, 157.3208);
+    w.quote("XAUUSD", 2650.1, 2650.5);
+    w.quote("IDX30", 18250.5, 18251);
+    EXPECT_EQ(symbols.priceDigits("IDX30"), 1);
+    w.quote("IDX30", 18250.25, 18251);
+    EXPECT_EQ(symbols.priceDigits("IDX30"), 2);
+    w.quote("IDX30", 18250, 18251); // fewer decimals never take any back
+    EXPECT_EQ(symbols.priceDigits("IDX30"), 2);
+    EXPECT_EQ(grew, (QStringList { "IDX30", "IDX30" }));
+
+    // The ticket: quote, bid and ask, and the placeholder a pending price starts from.
+    OrderTicket ticket(w.ctx());
+    struct TicketCase { int id; const char *code; const char *bid; const char *suggestion; };
+    const TicketCase tickets[] = { { 1, "EURUSD", "1.04973", "1.04978" }, { 2, "USDJPY", "157.311", "157.316" },
+        { 3, "XAUUSD", "2650.10", "2650.30" }, { 4, "IDX30", "18250.00", "18250.50" } };
+    for (const TicketCase &t : tickets) {
+        w.ctx().bus().publish(ChartSelected { { 1, SymbolRef { t.id, t.code }, "1m" } });
+        EXPECT_TRUE(ticket.sellButton()->text().endsWith(t.bid)) << t.code << " " << ticket.sellButton()->text().toStdString();
+        EXPECT_EQ(ticket.field(OrderTicket::Field::LimitPrice)->placeholderText(), t.suggestion) << t.code;
+    }
+
+    // Positions, pending orders and history: each row at its own symbol's digits.
+    const QJsonArray positions {
+        QJsonObject { { "position_id", 1 }, { "symbol", "USDJPY" }, { "side", 1 }, { "qty", 1 }, { "entry_avg", 157.3 },
+            { "opened_at", 1700000000000.0 }, { "sl", 156.9 }, { "status", "open" } },
+        QJsonObject { { "position_id", 2 }, { "symbol", "XAUUSD" }, { "side", 1 }, { "qty", 1 }, { "entry_avg", 2650 },
+            { "opened_at", 1700000000000.0 }, { "status", "open" } },
+    };
+    w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", positions } }));
+    PositionsPanel positionsPanel(w.ctx());
+    QTest::qWait(10);
+    auto *rows = positionsPanel.model();
+    ASSERT_EQ(rows->rowCount(), 2);
+    const auto cell = [](QAbstractItemModel *m, int row, int column) { return m->index(row, column).data().toString(); };
+    EXPECT_EQ(cell(rows, rows->rowOf("1"), PositionsModel::Entry), "157.300");
+    EXPECT_EQ(cell(rows, rows->rowOf("1"), PositionsModel::StopLoss), "156.900");
+    EXPECT_EQ(cell(rows, rows->rowOf("2"), PositionsModel::Entry), "2,650.00");
+    EXPECT_EQ(cell(rows, rows->rowOf("2"), PositionsModel::Volume), "1.00");
+
+    QJsonObject yen = pendingOrder(41, "BUY", "limit", 157.1);
+    yen["symbol_code"] = "USDJPY";
+    yen["qty"] = "1.00000000";
+    w.answer("GET /te/orders/pending", 200, ok(QJsonObject { { "orders", QJsonArray { yen } } }));
+    OrdersPanel ordersPanel(w.ctx());
+    ordersPanel.show();
+    QTest::qWait(20);
+    ASSERT_EQ(ordersPanel.model()->rowCount(), 1);
+    EXPECT_EQ(cell(ordersPanel.model(), 0, OrdersModel::LimitPrice), "157.100");
+    EXPECT_EQ(cell(ordersPanel.model(), 0, OrdersModel::Volume), "1.00");
+
+    const QJsonArray closed {
+        QJsonObject { { "ticket", 9001 }, { "position_id", 1 }, { "symbol", "XAUUSD" }, { "side", 1 }, { "volume", "1" },
+            { "entry_avg", 2650.1 }, { "exit_avg", 2655 }, { "realized_pnl", 0 } },
+        QJsonObject { { "ticket", 9002 }, { "position_id", 2 }, { "symbol", "EURUSD" }, { "side", 2 }, { "volume", "1" },
+            { "entry_avg", 1.0497 }, { "exit_avg", 1.05 }, { "realized_pnl", 0 } },
+    };
+    w.answer("GET /te/accounts/77/positions/history", 200, ok(QJsonObject { { "positions", closed },
+        { "pagination", QJsonObject { { "page", 1 }, { "page_size", 50 }, { "total_items", 2 }, { "total_pages", 1 } } } }));
+    HistoryPanel history(w.ctx());
+    history.show();
+    QTest::qWait(20);
+    ASSERT_EQ(history.model()->rowCount(), 2);
+    EXPECT_EQ(cell(history.model(), 0, HistoryModel::Entry), "2,650.10");
+    EXPECT_EQ(cell(history.model(), 1, HistoryModel::Exit), "1.05000");
+    // A zero P&L is neither gain nor loss.
+    EXPECT_EQ(history.footerValue("Page P&L:"), "0.00");
+}
+
+TEST(OrderTicket, PendingButtonsShowTheOrdersPriceAndFilledOrdersSaySo)
+{
+    TradingWindow w;
+    w.loadCatalog(QJsonArray { QJsonObject { { "id", 1 }, { "code", "EURUSD" }, { "digits", 5 } } });
+    w.connect();
+    OrderTicket ticket(w.ctx());
+    w.ctx().bus().publish(ChartSelected { { 1, SymbolRef { 1, "EURUSD" }, "1m" } });
+    w.quote("EURUSD", 1.04973, 1.04983);
+    EXPECT_EQ(ticket.buyButton()->text(), "BUY\n1.04983");
+    ticket.setOrderType(OrderType::Limit);
+    EXPECT_EQ(ticket.buyButton()->text(), "BUY LIMIT\n1.04978"); // the suggestion until a price is typed
+    ticket.field(OrderTicket::Field::LimitPrice)->setText("1.045");
+    ticket.step(OrderTicket::Field::LimitPrice, 0); // written at the symbol's digits
+    EXPECT_EQ(ticket.buyButton()->text(), "BUY LIMIT\n1.04500");
+    EXPECT_EQ(ticket.sellButton()->text(), "SELL LIMIT\n1.04500");
+
+    // What the server did is said in words, not only with a sound.
+    w.answer("POST /te/trading/orders", 200, ok(QJsonObject { { "order_id", 6 }, { "status", "pending" }, { "type", "limit" },
+        { "side", "sell" }, { "qty", 0.5 }, { "limit_price", 1.045 }, { "symbol_code", "EURUSD" } }));
+    ticket.submit(Side::Sell);
+    EXPECT_TRUE(w.toasts.contains("Order Placed | Order #6 placed: SELL LIMIT 0.50 EURUSD at 1.04500")) << w.toasts.join('\n').toStdString();
+    ticket.setOrderType(OrderType::Market);
+    w.answer("POST /te/trading/orders", 200, ok(QJsonObject { { "order_id", 7 }, { "status", "filled" }, { "type", "market" },
+        { "side", "buy" }, { "qty", 1 }, { "fill_price", 1.04983 }, { "symbol_id", 1 } }));
+    ticket.submit(Side::Buy);
+    EXPECT_TRUE(w.toasts.contains("Order Filled | Bought 1.00 EURUSD at 1.04983")) << w.toasts.join('\n').toStdString();
 }

@@ -1,5 +1,7 @@
 #include "ChartFormat.h"
 
+#include <algorithm>
+
 #include "Timeframe.h"
 
 #include <QLocale>
@@ -23,7 +25,7 @@ chart::SeriesOptions candleSeriesOptions(int digits)
     options.upColor = QColor("#26A69A");
     options.downColor = QColor("#EF5350");
     options.wickUpColor = options.wickDownColor = QColor("#B0BEC5");
-    options.precision = digits > 0 ? digits : 2;
+    options.precision = std::clamp(digits, 0, 10);
     options.lastValueLabel = true;
     return options;
 }
@@ -40,10 +42,10 @@ QString countdownText(const std::optional<Bar> &current, QStringView timeframe, 
     return QStringLiteral("%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
 }
 
-QString priceLineTitle(double close, const QString &countdown)
+QString priceLineTitle(double close, int digits, const QString &countdown)
 {
     static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(close, 'f', 3) + QStringLiteral(" | ") + countdown;
+    return english.toString(close, 'f', std::clamp(digits, 0, 10)) + QStringLiteral(" | ") + countdown;
 }
 
 } // namespace qb

@@ -21,6 +21,6 @@ namespace qb {
 [[nodiscard]] QString countdownText(const std::optional<Bar> &current, QStringView timeframe, qint64 nowMs);
 /// The current-price line's title: the close with three decimals, thousands separated by
 /// commas, then " | " and the countdown ("1.085 | 00:42").
-[[nodiscard]] QString priceLineTitle(double close, const QString &countdown);
+[[nodiscard]] QString priceLineTitle(double close, int digits, const QString &countdown);
 
 } // namespace qb

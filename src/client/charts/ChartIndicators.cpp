@@ -268,7 +268,12 @@ void ChartIndicators::reapplyIndicators()
 
 void ChartIndicators::setPricePrecision(int digits)
 {
-    m_precision = digits > 0 ? digits : 2;
+    const int precision = digits >= 0 ? digits : 2;
+    if (precision == m_precision)
+        return;
+    m_precision = precision;
+    // Lines already drawn take the new decimals for their tags and legends.
+    reapplyIndicators();
 }
 
 void ChartIndicators::apply(PanelIndicator &e)

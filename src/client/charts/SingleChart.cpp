@@ -100,7 +100,16 @@ SingleChart::SingleChart(AppContext &ctx, int chartId, int symbolId, QString tim
     connect(&m_chart->model(), &chart::ChartModel::visibleLogicalRangeChanged, this, [this] { onVisibleRangeChanged(); });
     connect(&ctx.store<ThemeStore>(), &Store::changed, this, [this](const QString &) { applyTheme(); });
     connect(&WsConnection::use(ctx), &WsConnection::stateChanged, this, [this] { refreshOverlays(); });
-    connect(&ctx.store<SymbolsStore>(), &SymbolsStore::symbolsChanged, this, [this] { resolveSymbol(); });
+    connect(&ctx.store<SymbolsStore>(), &SymbolsStore::symbolsChanged, this, [this] {
+        const QString before = m_code;
+        resolveSymbol();
+        if (!m_code.isEmpty() && m_code == before)
+            applyPriceFormat(); // the same code in a new catalogue may have other digits
+    });
+    connect(&ctx.store<SymbolsStore>(), &SymbolsStore::digitsChanged, this, [this](const QString &code) {
+        if (code == m_code)
+            applyPriceFormat();
+    });
     EventBus &bus = ctx.bus();
     bus.subscribe<ChartSelected>(this, [this](const ChartSelected &e) {
         if (e.chartId != m_chartId)
@@ -462,9 +471,10 @@ void SingleChart::refreshCountdown()
     }
     if (!m_current || !m_hasData)
         return; // the line keeps its last title
-    const qint64 shown = std::llround(m_current->close * 1000);
+    const int digits = symbolRef().priceDigits();
+    const qint64 shown = std::llround(m_current->close * std::pow(10.0, digits));
     if (m_titleClose != shown || m_title.isEmpty()) {
-        m_title = priceLineTitle(m_current->close, m_countdown);
+        m_title = priceLineTitle(m_current->close, digits, m_countdown);
         m_titleClose = shown;
     }
     chart::ChartModel &model = m_chart->model();
@@ -533,9 +543,13 @@ void SingleChart::applyTheme()
 
 void SingleChart::applyPriceFormat()
 {
-    // The symbol catalog carries no digits: two decimals until it does.
-    m_chart->model().applySeriesOptions(m_series, candleSeriesOptions(0));
-    m_chartIndicators->setPricePrecision(0);
+    // The symbol's digits: 1.08371 for EURUSD, 157.311 for USDJPY.
+    const int digits = symbolRef().priceDigits();
+    m_chart->model().applySeriesOptions(m_series, candleSeriesOptions(digits));
+    m_chartIndicators->setPricePrecision(digits);
+    m_titleClose.reset();
+    if (m_orderLines)
+        m_orderLines->refresh();
 }
 
 void SingleChart::reapplyIndicatorsLater()

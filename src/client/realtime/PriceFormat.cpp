@@ -28,4 +28,20 @@ QString formatChangePercent(std::optional<double> value, int digits)
     return text == QLatin1String("-") ? text : text + QLatin1Char('%');
 }
 
+int decimalsOf(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    double scaled = std::abs(value);
+    for (int d = 0; d < 8; ++d, scaled *= 10)
+        if (std::abs(scaled - std::round(scaled)) <= 1e-7 * std::max(1.0, scaled))
+            return d;
+    return 8;
+}
+
+QString formatLots(std::optional<double> value)
+{
+    return formatPrice(value, 2);
+}
+
 } // namespace qb

@@ -13,4 +13,9 @@ namespace qb {
 /// As formatChange, followed by "%".
 [[nodiscard]] QString formatChangePercent(std::optional<double> value, int digits = 2);
 
+/// Decimals a price needs to be written exactly, at most 8: 1.0837 has 4, 157.3 has 1.
+[[nodiscard]] int decimalsOf(double value);
+/// Lots with two decimals ("1.00"); "-" for a missing or non-finite value.
+[[nodiscard]] QString formatLots(std::optional<double> value);
+
 } // namespace qb

@@ -7,6 +7,8 @@
 #include <client/app/AppContext.h>
 #include <client/app/Tasks.h>
 #include <client/records/AccountScope.h>
+#include <client/realtime/PriceFormat.h>
+#include <client/realtime/QuoteStore.h>
 
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -34,6 +36,7 @@ SymbolsStore::SymbolsStore(AppContext &ctx)
             m_reloadForNewAccount = m_loaded || isLoading();
             m_loaded = false;
             m_symbols.clear();
+            QObject::disconnect(m_quoteWatch);
             m_byCode.clear();
             set(QStringLiteral("isLoading"), false);
             Q_EMIT symbolsChanged();
@@ -115,6 +118,7 @@ QCoro::Task<QJsonValue> SymbolsStore::getTradeableSymbols(QJsonObject params)
     m_symbols = std::move(symbols);
     m_byCode = std::move(byCode);
     m_loaded = true;
+    watchQuoteDecimals();
     set(QStringLiteral("isLoading"), false);
     Q_EMIT symbolsChanged();
     co_return answer;
@@ -132,6 +136,44 @@ const TradeableSymbol *SymbolsStore::findById(int symbolId) const
         if (symbol.id == symbolId)
             return &symbol;
     return nullptr;
+}
+
+int SymbolsStore::priceDigits(const QString &code) const
+{
+    const TradeableSymbol *symbol = findByCode(code);
+    return symbol ? symbol->ref().priceDigits() : SymbolRef{}.priceDigits();
+}
+
+void SymbolsStore::watchQuoteDecimals()
+{
+    QObject::disconnect(m_quoteWatch);
+    bool unknown = false;
+    for (TradeableSymbol &symbol : m_symbols)
+        if (symbol.digits < 0) {
+            symbol.digitsFromQuotes = true;
+            unknown = true;
+        }
+    if (!unknown)
+        return;
+    qCInfo(lcSymbols).noquote() << "Symbols without digits are written with the decimals of their quotes";
+    QuoteStore &quotes = m_ctx.store<QuoteStore>();
+    m_quoteWatch = connect(&quotes, &QuoteStore::quotePublished, this, [this, &quotes](const QString &code) {
+        auto it = m_byCode.constFind(code);
+        if (it == m_byCode.constEnd())
+            return;
+        TradeableSymbol &symbol = m_symbols[it.value()];
+        if (!symbol.digitsFromQuotes)
+            return;
+        const std::optional<Quote> quote = quotes.getPrice(code);
+        if (!quote)
+            return;
+        // The feed's own prices: the account's mark-up may add decimals of its own.
+        const int decimals = std::max(decimalsOf(quote->bidLP), decimalsOf(quote->askLP));
+        if (decimals <= symbol.digits)
+            return;
+        symbol.digits = decimals;
+        Q_EMIT digitsChanged(code);
+    });
 }
 
 int SymbolsStore::symbolIdForCode(const QString &code) const

@@ -38,6 +38,15 @@ public:
     /// Null when the catalog has no such code (codes match exactly).
     [[nodiscard]] const TradeableSymbol *findByCode(const QString &code) const;
     [[nodiscard]] const TradeableSymbol *findById(int symbolId) const;
+    /// Decimals prices of `code` are written with: the catalogue's digits, else as many as its
+    /// quotes have carried, else 5.
+    [[nodiscard]] int priceDigits(const QString &code) const;
+    /// `symbol` with the digits its prices are written with.
+    [[nodiscard]] SymbolRef withDigits(SymbolRef symbol) const
+    {
+        symbol.digits = priceDigits(symbol.code);
+        return symbol;
+    }
     /// The catalog id of `code`, or 1 when the catalog does not have it.
     [[nodiscard]] int symbolIdForCode(const QString &code) const;
 
@@ -46,9 +55,15 @@ public:
 
 Q_SIGNALS:
     void symbolsChanged();
+    /// A symbol without digits from the server showed a quote with more decimals than before.
+    void digitsChanged(const QString &code);
 
 private:
+    /// Digits of symbols the server sent none for follow the decimals of their quotes.
+    void watchQuoteDecimals();
+
     AppContext &m_ctx;
+    QMetaObject::Connection m_quoteWatch;
     QList<TradeableSymbol> m_symbols;
     QHash<QString, qsizetype> m_byCode;
     bool m_loaded = false;

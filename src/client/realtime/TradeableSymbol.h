@@ -16,7 +16,8 @@ struct TradeableSymbol
     double volumeMin = 0;
     double volumeMax = 0;
     double tickSize = 0;
-    int digits = SymbolRef::kUnknownDigits; // price decimals, when the server sends them
+    int digits = SymbolRef::kUnknownDigits; // price decimals: the server's, else those its quotes carry
+    bool digitsFromQuotes = false; // the server sent none: `digits` grows with the quotes seen
 
     [[nodiscard]] SymbolRef ref() const { return {id, code, digits}; }
 };

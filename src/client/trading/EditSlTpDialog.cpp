@@ -13,19 +13,19 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qb {
 
-QString EditSlTpDialog::levelText(double value)
+QString EditSlTpDialog::levelText(double value, int digits)
 {
-    QString text = QString::number(value, 'f', 5);
-    while (text.endsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) < text.size() - 3)
-        text.chop(1);
-    return text;
+    return QString::number(value, 'f', std::clamp(digits, 0, 10));
 }
 
-bool EditSlTpDialog::isPrice(const QString &text)
+bool EditSlTpDialog::isPrice(const QString &text, int digits)
 {
-    static const QRegularExpression shape(QStringLiteral("^[0-9]+(\\.[0-9]{1,5})?$"));
+    const QRegularExpression shape(digits > 0 ? QStringLiteral("^[0-9]+(\\.[0-9]{1,%1})?$").arg(std::min(digits, 10))
+                                              : QStringLiteral("^[0-9]+$"));
     const QString trimmed = text.trimmed();
     return shape.match(trimmed).hasMatch() && trimmed.toDouble() > 0;
 }
@@ -66,8 +66,8 @@ EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
     top->addStretch(1);
     col->addLayout(top);
     for (const QString &line : { QStringLiteral("Ticket: ") + ticket,
-             QStringLiteral("Entry: ") + formatMoney(m_position.entryPrice, 5),
-             QStringLiteral("Current: ") + (valued.mark ? formatMoney(*valued.mark, 5) : QStringLiteral("-")) }) {
+             QStringLiteral("Entry: ") + formatMoney(m_position.entryPrice, m_position.symbol.priceDigits()),
+             QStringLiteral("Current: ") + (valued.mark ? formatMoney(*valued.mark, m_position.symbol.priceDigits()) : QStringLiteral("-")) }) {
         auto *label = new QLabel(line, this);
         label->setProperty("role", "muted");
         label->setProperty("mono", true);
@@ -78,7 +78,7 @@ EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
     form->setLabelAlignment(Qt::AlignLeft);
     const auto addLevel = [&](const QString &title, QLineEdit *field, const QString &placeholder,
                                   const std::optional<double> &level) {
-        auto *validator = new QDoubleValidator(0, 1e12, 5, field);
+        auto *validator = new QDoubleValidator(0, 1e12, std::max(m_position.symbol.priceDigits(), 1), field);
         validator->setNotation(QDoubleValidator::StandardNotation);
         validator->setLocale(QLocale::c());
         field->setValidator(validator);
@@ -86,11 +86,11 @@ EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
         field->setAccessibleName(title);
         field->setProperty("mono", true);
         if (level)
-            field->setText(levelText(*level));
+            field->setText(levelText(*level, m_position.symbol.priceDigits()));
         auto *box = new QVBoxLayout;
         box->setSpacing(2);
         box->addWidget(field);
-        auto *current = new QLabel(QStringLiteral(" Current: ") + (level ? levelText(*level) : QStringLiteral("Not set")), this);
+        auto *current = new QLabel(QStringLiteral(" Current: ") + (level ? levelText(*level, m_position.symbol.priceDigits()) : QStringLiteral("Not set")), this);
         current->setProperty("role", "muted");
         box->addWidget(current);
         form->addRow(title, box);
@@ -121,7 +121,7 @@ EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
         for (auto [field, name] :
             { std::pair { m_stopLoss, "Stop Loss" }, std::pair { m_takeProfit, "Take Profit" } }) {
             const QString text = field->text().trimmed();
-            if (!text.isEmpty() && !isPrice(text)) {
+            if (!text.isEmpty() && !isPrice(text, m_position.symbol.priceDigits())) {
                 m_error->setText(QStringLiteral("%1: \"%2\" is not a valid price").arg(QLatin1String(name), text));
                 m_error->show();
                 field->setFocus();

@@ -26,11 +26,11 @@ public:
     [[nodiscard]] const Position &position() const { return m_position; }
     void setBusy(bool busy);
 
-    /// A price as the fields show it: at least 2 and at most 5 decimals.
-    [[nodiscard]] static QString levelText(double value);
-    /// Whether `text` is a whole price a level can be set to: digits, at most 5 decimals
+    /// A price as the fields show it: at the symbol's digits.
+    [[nodiscard]] static QString levelText(double value, int digits);
+    /// Whether `text` is a whole price a level can be set to: digits, at most `digits` decimals
     /// after a point with at least one digit, above 0 ("1." or "." are still being typed).
-    [[nodiscard]] static bool isPrice(const QString &text);
+    [[nodiscard]] static bool isPrice(const QString &text, int digits);
     /// The message under the fields when a typed level is not a price; empty when none.
     [[nodiscard]] QString errorText() const;
 

@@ -38,7 +38,6 @@ namespace qb {
 
 namespace {
 
-constexpr int kPriceDecimals = 5; // as the positions panel shows prices
 const QDate kNoDate(2000, 1, 1); // the date pickers' "no date"
 
 const QStringList kHeaders = {QStringLiteral("Ticket"), QStringLiteral("Symbol"), QStringLiteral("Type"),
@@ -112,8 +111,9 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const ClosedPosition &r = m_rows.at(index.row());
-    const auto level = [](const std::optional<double> &v) {
-        return v ? formatMoney(*v, kPriceDecimals) : QStringLiteral("-");
+    const int digits = r.symbol.priceDigits();
+    const auto level = [digits](const std::optional<double> &v) {
+        return v ? formatMoney(*v, digits) : QStringLiteral("-");
     };
     const auto when = [](qint64 ms) { return ms > 0 ? formatLocalDateTime(QJsonValue(double(ms))) : QStringLiteral("-"); };
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
@@ -122,8 +122,8 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
         case Symbol: return r.symbol.code;
         case Type: return sideLabel(r.side);
         case Volume: return formatMoney(r.volume, 2);
-        case Entry: return formatMoney(r.entryPrice, kPriceDecimals);
-        case Exit: return formatMoney(r.exitPrice, kPriceDecimals);
+        case Entry: return formatMoney(r.entryPrice, digits);
+        case Exit: return formatMoney(r.exitPrice, digits);
         case Sl: return level(r.stopLoss);
         case Tp: return level(r.takeProfit);
         case Opened: return when(r.openedAt);
@@ -408,8 +408,9 @@ void HistoryPanel::buildFooter(QVBoxLayout *column)
     auto *row = new QHBoxLayout(footer);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(18);
-    for (const QString &name : {QStringLiteral("Total Trades:"), QStringLiteral("Page:"), QStringLiteral("Total Fees:"),
-                                QStringLiteral("Total Swap:"), QStringLiteral("Total Volume:"), QStringLiteral("Total P&L:")}) {
+    // The sums are the page's rows only: labelled so, next to the count of the whole filter.
+    for (const QString &name : {QStringLiteral("Total Trades:"), QStringLiteral("Page:"), QStringLiteral("Page Fees:"),
+                                QStringLiteral("Page Swap:"), QStringLiteral("Page Volume:"), QStringLiteral("Page P&L:")}) {
         auto *pair = new QHBoxLayout;
         pair->setSpacing(4);
         auto *label = new QLabel(name, footer);
@@ -420,6 +421,7 @@ void HistoryPanel::buildFooter(QVBoxLayout *column)
         pair->addWidget(value);
         row->addLayout(pair);
         m_footer.insert(name, value);
+        m_footerLabels.insert(name, label);
     }
     row->addStretch();
     column->addWidget(footer);
@@ -474,7 +476,11 @@ void HistoryPanel::load()
             co_return;
         }
         const ClosedPositionsPage page = readClosedPositionsPage(answer.toObject());
-        panel->m_model->setRows(page.rows);
+        // Each row's prices at its own symbol's digits.
+        QList<ClosedPosition> rows = page.rows;
+        for (ClosedPosition &row : rows)
+            row.symbol = c.store<SymbolsStore>().withDigits(row.symbol);
+        panel->m_model->setRows(rows);
         panel->m_pagination = {page.page, page.pageSize, page.totalItems, page.totalPages};
         panel->m_loading = false;
         panel->showState();
@@ -625,11 +631,17 @@ void HistoryPanel::showFooter()
         l->setStyleSheet(color.isValid() ? QStringLiteral("color: %1;").arg(color.name()) : QString());
     };
     set(QStringLiteral("Total Trades:"), QString::number(m_pagination.totalItems));
-    set(QStringLiteral("Page:"), QStringLiteral("%1 / %2").arg(m_pagination.page).arg(m_pagination.totalPages));
-    set(QStringLiteral("Total Fees:"), formatMoney(t.fees), c.error);
-    set(QStringLiteral("Total Swap:"), formatMoney(t.swap), t.swap >= 0 ? c.success : c.error);
-    set(QStringLiteral("Total Volume:"), formatMoney(t.volume));
-    set(QStringLiteral("Total P&L:"), formatMoney(t.pnl), t.pnl > 0 ? c.success : t.pnl < 0 ? c.error : QColor());
+    // No "Page: 1 / 0" on an empty list.
+    const bool paged = m_pagination.totalPages > 0;
+    m_footer.value(QStringLiteral("Page:"))->setVisible(paged);
+    m_footerLabels.value(QStringLiteral("Page:"))->setVisible(paged);
+    set(QStringLiteral("Page:"), paged ? QStringLiteral("%1 / %2").arg(m_pagination.page).arg(m_pagination.totalPages) : QString());
+    // Zero is neither gain nor loss: no colour.
+    const auto tone = [&c](double v) { return v > 0 ? c.success : v < 0 ? c.error : QColor(); };
+    set(QStringLiteral("Page Fees:"), formatMoney(t.fees), t.fees != 0 ? c.error : QColor());
+    set(QStringLiteral("Page Swap:"), formatMoney(t.swap), tone(t.swap));
+    set(QStringLiteral("Page Volume:"), formatMoney(t.volume));
+    set(QStringLiteral("Page P&L:"), formatMoney(t.pnl), tone(t.pnl));
 }
 
 QStringList HistoryPanel::chipTexts() const

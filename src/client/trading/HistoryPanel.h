@@ -133,6 +133,7 @@ private:
     QComboBox *m_pagerSize = nullptr;
     QLabel *m_pagerText = nullptr;
     QMap<QString, QLabel *> m_footer;
+    QMap<QString, QLabel *> m_footerLabels;
     bool m_showing = false; // the controls follow the query without asking for loads
 };
 

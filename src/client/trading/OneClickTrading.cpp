@@ -6,6 +6,7 @@
 #include <client/app/Scheduler.h>
 #include <client/app/Tasks.h>
 #include <client/realtime/QuoteStore.h>
+#include <client/realtime/SymbolsStore.h>
 #include <client/records/RecordReaders.h>
 #include <client/session/AuthStore.h>
 
@@ -358,8 +359,11 @@ void OneClickTrading::refresh()
 {
     const auto [bid, ask] = bidAsk();
     const QString suffix = m_type == OrderType::Market ? QString() : QLatin1Char(' ') + shortLabel(m_type);
-    const QString bidText = bid > 0 ? QString::number(bid, 'f', 5) : QStringLiteral("-.-----");
-    const QString askText = ask > 0 ? QString::number(ask, 'f', 5) : QStringLiteral("-.-----");
+    const int digits = m_ctx.store<SymbolsStore>().priceDigits(m_symbol.code);
+    // No price yet: dashes as wide as one, "-.-----" for EURUSD, "-.--" for XAUUSD.
+    const QString none = QStringLiteral("-.") + QString(digits, QLatin1Char('-'));
+    const QString bidText = bid > 0 ? QString::number(bid, 'f', digits) : none;
+    const QString askText = ask > 0 ? QString::number(ask, 'f', digits) : none;
     m_sell->setText(QStringLiteral("SELL") + suffix + QLatin1Char('\n') + bidText);
     m_buy->setText(QStringLiteral("BUY") + suffix + QLatin1Char('\n') + askText);
     m_sell->setAccessibleName(QStringLiteral("SELL") + suffix);

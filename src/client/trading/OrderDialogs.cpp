@@ -2,6 +2,8 @@
 
 #include "PendingOrders.h"
 
+#include <algorithm>
+
 #include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -23,21 +25,10 @@ QLabel *label(const QString &text, const char *role, QWidget *parent)
     return l;
 }
 
-/// A price as the fields show it: 2 to 5 decimals.
-QString priceText(double v)
+/// A price as the fields show it: at the symbol's digits.
+QString priceText(double v, int digits)
 {
-    QString text = QString::number(v, 'f', 5);
-    while (text.endsWith(QLatin1Char('0')) && text.size() - text.indexOf(QLatin1Char('.')) > 3)
-        text.chop(1);
-    return text;
-}
-
-/// The order's price as the field starts with it: the formatted text without commas, as a number.
-QString fieldText(double price)
-{
-    bool ok = false;
-    const double v = pending::formatNumber(price).remove(QLatin1Char(',')).toDouble(&ok);
-    return ok ? priceText(v) : QString();
+    return pending::formatPrice(v, digits);
 }
 
 } // namespace
@@ -124,13 +115,13 @@ QWidget *ModifyOrderDialog::priceBlock(const QString &title, double current, boo
     auto *plus = new QPushButton(QStringLiteral("+"), block);
     minus->setAccessibleName(title + QStringLiteral(" down"));
     plus->setAccessibleName(title + QStringLiteral(" up"));
-    auto *field = new QLineEdit(fieldText(current), block);
+    auto *field = new QLineEdit(priceText(current, m_order.symbol.priceDigits()), block);
     field->setObjectName(limit ? QStringLiteral("LimitPriceField") : QStringLiteral("StopPriceField"));
     field->setPlaceholderText(limit ? QStringLiteral("Enter limit price") : QStringLiteral("Enter stop price"));
     field->setAccessibleName(title);
     field->setProperty("mono", true);
     field->setAlignment(Qt::AlignRight);
-    auto *validator = new QDoubleValidator(0, 1e12, 5, field);
+    auto *validator = new QDoubleValidator(0, 1e12, std::max(m_order.symbol.priceDigits(), 1), field);
     validator->setNotation(QDoubleValidator::StandardNotation);
     validator->setLocale(QLocale::c());
     field->setValidator(validator);
@@ -141,14 +132,14 @@ QWidget *ModifyOrderDialog::priceBlock(const QString &title, double current, boo
     error->setObjectName(limit ? QStringLiteral("LimitPriceError") : QStringLiteral("StopPriceError"));
     error->setWordWrap(true);
     grid->addWidget(error, 2, 1);
-    grid->addWidget(label(QStringLiteral(" Current: ") + pending::formatNumber(current), "muted", block), 3, 1);
+    grid->addWidget(label(QStringLiteral(" Current: ") + pending::formatPrice(current, m_order.symbol.priceDigits()), "muted", block), 3, 1);
     grid->setColumnStretch(1, 1);
 
     for (auto [button, direction] : {std::pair{minus, -1}, std::pair{plus, 1}})
         connect(button, &QPushButton::clicked, this, [this, field, direction = direction] {
             const std::optional<double> v = pending::priceOf(field->text());
             if (v)
-                field->setText(priceText(pending::stepPrice(*v, direction)));
+                field->setText(priceText(pending::stepPrice(*v, direction, m_order.symbol.priceDigits()), m_order.symbol.priceDigits()));
         });
     connect(field, &QLineEdit::textChanged, this, &ModifyOrderDialog::refresh);
     if (limit) {
@@ -183,10 +174,10 @@ QJsonObject ModifyOrderDialog::body() const
     QJsonObject b;
     if (m_limit)
         if (const auto v = pending::priceOf(m_limit->text()))
-            b.insert(QStringLiteral("limit_price"), QString::number(*v, 'f', 5));
+            b.insert(QStringLiteral("limit_price"), pending::formatPrice(*v, m_order.symbol.priceDigits()));
     if (m_stop)
         if (const auto v = pending::priceOf(m_stop->text()))
-            b.insert(QStringLiteral("stop_price"), QString::number(*v, 'f', 5));
+            b.insert(QStringLiteral("stop_price"), pending::formatPrice(*v, m_order.symbol.priceDigits()));
     return b;
 }
 
@@ -196,7 +187,7 @@ void ModifyOrderDialog::refresh()
     const auto check = [&](QLineEdit *field, QLabel *error, QPushButton *const steps[2], pending::PriceKind kind) {
         if (!field)
             return;
-        const QString message = pending::validatePrice(kind, field->text(), m_buy, m_bid, m_ask);
+        const QString message = pending::validatePrice(kind, field->text(), m_buy, m_bid, m_ask, m_order.symbol.priceDigits());
         error->setText(message);
         error->setVisible(!message.isEmpty());
         valid = valid && message.isEmpty();
@@ -253,11 +244,11 @@ CancelOrderDialog::CancelOrderDialog(const PendingOrder &order, QWidget *parent)
     fact(QStringLiteral("Order ID:"), QStringLiteral("#") + order.id);
     fact(QStringLiteral("Type:"), orderTypeLabel(order.type));
     fact(QStringLiteral("Side:"), sideLabel(order.side));
-    fact(QStringLiteral("Volume:"), pending::formatNumber(order.volume));
+    fact(QStringLiteral("Volume:"), pending::formatVolume(order.volume));
     if (order.limitPrice)
-        fact(QStringLiteral("Limit Price:"), pending::formatNumber(order.limitPrice));
+        fact(QStringLiteral("Limit Price:"), pending::formatPrice(order.limitPrice, order.symbol.priceDigits()));
     if (order.stopPrice)
-        fact(QStringLiteral("Stop Price:"), pending::formatNumber(order.stopPrice));
+        fact(QStringLiteral("Stop Price:"), pending::formatPrice(order.stopPrice, order.symbol.priceDigits()));
     col->addLayout(facts);
     col->addWidget(label(QStringLiteral(" ⚠️ This action cannot be undone. "), "warning", this));
 

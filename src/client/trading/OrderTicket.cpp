@@ -205,6 +205,10 @@ OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
     });
     connect(&quotes, &QuoteStore::connectionStateChanged, this, [this] { refresh(); });
     // A new catalogue (another account's) may give the code another id, or lack it.
+    connect(&ctx.store<SymbolsStore>(), &SymbolsStore::digitsChanged, this, [this](const QString &code) {
+        if (code == m_symbol.code)
+            refresh();
+    });
     connect(&ctx.store<SymbolsStore>(), &SymbolsStore::symbolsChanged, this, [this] {
         if (m_symbol.code.isEmpty())
             return;
@@ -304,7 +308,23 @@ QString OrderTicket::suggestion(Field which) const
         value *= 0.998;
     else if (which == Field::TakeProfit)
         value *= 1.002;
-    return QString::number(value, 'f', 5);
+    return QString::number(value, 'f', digits());
+}
+
+int OrderTicket::digits() const
+{
+    return m_ctx.store<SymbolsStore>().priceDigits(m_symbol.code);
+}
+
+QString OrderTicket::pendingPrice() const
+{
+    const Field field = m_type == OrderType::Limit ? Field::LimitPrice : Field::StopPrice;
+    if (m_type == OrderType::Market || !m_fields.contains(field))
+        return {};
+    const QString entered = m_fields[field]->text().trimmed();
+    bool ok = false;
+    const double value = entered.toDouble(&ok);
+    return ok ? QString::number(value, 'f', digits()) : suggestion(field);
 }
 
 void OrderTicket::step(Field which, int direction)
@@ -314,8 +334,9 @@ void OrderTicket::step(Field which, int direction)
     if (text.isEmpty()) {
         field->setText(suggestion(which));
     } else {
-        const double unit = which == Field::Volume ? 0.01 : 0.00001;
-        const int decimals = which == Field::Volume ? 2 : 5;
+        // Volumes move by 0.01 lot, prices by one point of the symbol.
+        const int decimals = which == Field::Volume ? 2 : digits();
+        const double unit = std::pow(10.0, -decimals);
         bool ok = false;
         double value = text.toDouble(&ok);
         if (!ok)
@@ -374,7 +395,7 @@ void OrderTicket::refresh()
     m_chart->setVisible(m_chartId.has_value());
     if (m_chartId)
         m_chart->setText(QStringLiteral("Chart #%1").arg(*m_chartId + 1));
-    m_volumeUnit->setText(m_symbol.code);
+    m_volumeUnit->setText(QStringLiteral("lots"));
 
     const auto q = quote();
     const bool live = q && isPriceLive();
@@ -384,22 +405,27 @@ void OrderTicket::refresh()
     m_liveNote->setText(m_ctx.store<QuoteStore>().isConnected()
             ? QStringLiteral("⏸ Price not live: waiting for the next tick")
             : QStringLiteral("⏸ Price not live: connection lost"));
+    const int decimals = digits();
     if (q) {
-        m_current->setText(QString::number(q->current, 'f', 5));
+        m_current->setText(QString::number(q->current, 'f', decimals));
         setDirection(m_current, q->change > 0 ? "up" : q->change < 0 ? "down" : "");
-        // A change that rounds to zero reads "+0.00", never "-0.00".
-        const double shown = std::abs(q->change) < 0.005 ? 0.0 : q->change;
-        m_change->setText((shown >= 0 ? QStringLiteral("+") : QString()) + QString::number(shown, 'f', 2));
-        setDirection(m_change, shown >= 0 ? "up" : "down");
-        m_bid->setText(QString::number(q->bid, 'f', 5));
-        m_ask->setText(QString::number(q->ask, 'f', 5));
+        // A change that rounds to zero reads "0.00000" in neither colour, never "-0.00000".
+        const double shown = std::abs(q->change) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : q->change;
+        m_change->setText((shown > 0 ? QStringLiteral("+") : QString()) + QString::number(shown, 'f', decimals));
+        setDirection(m_change, shown > 0 ? "up" : shown < 0 ? "down" : "");
+        m_bid->setText(QString::number(q->bid, 'f', decimals));
+        m_ask->setText(QString::number(q->ask, 'f', decimals));
     }
     for (Field which : { Field::LimitPrice, Field::StopPrice, Field::StopLoss, Field::TakeProfit })
         m_fields[which]->setPlaceholderText(suggestion(which));
 
     const QString suffix = m_type == OrderType::Market ? QString() : QLatin1Char(' ') + orderTypeLabel(m_type).toUpper();
-    m_sell->setText(QStringLiteral("SELL") + suffix + QLatin1Char('\n') + (q ? QString::number(q->bid, 'f', 5) : QStringLiteral("---")));
-    m_buy->setText(QStringLiteral("BUY") + suffix + QLatin1Char('\n') + (q ? QString::number(q->ask, 'f', 5) : QStringLiteral("---")));
+    // A pending order's buttons show the price it would be placed at, not the live bid and ask.
+    const QString pending = q ? pendingPrice() : QString();
+    const QString sellPrice = !pending.isEmpty() ? pending : q ? QString::number(q->bid, 'f', decimals) : QStringLiteral("---");
+    const QString buyPrice = !pending.isEmpty() ? pending : q ? QString::number(q->ask, 'f', decimals) : QStringLiteral("---");
+    m_sell->setText(QStringLiteral("SELL") + suffix + QLatin1Char('\n') + sellPrice);
+    m_buy->setText(QStringLiteral("BUY") + suffix + QLatin1Char('\n') + buyPrice);
     m_sell->setAccessibleName(QStringLiteral("SELL") + suffix);
     m_buy->setAccessibleName(QStringLiteral("BUY") + suffix);
     const bool enabled = live && !m_ctx.store<TradeStore>().isLoading();

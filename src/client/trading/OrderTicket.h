@@ -46,6 +46,11 @@ public:
     void step(Field field, int direction);
     /// The suggestion of a field as its placeholder shows it.
     [[nodiscard]] QString suggestion(Field field) const;
+    /// Decimals of the ticket symbol's prices.
+    [[nodiscard]] int digits() const;
+    /// The price a pending order of the current type would be placed at: the one entered,
+    /// else the suggestion; nothing for a market order.
+    [[nodiscard]] QString pendingPrice() const;
     /// Places the form's order on that side.
     void submit(Side side);
     /// The request body the form makes for that side (without `client_order_id`).

@@ -10,6 +10,7 @@
 #include <client/app/Tasks.h>
 #include <client/app/ThemeStore.h>
 #include <client/realtime/QuoteStore.h>
+#include <client/realtime/SymbolsStore.h>
 #include <client/realtime/TradingStream.h>
 #include <client/records/AccountScope.h>
 #include <client/records/TradingEvents.h>
@@ -98,9 +99,9 @@ QVariant OrdersModel::data(const QModelIndex &index, int role) const
         case Created: return o.createdAt > 0 ? formatLocalDateTime(QJsonValue(double(o.createdAt))) : QStringLiteral("-");
         case Type: return orderTypeLabel(o.type);
         case Side: return sideLabel(o.side);
-        case Volume: return pending::formatNumber(o.volume);
-        case LimitPrice: return pending::formatNumber(o.limitPrice);
-        case StopPrice: return pending::formatNumber(o.stopPrice);
+        case Volume: return pending::formatVolume(o.volume);
+        case LimitPrice: return pending::formatPrice(o.limitPrice, o.symbol.priceDigits());
+        case StopPrice: return pending::formatPrice(o.stopPrice, o.symbol.priceDigits());
         case Status: return QStringLiteral("Pending");
         case Actions: return role == Qt::AccessibleTextRole ? QStringLiteral("Modify or cancel") : QVariant();
         default: return {};
@@ -224,6 +225,7 @@ OrdersPanel::OrdersPanel(AppContext &ctx, QWidget *parent)
     // panel reloads.
     auto &store = ctx.store<OrderStore>();
     connect(&store, &OrderStore::pendingOrdersChanged, this, &OrdersPanel::showOrders);
+    connect(&ctx.store<SymbolsStore>(), &SymbolsStore::digitsChanged, this, &OrdersPanel::showOrders);
     connect(&store, &Store::changed, this, &OrdersPanel::showState);
     connect(&TradingStream::use(ctx), &TradingStream::ordersChanged, this, &OrdersPanel::followStream);
     ctx.bus().subscribe<OrderPendingCreated>(this, [this](const OrderPendingCreated &) { load(); });
@@ -249,7 +251,12 @@ void OrdersPanel::showOrders()
 {
     const QModelIndex current = m_table->currentIndex();
     const QString selected = current.isValid() && current.row() < m_model->rowCount() ? m_model->order(current.row()).id : QString();
-    m_model->setOrders(m_ctx.store<OrderStore>().pendingOrders());
+    // Each row's prices at its symbol's digits.
+    QList<PendingOrder> orders = m_ctx.store<OrderStore>().pendingOrders();
+    const SymbolsStore &symbols = m_ctx.store<SymbolsStore>();
+    for (PendingOrder &order : orders)
+        order.symbol = symbols.withDigits(order.symbol);
+    m_model->setOrders(orders);
     // The selection stays on its order across reloads.
     if (const int r = m_model->rowOf(selected); r >= 0)
         m_table->selectRow(r);

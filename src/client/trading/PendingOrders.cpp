@@ -3,15 +3,16 @@
 #include <QDate>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qb::pending {
 
 namespace {
 
-QString fixed5(double v)
+QString fixed(double v, int digits)
 {
-    return QString::number(v, 'f', 5);
+    return QString::number(v, 'f', std::clamp(digits, 0, 10));
 }
 
 } // namespace
@@ -28,37 +29,25 @@ QColor typeColor(OrderType type)
     return {};
 }
 
-QString formatNumber(std::optional<double> value)
+QString formatPrice(std::optional<double> value, int digits)
 {
     if (!value || !std::isfinite(*value))
         return QStringLiteral("-");
-    const double v = *value;
-    if (v < 1) {
-        QString text = QString::number(v, 'f', 8);
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-        return text;
-    }
-    return fixed5(v);
+    return fixed(*value, digits);
 }
 
-double priceStep(double value)
+QString formatVolume(std::optional<double> value)
 {
-    if (value < 1)
-        return 0.00001;
-    if (value < 100)
-        return 0.01;
-    if (value < 1000)
-        return 0.1;
-    return 1;
+    if (!value || !std::isfinite(*value))
+        return QStringLiteral("-");
+    return fixed(*value, 2);
 }
 
-double stepPrice(double value, int direction)
+double stepPrice(double value, int direction, int digits)
 {
-    const double moved = value + priceStep(value) * direction;
-    return std::round(moved * 1e5) / 1e5;
+    // Whole points, so repeated presses never collect floating-point drift.
+    const double unit = std::pow(10.0, std::clamp(digits, 0, 10));
+    return (std::round(value * unit) + direction) / unit;
 }
 
 std::optional<double> priceOf(const QString &text)
@@ -70,7 +59,7 @@ std::optional<double> priceOf(const QString &text)
     return v;
 }
 
-QString validatePrice(PriceKind kind, const QString &text, bool buy, double bid, double ask)
+QString validatePrice(PriceKind kind, const QString &text, bool buy, double bid, double ask, int digits)
 {
     if (text.trimmed().isEmpty())
         return {};
@@ -79,14 +68,14 @@ QString validatePrice(PriceKind kind, const QString &text, bool buy, double bid,
         return QStringLiteral("Invalid price format");
     if (kind == PriceKind::Limit) {
         if (buy && *v >= ask)
-            return QStringLiteral("Limit price must be below current Ask (") + fixed5(ask) + QLatin1Char(')');
+            return QStringLiteral("Limit price must be below current Ask (") + fixed(ask, digits) + QLatin1Char(')');
         if (!buy && *v <= bid)
-            return QStringLiteral("Limit price must be above current Bid (") + fixed5(bid) + QLatin1Char(')');
+            return QStringLiteral("Limit price must be above current Bid (") + fixed(bid, digits) + QLatin1Char(')');
     } else {
         if (buy && *v <= ask)
-            return QStringLiteral("Stop price must be above current Ask (") + fixed5(ask) + QLatin1Char(')');
+            return QStringLiteral("Stop price must be above current Ask (") + fixed(ask, digits) + QLatin1Char(')');
         if (!buy && *v >= bid)
-            return QStringLiteral("Stop price must be below current Bid (") + fixed5(bid) + QLatin1Char(')');
+            return QStringLiteral("Stop price must be below current Bid (") + fixed(bid, digits) + QLatin1Char(')');
     }
     return {};
 }

@@ -17,16 +17,16 @@ namespace pending {
 
 /// The type's colour: Market blue, Limit green, Stop orange, Stop Limit purple; none when unknown.
 [[nodiscard]] QColor typeColor(OrderType type);
-/// "-" for no number; below 1 with 8 decimals without trailing zeros; otherwise 5 decimals.
-[[nodiscard]] QString formatNumber(std::optional<double> value);
-/// The + / − step of a price: 0.00001 below 1, 0.01 below 100, 0.1 below 1000, otherwise 1.
-[[nodiscard]] double priceStep(double value);
-/// A price moved one step up or down, rounded to 5 decimals.
-[[nodiscard]] double stepPrice(double value, int direction);
+/// A price at its symbol's digits; "-" for none.
+[[nodiscard]] QString formatPrice(std::optional<double> value, int digits);
+/// Lots with two decimals ("1.00"); "-" for none.
+[[nodiscard]] QString formatVolume(std::optional<double> value);
+/// A price moved one point (10^-digits) up or down, on the symbol's grid.
+[[nodiscard]] double stepPrice(double value, int direction, int digits);
 
 enum class PriceKind { Limit, Stop };
 /// The error a new limit or stop price gets against the live bid and ask; empty when valid or empty.
-[[nodiscard]] QString validatePrice(PriceKind kind, const QString &text, bool buy, double bid, double ask);
+[[nodiscard]] QString validatePrice(PriceKind kind, const QString &text, bool buy, double bid, double ask, int digits);
 /// A price field's text as a number; nothing when it is not a positive number.
 [[nodiscard]] std::optional<double> priceOf(const QString &text);
 

@@ -13,7 +13,6 @@
 namespace qb {
 namespace {
 
-constexpr int kPriceDecimals = 5;
 const QString kUp = QStringLiteral("up");
 const QString kDown = QStringLiteral("down");
 const QString kNeutral = QStringLiteral("neutral");
@@ -35,6 +34,23 @@ QRect closeButtonRect(const QRect &cell)
 }
 
 } // namespace
+
+void PositionsModel::setDigitsOf(DigitsOf digitsOf)
+{
+    m_digitsOf = std::move(digitsOf);
+    reformat();
+}
+
+void PositionsModel::reformat()
+{
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
+}
+
+int PositionsModel::digitsOf(const Position &p) const
+{
+    return m_digitsOf ? m_digitsOf(p.symbol) : p.symbol.priceDigits();
+}
 
 PositionsModel::PositionsModel(Valuer valuer, QObject *parent)
     : QAbstractTableModel(parent)
@@ -230,13 +246,13 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
         case Time: main = p.openedAt > 0 ? formatLocalDateTime(QJsonValue(double(p.openedAt))) : QStringLiteral("-"); break;
         case Type: main = sideLabel(p.side); break;
         case Volume: main = formatMoney(p.volume); break;
-        // Prices keep the feed's precision: two decimals would show 1.08412 as 1.08.
-        case Entry: main = formatMoney(p.entryPrice, kPriceDecimals); break;
-        case Current: main = v.mark ? formatMoney(*v.mark, kPriceDecimals) : QStringLiteral("-"); break;
+        // Prices at the symbol's digits: 1.08412 for EURUSD, 157.311 for USDJPY.
+        case Entry: main = formatMoney(p.entryPrice, digitsOf(p)); break;
+        case Current: main = v.mark ? formatMoney(*v.mark, digitsOf(p)) : QStringLiteral("-"); break;
         case StopLoss:
         case TakeProfit: {
             const auto &level = column == StopLoss ? p.stopLoss : p.takeProfit;
-            main = level ? formatMoney(*level, kPriceDecimals) : QStringLiteral("-");
+            main = level ? formatMoney(*level, digitsOf(p)) : QStringLiteral("-");
             break;
         }
         case Swap: main = formatMoney(p.swap); break;
@@ -256,7 +272,7 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
     }
     if (role == SubtextRole) {
         if (column == Current && v.change)
-            return signedFixed(*v.change, 5) + QStringLiteral(" (") + signedFixed(v.changePct.value_or(0), 2)
+            return signedFixed(*v.change, digitsOf(p)) + QStringLiteral(" (") + signedFixed(v.changePct.value_or(0), 2)
                 + QStringLiteral("%)");
         if (column == Profit && v.profit)
             return signedFixed(v.profitPct.value_or(0), 2) + QLatin1Char('%');
@@ -266,7 +282,7 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
         switch (column) {
         case Type: return isBuy(p.side) ? kUp : kDown;
         case Swap: return p.swap > 0 ? kUp : p.swap < 0 ? kDown : kNeutral;
-        case Commission: return kDown;
+        case Commission: return p.commission != 0 ? kDown : kNeutral;
         case Profit: return v.profit ? toneOf(*v.profit) : kNeutral;
         default: return {};
         }

@@ -29,7 +29,13 @@ public:
     };
     using Valuer = std::function<ValuedPosition(const Position &position)>;
 
+    using DigitsOf = std::function<int(const SymbolRef &symbol)>;
+
     explicit PositionsModel(Valuer valuer, QObject *parent = nullptr);
+    /// Where each row's price decimals come from (the catalogue); the record's own by default.
+    void setDigitsOf(DigitsOf digitsOf);
+    /// Every cell is written again (a symbol's digits became known).
+    void reformat();
 
     /// Replaces the rows; keeps the model's rows (and selection) when the same positions stay.
     void setPositions(const QList<Position> &positions);
@@ -53,6 +59,9 @@ public:
     [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    [[nodiscard]] int digitsOf(const Position &p) const;
+
+    DigitsOf m_digitsOf;
     struct LocalLevels
     {
         LevelChange stopLoss, takeProfit;

@@ -81,6 +81,8 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
                 market.getPrice(p.symbol.code));
         },
         this);
+    m_model->setDigitsOf([&ctx](const SymbolRef &symbol) { return ctx.store<SymbolsStore>().priceDigits(symbol.code); });
+    connect(&ctx.store<SymbolsStore>(), &SymbolsStore::digitsChanged, m_model, [this] { m_model->reformat(); });
 
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(8, 8, 8, 8);
@@ -265,7 +267,7 @@ void PositionsPanel::refreshFooter()
     show(QStringLiteral("Margin:"), formatMoney(m.margin), "");
     show(QStringLiteral("Free Margin:"), formatMoney(m.freeMargin), "");
     // With no margin in use the level is undefined: a dash, never a red 0 %.
-    if (m.marginLevel) {
+    if (m.marginLevel && (m.margin > 0 || *m.marginLevel > 0)) {
         const double level = *m.marginLevel;
         show(QStringLiteral("Margin Level:"), formatMoney(level) + QLatin1Char('%'),
             level > 200 ? "up" : level > 100 ? "warn" : "down");
@@ -474,7 +476,9 @@ void PositionsPanel::editSlTp(const QString &positionId)
         return;
     if (m_dialog)
         m_dialog->close();
-    m_dialog = new EditSlTpDialog(m_model->valued(row), this);
+    ValuedPosition valued = m_model->valued(row);
+    valued.position.symbol = m_ctx.store<SymbolsStore>().withDigits(valued.position.symbol);
+    m_dialog = new EditSlTpDialog(valued, this);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_dialog, &EditSlTpDialog::updateRequested, this, &PositionsPanel::saveSlTp);
     m_dialog->open();

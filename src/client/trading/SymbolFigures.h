@@ -18,10 +18,10 @@ struct SymbolFigures
     QString ask;
     int direction = 0; // sign of the last change: 1 up, -1 down, 0 none
 
-    /// Missing quote: zero prices and no spread.
-    [[nodiscard]] static SymbolFigures of(const std::optional<Quote> &quote);
-    /// 5 decimals; "0.00000" when missing or zero.
-    [[nodiscard]] static QString price(std::optional<double> value);
+    /// Prices at `digits` decimals; a missing quote: zero prices and no spread.
+    [[nodiscard]] static SymbolFigures of(const std::optional<Quote> &quote, int digits);
+    /// `digits` decimals; zero at those decimals when missing.
+    [[nodiscard]] static QString price(std::optional<double> value, int digits);
     /// 1 decimal; "-" when missing or not above zero.
     [[nodiscard]] static QString spreadPoints(std::optional<double> value);
 };

@@ -58,7 +58,7 @@ QString SymbolListModel::accessibleText(int row) const
     const TradeableSymbol *symbol = symbolAt(row);
     if (!symbol)
         return {};
-    const SymbolFigures figures = SymbolFigures::of(m_quotes.getPrice(symbol->code));
+    const SymbolFigures figures = SymbolFigures::of(m_quotes.getPrice(symbol->code), symbol->ref().priceDigits());
     QStringList parts { symbol->name.isEmpty() ? symbol->code : symbol->name };
     if (!symbol->description.isEmpty())
         parts << symbol->description;
@@ -89,13 +89,13 @@ QVariant SymbolListModel::data(const QModelIndex &index, int role) const
     case FavoriteRole:
         return m_favorites && m_favorites->isFavorite(symbol->id);
     case BidRole:
-        return SymbolFigures::of(m_quotes.getPrice(symbol->code)).bid;
+        return SymbolFigures::of(m_quotes.getPrice(symbol->code), symbol->ref().priceDigits()).bid;
     case SpreadRole:
-        return SymbolFigures::of(m_quotes.getPrice(symbol->code)).spread;
+        return SymbolFigures::of(m_quotes.getPrice(symbol->code), symbol->ref().priceDigits()).spread;
     case AskRole:
-        return SymbolFigures::of(m_quotes.getPrice(symbol->code)).ask;
+        return SymbolFigures::of(m_quotes.getPrice(symbol->code), symbol->ref().priceDigits()).ask;
     case DirectionRole:
-        return SymbolFigures::of(m_quotes.getPrice(symbol->code)).direction;
+        return SymbolFigures::of(m_quotes.getPrice(symbol->code), symbol->ref().priceDigits()).direction;
     default:
         return {};
     }
@@ -106,7 +106,7 @@ bool SymbolListModel::measure(const TradeableSymbol &symbol)
     const auto quote = m_quotes.getPrice(symbol.code);
     if (!quote)
         return false;
-    const SymbolFigures figures = SymbolFigures::of(quote);
+    const SymbolFigures figures = SymbolFigures::of(quote, symbol.ref().priceDigits());
     const int price = int(std::max(figures.bid.size(), figures.ask.size()));
     const int spread = int(figures.spread.size());
     if (price <= m_priceChars && spread <= m_spreadChars)

@@ -5,7 +5,11 @@
 #include <client/app/NotificationService.h>
 #include <client/app/Scheduler.h>
 #include <client/app/SoundService.h>
+#include <client/app/JsonNumber.h>
+#include <client/realtime/PriceFormat.h>
+#include <client/realtime/SymbolsStore.h>
 #include <client/realtime/TradingStream.h>
+#include <client/records/RecordReaders.h>
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -51,6 +55,7 @@ QCoro::Task<QJsonValue> TradeStore::openTrade(QJsonObject order)
             qCWarning(lcTrade).noquote() << "❌ Order rejected:" << reason;
             throw TradeError(RequestError(reason.isEmpty() ? QStringLiteral("Order rejected") : reason));
         }
+        announce(record, order);
         co_return answer;
     } catch (const TradeError &) {
         throw;
@@ -62,6 +67,36 @@ QCoro::Task<QJsonValue> TradeStore::openTrade(QJsonObject order)
             QStringLiteral("Order Failed"), 6000);
         throw TradeError(e);
     }
+}
+
+void TradeStore::announce(const QJsonObject &record, const QJsonObject &sent)
+{
+    const std::optional<PendingOrder> order = readOrderEvent(record);
+    if (!order)
+        return; // the lists and the sound still tell; the answer names nothing to show
+    const SymbolsStore &symbols = m_ctx.store<SymbolsStore>();
+    QString code = order->symbol.code;
+    if (code.isEmpty())
+        if (const TradeableSymbol *known = symbols.findById(jsonNumber(sent.value(QLatin1String("symbol_id"))).value_or(0)))
+            code = known->code;
+    const int digits = symbols.priceDigits(code);
+    const QString volume = formatLots(order->volume);
+    const std::optional<double> fill = jsonNumber(record.value(QLatin1String("fill_price")));
+    if (record.value(QLatin1String("status")).toString() == QLatin1String("filled") && fill) {
+        const QString text = QStringLiteral("%1 %2 %3 at %4")
+                                 .arg(isBuy(order->side) ? QStringLiteral("Bought") : QStringLiteral("Sold"), volume, code,
+                                      formatPrice(fill, digits));
+        qCInfo(lcTrade).noquote() << "✅" << text << "(order" << order->id << ")";
+        m_ctx.notifications().toastSuccess(text, QStringLiteral("Order Filled"), 4000);
+        return;
+    }
+    const std::optional<double> at = order->type == OrderType::Limit ? order->limitPrice : order->stopPrice;
+    QString text = QStringLiteral("Order #%1 placed: %2 %3 %4 %5")
+                       .arg(order->id, sideLabel(order->side), orderTypeLabel(order->type).toUpper(), volume, code);
+    if (at)
+        text += QStringLiteral(" at ") + formatPrice(at, digits);
+    qCInfo(lcTrade).noquote() << "✅" << text;
+    m_ctx.notifications().toastSuccess(text, QStringLiteral("Order Placed"), 4000);
 }
 
 } // namespace qb

@@ -40,6 +40,10 @@ public:
     [[nodiscard]] static QString newClientOrderId(qint64 nowMs);
 
 private:
+    /// A toast saying what the server did with an accepted order: filled at a price, or placed
+    /// under a ticket.
+    void announce(const QJsonObject &record, const QJsonObject &sent);
+
     AppContext &m_ctx;
 };
 

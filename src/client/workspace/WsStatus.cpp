@@ -63,7 +63,8 @@ QColor WsStatus::qualityColor(const QString &quality) const
 
 QString WsStatus::figuresText() const
 {
-    return QStringLiteral("%1 / %2ms").arg(m_ws.latency()).arg(m_ws.messagesPerSecond());
+    // Each unit on its own figure: "5 ms · 77 msg/s".
+    return QStringLiteral("%1 ms · %2 msg/s").arg(m_ws.latency()).arg(m_ws.messagesPerSecond());
 }
 
 void WsStatus::refresh()
@@ -71,6 +72,8 @@ void WsStatus::refresh()
     const QString label = qualityLabel(m_ws.isConnected(), m_ws.isConnecting(), m_ws.connectionQuality());
     setText(QStringLiteral("     ") + label + QStringLiteral("  ") + figuresText());
     setAccessibleName(tr("Connection: %1").arg(label));
+    // The figures the bar shows, for a screen reader too (the name stays steady).
+    setAccessibleDescription(QStringLiteral("Latency %1 ms, %2 messages per second").arg(m_ws.latency()).arg(m_ws.messagesPerSecond()));
     update();
     if (m_details && m_details->isVisible())
         refreshDetails();
