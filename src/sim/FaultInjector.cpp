@@ -8,6 +8,12 @@ bool FaultInjector::parse(const QJsonObject &body, Fault &out, QString &error)
     out.status = body.value(QStringLiteral("status")).toInt(0);
     out.appCode = body.value(QStringLiteral("code")).toString();
     out.pathPrefix = body.value(QStringLiteral("path_prefix")).toString();
+    out.dropAfterApply = body.value(QStringLiteral("drop_after_apply")).toBool(false);
+    out.probability = body.value(QStringLiteral("probability")).toDouble(1);
+    if (!(out.probability > 0 && out.probability <= 1)) {
+        error = QStringLiteral("probability must be above 0 and at most 1");
+        return false;
+    }
     if (out.count < 1 || out.count > 1000) {
         error = QStringLiteral("count must be from 1 to 1000");
         return false;
@@ -20,8 +26,12 @@ bool FaultInjector::parse(const QJsonObject &body, Fault &out, QString &error)
         error = QStringLiteral("status must be an error status from 400 to 599");
         return false;
     }
-    if (out.status == 0 && out.appCode.isEmpty() && out.delayMs == 0) {
-        error = QStringLiteral("give a status, a code or a delay_ms");
+    if (out.dropAfterApply && (out.status != 0 || !out.appCode.isEmpty())) {
+        error = QStringLiteral("drop_after_apply applies the request: give no status or code with it");
+        return false;
+    }
+    if (out.status == 0 && out.appCode.isEmpty() && out.delayMs == 0 && !out.dropAfterApply) {
+        error = QStringLiteral("give a status, a code, a delay_ms or drop_after_apply");
         return false;
     }
     return true;
@@ -31,6 +41,15 @@ FaultInjector::Fault FaultInjector::take(const QString &path)
 {
     if (m_fault.count <= 0 || !path.startsWith(m_fault.pathPrefix))
         return {};
+    if (m_fault.probability < 1) {
+        // splitmix64: the same armed fault picks the same requests in every run
+        quint64 z = (m_draw += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        if (double(z >> 11) / double(1ull << 53) >= m_fault.probability)
+            return {};
+    }
     Fault f = m_fault;
     f.count = 1;
     --m_fault.count;
@@ -43,5 +62,7 @@ QJsonObject FaultInjector::describe() const
                        {QStringLiteral("delay_ms"), m_fault.delayMs},
                        {QStringLiteral("status"), m_fault.status},
                        {QStringLiteral("code"), m_fault.appCode},
-                       {QStringLiteral("path_prefix"), m_fault.pathPrefix}};
+                       {QStringLiteral("path_prefix"), m_fault.pathPrefix},
+                       {QStringLiteral("drop_after_apply"), m_fault.dropAfterApply},
+                       {QStringLiteral("probability"), m_fault.probability}};
 }

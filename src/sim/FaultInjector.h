@@ -14,6 +14,8 @@ public:
         int status = 0;       ///< answer this HTTP status with an error body (0: no failure)
         QString appCode;      ///< or answer 200 with this application statusCode
         QString pathPrefix;   ///< only requests whose path starts with this
+        bool dropAfterApply = false; ///< apply the request, then close the connection unanswered
+        double probability = 1; ///< share of matching requests affected (the rest pass untouched)
     };
 
     /// Reads a fault from an admin request body; false with a message when it makes no sense.
@@ -26,4 +28,5 @@ public:
 
 private:
     Fault m_fault;
+    quint64 m_draw = 0x9E3779B97F4A7C15ull; // the next pick's state: runs repeat exactly
 };

@@ -133,3 +133,9 @@ void HttpExchange::send(const HttpReply &reply) const
         out += reply.body;
     m_socket->write(out);
 }
+
+void HttpExchange::drop() const
+{
+    if (m_socket)
+        m_socket->abort();
+}

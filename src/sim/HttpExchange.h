@@ -40,6 +40,8 @@ public:
 
     /// Writes the answer; does nothing when the client has gone.
     void send(const HttpReply &reply) const;
+    /// Closes the connection without an answer (a lost answer, for tests).
+    void drop() const;
 
     /// Percent-decoding with "+" as a blank, as form-encoded queries use it.
     static QString decodeComponent(const QByteArray &raw);

@@ -183,6 +183,13 @@ void SimServer::dispatch(const HttpExchange &ex)
 
     if (!ex.path().startsWith(QLatin1String("/admin/"))) {
         const FaultInjector::Fault fault = m_faults.take(ex.path());
+        if (fault.count > 0 && fault.dropAfterApply) {
+            // The request takes effect; its answer is lost on the way back.
+            const HttpReply applied = run(ex);
+            qCInfo(lcSim) << "Injected fault: applied" << ex.path() << "with status" << applied.status << "and closed the connection unanswered";
+            ex.drop();
+            return;
+        }
         if (fault.count > 0) {
             HttpReply reply;
             if (fault.status) {

@@ -26,6 +26,11 @@ public:
         return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), {}};
     }
 
+    /// The request left but its answer never came (a connection reset after the body was written).
+    static HttpResponse lost() { return {0, {}, QStringLiteral("Connection closed"), true}; }
+    /// The request never left (the connection was refused).
+    static HttpResponse notSent() { return {0, {}, QStringLiteral("Connection refused"), false}; }
+
     [[nodiscard]] QByteArray header(int index, const QByteArray &name) const
     {
         for (const auto &[key, value] : requests.at(index).headers)

@@ -5,6 +5,7 @@
 #include <client/api/HttpTransport.h>
 #include <client/api/RequestError.h>
 
+#include <memory>
 #include <QJsonArray>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -196,4 +197,55 @@ TEST(Transport, StalledAndOversizedAnswersFailWithAClearMessage)
     EXPECT_EQ(huge.status, 0);
     EXPECT_EQ(huge.errorText, "The server's answer is larger than 1 MiB");
     EXPECT_TRUE(huge.body.isEmpty());
+}
+
+TEST(Transport, ALostAnswerIsToldFromARequestThatNeverLeft)
+{
+    // Per stage: refused before sending, the connection reset after the body was written, and
+    // the time limit after sending. Only the last two may have been acted on.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    enum class Then { Reset, Silence } then = Then::Reset;
+    QList<QTcpSocket *> clients;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *client = server.nextPendingConnection()) {
+            clients << client;
+            const auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(client, &QTcpSocket::readyRead, client, [client, buffer, &then] {
+                *buffer += client->readAll();
+                // The whole request (its body ends the text) arrived: act, then answer nothing.
+                if (buffer->endsWith("}") && then == Then::Reset)
+                    client->abort();
+            });
+        }
+    });
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/app/te/trading/orders").arg(server.serverPort()));
+    const QByteArray body = R"({"symbol_id":1,"qty":"1.00"})";
+    NetworkTransport transport(QSslConfiguration::defaultConfiguration(), 500);
+
+    const HttpResponse reset = test::await(transport.send(HttpRequest{"POST", url, {}, body}));
+    EXPECT_EQ(reset.status, 0);
+    EXPECT_TRUE(reset.answerLost) << reset.errorText.toStdString();
+    then = Then::Silence;
+    const HttpResponse late = test::await(transport.send(HttpRequest{"POST", url, {}, body}));
+    EXPECT_TRUE(late.answerLost) << late.errorText.toStdString();
+
+    const quint16 port = server.serverPort();
+    server.close();
+    const HttpResponse refused = test::await(
+        transport.send(HttpRequest{"POST", QUrl(QStringLiteral("http://127.0.0.1:%1/app/x").arg(port)), {}, body}));
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_FALSE(refused.answerLost) << refused.errorText.toStdString();
+
+    // The request layer raises what callers tell apart.
+    const auto raised = [](const HttpResponse &r) {
+        try {
+            (void)unwrapResponse(r.status, r.body, r.errorText, r.answerLost);
+        } catch (const RequestError &e) {
+            return e.isAnswerLost();
+        }
+        return false;
+    };
+    EXPECT_TRUE(raised(reset));
+    EXPECT_FALSE(raised(refused));
 }

@@ -10,6 +10,7 @@
 #include <client/charts/SingleChart.h>
 #include <chartkit/views/ChartWidget.h>
 #include <client/app/NotificationService.h>
+#include <client/trading/OrderOutcomes.h>
 #include <client/app/ThemeStore.h>
 #include <client/records/AccountScope.h>
 #include <client/records/RecordReaders.h>
@@ -1679,4 +1680,170 @@ TEST(OrderTicket, PendingButtonsShowTheOrdersPriceAndFilledOrdersSaySo)
         { "side", "buy" }, { "qty", 1 }, { "fill_price", 1.04983 }, { "symbol_id", 1 } }));
     ticket.submit(Side::Buy);
     EXPECT_TRUE(w.toasts.contains("Order Filled | Bought 1.00 EURUSD at 1.04983")) << w.toasts.join('\n').toStdString();
+}
+
+// ---- Orders whose answer is lost ----
+
+namespace {
+
+UnknownOrder unknownOpen(const QString &key, const QString &symbol, Side side, double volume, qint64 sentAt,
+                         OrderType type = OrderType::Market, QStringList before = {})
+{
+    UnknownOrder u;
+    u.key = key;
+    u.account = "a";
+    u.symbol = symbol;
+    u.side = side;
+    u.volume = volume;
+    u.type = type;
+    u.sentAt = sentAt;
+    u.knownBefore = std::move(before);
+    return u;
+}
+
+Position heldPosition(const QString &id, const QString &symbol, Side side, double volume, qint64 openedAt)
+{
+    Position p;
+    p.id = id;
+    p.symbol = SymbolRef { 1, symbol };
+    p.side = side;
+    p.volume = volume;
+    p.openedAt = openedAt;
+    return p;
+}
+
+} // namespace
+
+TEST(OrderOutcomes, ReconciliationByIdThenByFiguresNeverMatchesARecordTwice)
+{
+    const qint64 t = 1'800'000'000'000;
+    PendingOrder limit;
+    limit.id = "41";
+    limit.symbol = SymbolRef { 1, "EURUSD" };
+    limit.type = OrderType::Limit;
+    limit.volume = 0.5;
+    limit.clientOrderId = "order-limit";
+    const QList<Position> open { heldPosition("7", "EURUSD", Side::Buy, 1, t - 3'600'000), // there before: not ours
+        heldPosition("8", "EURUSD", Side::Buy, 1, t + 200), heldPosition("9", "EURUSD", Side::Buy, 1, t + 900),
+        heldPosition("10", "GBPUSD", Side::Sell, 2, t + 100), heldPosition("11", "EURUSD", Side::Buy, 1, t - 600'000) };
+
+    struct Case { UnknownOrder order; OrderOutcome::Result result; const char *matched; };
+    UnknownOrder closeGone;
+    closeGone.kind = UnknownOrder::Kind::Close;
+    closeGone.key = "close:5";
+    closeGone.targetId = "5";
+    UnknownOrder closeStays = closeGone;
+    closeStays.key = "close:8";
+    closeStays.targetId = "8";
+    UnknownOrder cancelGone;
+    cancelGone.kind = UnknownOrder::Kind::Cancel;
+    cancelGone.key = "cancel:40";
+    cancelGone.targetId = "40";
+    const Case cases[] = {
+        // Two identical BUY 1.00 EURUSD in the window take the two new positions, oldest first.
+        { unknownOpen("a1", "EURUSD", Side::Buy, 1, t, OrderType::Market, { "7" }), OrderOutcome::Result::Filled, "8" },
+        { unknownOpen("a2", "EURUSD", Side::Buy, 1, t + 500, OrderType::Market, { "7" }), OrderOutcome::Result::Filled, "9" },
+        // A third finds none left: the one opened ten minutes before it left is outside the window.
+        { unknownOpen("a3", "EURUSD", Side::Buy, 1, t + 800, OrderType::Market, { "7" }), OrderOutcome::Result::NotExecuted, "" },
+        { unknownOpen("b", "GBPUSD", Side::Sell, 1, t), OrderOutcome::Result::NotExecuted, "" }, // another volume
+        { unknownOpen("order-limit", "EURUSD", Side::Buy, 0.5, t, OrderType::Limit), OrderOutcome::Result::Placed, "41" },
+        { closeGone, OrderOutcome::Result::Closed, "5" },
+        { closeStays, OrderOutcome::Result::NotClosed, "8" },
+        { cancelGone, OrderOutcome::Result::Cancelled, "40" },
+    };
+    QList<UnknownOrder> orders;
+    for (const Case &c : cases)
+        orders << c.order;
+    const QList<OrderOutcome> outcomes = reconcileOrders(orders, open, { limit }, OrderOutcomes::kWindowMs);
+    ASSERT_EQ(outcomes.size(), qsizetype(std::size(cases)));
+    for (const Case &c : cases) {
+        const auto it = std::find_if(outcomes.begin(), outcomes.end(), [&](const OrderOutcome &o) { return o.order.key == c.order.key; });
+        ASSERT_NE(it, outcomes.end()) << c.order.key.toStdString();
+        EXPECT_EQ(int(it->result), int(c.result)) << c.order.key.toStdString();
+        EXPECT_EQ(it->matchedId, c.matched) << c.order.key.toStdString();
+    }
+
+    // Kept across a restart as it was written: what is unreadable is dropped, not guessed.
+    const UnknownOrder kept = cases[4].order;
+    const auto back = UnknownOrder::fromJson(kept.toJson());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->toJson(), kept.toJson());
+    EXPECT_FALSE(UnknownOrder::fromJson(QJsonObject { { "kind", "open" } }));
+    EXPECT_FALSE(UnknownOrder::fromJson(QJsonObject { { "kind", "close" }, { "key", "close:1" }, { "account", "a" } }));
+}
+
+TEST(OrderOutcomes, ALostAnswerIsNeverAFailureAndItsOutcomeIsFound)
+{
+    TradingWindow w;
+    w.loadCatalog(QJsonArray { QJsonObject { { "id", 1 }, { "code", "EURUSD" }, { "digits", 5 } } });
+    w.connect();
+    QJsonArray positions;
+    bool reachable = false; // the account's lists cannot be read at first
+    w.answers["GET /te/accounts/77/positions"] = [&](const HttpRequest &) {
+        return reachable ? test::FakeTransport::json(200, ok(QJsonObject { { "positions", positions } })) : test::FakeTransport::notSent();
+    };
+    w.answer("GET /te/orders/pending", 200, ok(QJsonObject { { "orders", QJsonArray {} } }));
+    int sent = 0;
+    QStringList ids;
+    w.answers["POST /te/trading/orders"] = [&](const HttpRequest &r) {
+        ++sent;
+        ids << QJsonDocument::fromJson(*r.body).object().value("client_order_id").toString();
+        // The server opened the position; its answer never came back.
+        positions = QJsonArray { QJsonObject { { "position_id", 501 }, { "symbol", "EURUSD" }, { "side", 1 }, { "qty", 1 },
+            { "entry_avg", 1.04983 }, { "opened_at", double(QDateTime::currentMSecsSinceEpoch()) }, { "status", "open" } } };
+        return test::FakeTransport::lost();
+    };
+    QObject confirmHost;
+    w.ctx().notifications().attachConfirmHost(&confirmHost);
+    QStringList asked;
+    QObject::connect(&w.ctx().notifications(), &NotificationService::confirmationRequested, [&](const ConfirmOptions &o) { asked << o.message; });
+
+    OrderTicket ticket(w.ctx());
+    w.ctx().bus().publish(ChartSelected { { 1, SymbolRef { 1, "EURUSD" }, "1m" } });
+    w.quote("EURUSD", 1.04973, 1.04983);
+    ticket.submit(Side::Buy);
+    QTest::qWait(5);
+    EXPECT_TRUE(w.toasts.contains("Sent — outcome unknown, checking… | BUY 1.00 EURUSD")) << w.toasts.join('\n').toStdString();
+    EXPECT_FALSE(w.toasts.join('\n').contains("Order Failed"));
+    ASSERT_EQ(w.ctx().store<OrderOutcomes>().unknown().size(), 1);
+
+    // A second press of the same order asks first and sends nothing.
+    ticket.submit(Side::Buy);
+    EXPECT_EQ(asked, QStringList { "An order for 1.00 EURUSD is still being checked. Send another?" });
+    EXPECT_EQ(sent, 1);
+
+    // Once the lists can be read the check finds the new position: filled, once.
+    reachable = true;
+    test::await(w.ctx().store<OrderOutcomes>().check());
+    EXPECT_TRUE(w.toasts.contains("Filled | BUY 1.00 EURUSD (position #501)")) << w.toasts.join('\n').toStdString();
+    EXPECT_TRUE(w.ctx().store<OrderOutcomes>().unknown().isEmpty());
+
+    // "Send again" re-sends the same client_order_id; an answer to it settles the order.
+    w.answers["POST /te/trading/orders"] = [&](const HttpRequest &r) {
+        ++sent;
+        ids << QJsonDocument::fromJson(*r.body).object().value("client_order_id").toString();
+        return sent == 2 ? test::FakeTransport::lost()
+                         : test::FakeTransport::json(200, ok(QJsonObject { { "order_id", 9 }, { "status", "filled" }, { "side", "sell" },
+                               { "qty", 1 }, { "fill_price", 1.04973 }, { "symbol_code", "EURUSD" } }));
+    };
+    positions = QJsonArray {};
+    reachable = false;
+    ticket.submit(Side::Sell);
+    QTest::qWait(5);
+    const auto unknown = w.ctx().store<OrderOutcomes>().unknown();
+    ASSERT_EQ(unknown.size(), 1);
+    w.ctx().store<OrderOutcomes>().sendAgain(unknown[0].key);
+    QTest::qWait(5);
+    ASSERT_EQ(ids.size(), 3);
+    EXPECT_EQ(ids[2], ids[1]);
+    EXPECT_TRUE(w.ctx().store<OrderOutcomes>().unknown().isEmpty());
+    EXPECT_TRUE(w.toasts.contains("Order Filled | Sold 1.00 EURUSD at 1.04973")) << w.toasts.join('\n').toStdString();
+    EXPECT_FALSE(w.toasts.join('\n').contains("Order Failed"));
+
+    // A request that never left is a plain failure.
+    w.answers["POST /te/trading/orders"] = [](const HttpRequest &) { return test::FakeTransport::notSent(); };
+    ticket.submit(Side::Buy);
+    QTest::qWait(5);
+    EXPECT_TRUE(w.toasts.join('\n').contains("Order Failed"));
+    EXPECT_TRUE(w.ctx().store<OrderOutcomes>().unknown().isEmpty());
 }

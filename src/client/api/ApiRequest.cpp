@@ -202,7 +202,7 @@ QString buildQuery(const QJsonObject &params)
     return parts.join(QLatin1Char('&'));
 }
 
-QJsonValue unwrapResponse(int status, const QByteArray &bodyBytes, const QString &transportError)
+QJsonValue unwrapResponse(int status, const QByteArray &bodyBytes, const QString &transportError, bool answerLost)
 {
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(bodyBytes, &parseError);
@@ -210,9 +210,12 @@ QJsonValue unwrapResponse(int status, const QByteArray &bodyBytes, const QString
     const QJsonValue body = !parsed ? QJsonValue() : doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
 
     if (status < 200 || status > 299) {
-        if (status == 0)
-            throw RequestError(transportError.isEmpty() ? QStringLiteral("Network error: no response from the server")
-                                                        : transportError);
+        if (status == 0) {
+            const QString message = transportError.isEmpty() ? QStringLiteral("Network error: no response from the server") : transportError;
+            if (answerLost)
+                throw RequestError::answerLost(message);
+            throw RequestError(message);
+        }
         const QJsonObject obj = body.toObject();
         QString message;
         if (obj.contains(QStringLiteral("error")) && obj.value(QStringLiteral("error")).isString())
@@ -290,7 +293,7 @@ QCoro::Task<QJsonValue> apiRequest(AppContext &ctx, ApiCall call)
     }
 
     const HttpResponse response = co_await client->transport().send(std::move(request));
-    co_return unwrapResponse(response.status, response.body, response.errorText);
+    co_return unwrapResponse(response.status, response.body, response.errorText, response.answerLost);
 }
 
 } // namespace qb

@@ -85,7 +85,7 @@ struct ApiCall
 /// The query text: empty values dropped, lists joined with ",", ":$," kept, spaces as "+".
 [[nodiscard]] QString buildQuery(const QJsonObject &params);
 /// Step from an HTTP answer to the payload, or the RequestError it stands for.
-[[nodiscard]] QJsonValue unwrapResponse(int status, const QByteArray &body, const QString &transportError);
+[[nodiscard]] QJsonValue unwrapResponse(int status, const QByteArray &body, const QString &transportError, bool answerLost = false);
 
 /// The one REST call path to the selected broker's trading server.
 QCoro::Task<QJsonValue> apiRequest(AppContext &ctx, ApiCall call);

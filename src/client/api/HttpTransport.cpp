@@ -20,6 +20,26 @@ NetworkTransport::NetworkTransport(QSslConfiguration ssl, int timeoutMs, qint64 
 {
 }
 
+static bool leftTheClient(QNetworkReply::NetworkError error)
+{
+    // These end a request before it reaches the server: it was never sent.
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::InsecureRedirectError:
+        return false;
+    default:
+        return true;
+    }
+}
+
 NetworkTransport::~NetworkTransport()
 {
     shutdown();
@@ -71,6 +91,12 @@ QCoro::Task<HttpResponse> NetworkTransport::send(HttpRequest request)
             r->abort();
         }
     });
+    // Whether the request left whole: only then can the server have acted on it.
+    const auto written = std::make_shared<bool>(!request.body || request.body->isEmpty());
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), [written](qint64 sent, qint64 total) {
+        if (total > 0 && sent >= total)
+            *written = true;
+    });
     co_await reply.get();
     m_pending.remove(reply.get());
     timer->stop();
@@ -78,12 +104,15 @@ QCoro::Task<HttpResponse> NetworkTransport::send(HttpRequest request)
     HttpResponse response;
     if (!why->isEmpty()) {
         response.errorText = *why;
+        response.answerLost = *written; // our time limit after the request left: the answer is lost
         co_return response; // status 0: no usable answer arrived
     }
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.body = reply->readAll();
     if (reply->error() != QNetworkReply::NoError)
         response.errorText = reply->errorString();
+    if (response.status == 0)
+        response.answerLost = *written && leftTheClient(reply->error());
     co_return response;
 }
 

@@ -30,6 +30,9 @@ struct HttpResponse
     int status = 0; // 0: no response arrived
     QByteArray body;
     QString errorText; // the transport's own description of a failure
+    /// No answer, but the request left whole: the server may have acted on it. False when it
+    /// never left (no connection, refused, or cut before its body was written).
+    bool answerLost = false;
 };
 
 /// Sends one HTTP request; the seam tests replace.

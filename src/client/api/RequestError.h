@@ -23,6 +23,15 @@ public:
     {
     }
 
+    /// The request left whole but no answer came: the server may have acted on it.
+    [[nodiscard]] static RequestError answerLost(QString message)
+    {
+        RequestError e(std::move(message));
+        e.m_answerLost = true;
+        return e;
+    }
+    [[nodiscard]] bool isAnswerLost() const { return m_answerLost; }
+
     [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
     [[nodiscard]] const QString &message() const { return m_message; }
     [[nodiscard]] std::optional<int> status() const { return m_status; }
@@ -33,6 +42,7 @@ private:
     std::optional<int> m_status;
     std::optional<QJsonValue> m_body;
     QByteArray m_what;
+    bool m_answerLost = false;
 };
 
 } // namespace qb

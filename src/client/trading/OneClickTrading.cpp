@@ -350,7 +350,9 @@ void OneClickTrading::press(Side side)
         }(ctx, order, self, m_symbol, side, lots, price, typeCode,
                                                                                     release),
         [release](const std::exception &e) {
-            qCWarning(lcOneClick).noquote() << "❌ Error ejecutando trade:" << e.what();
+            // A lost answer or an order held for a confirmation is no failure: the trader was told.
+            if (!dynamic_cast<const OutcomeUnknown *>(&e) && !dynamic_cast<const OrderHeld *>(&e))
+                qCWarning(lcOneClick).noquote() << "❌ Error ejecutando trade:" << e.what();
             release();
         });
 }

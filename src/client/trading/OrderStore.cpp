@@ -1,5 +1,10 @@
 #include "OrderStore.h"
 
+#include "OrderOutcomes.h"
+#include "TradeStore.h"
+
+#include <QDateTime>
+
 #include <client/api/ApiRequest.h>
 #include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
@@ -57,8 +62,27 @@ QCoro::Task<QJsonValue> OrderStore::loadOpenOrders(QString accountId)
 QCoro::Task<QJsonValue> OrderStore::closeOrder(QString positionId)
 {
     QJsonObject params { { QStringLiteral("positionId"), positionId } };
-    QCoro::Task<QJsonValue> task = run(&endpoint("order", "close"), std::move(params), std::nullopt);
-    co_return co_await std::move(task);
+    const AccountTag account = AccountScope::use(m_ctx).account();
+    try {
+        QCoro::Task<QJsonValue> task = run(&endpoint("order", "close"), std::move(params), std::nullopt);
+        co_return co_await std::move(task);
+    } catch (const RequestError &e) {
+        if (!e.isAnswerLost())
+            throw;
+        reportLost(UnknownOrder::Kind::Close, positionId, account);
+        throw OutcomeUnknown(e);
+    }
+}
+
+void OrderStore::reportLost(UnknownOrder::Kind kind, const QString &targetId, const AccountTag &account)
+{
+    UnknownOrder unknown;
+    unknown.kind = kind;
+    unknown.key = (kind == UnknownOrder::Kind::Close ? QStringLiteral("close:") : QStringLiteral("cancel:")) + targetId;
+    unknown.targetId = targetId;
+    unknown.account = account.text();
+    unknown.sentAt = QDateTime::currentMSecsSinceEpoch();
+    m_ctx.store<OrderOutcomes>().report(unknown);
 }
 
 QCoro::Task<QJsonValue> OrderStore::updateSlTp(QString accountId, QString positionId,
@@ -148,6 +172,10 @@ QCoro::Task<bool> OrderStore::cancelOrder(QString orderId, AccountTag listedUnde
         QCoro::Task<QJsonValue> task = run(&endpoint("orders", "cancelPending"), QJsonObject { { QStringLiteral("id"), orderId } }, std::nullopt);
         co_await std::move(task);
     } catch (const RequestError &e) {
+        if (e.isAnswerLost()) {
+            reportLost(UnknownOrder::Kind::Cancel, orderId, listedUnder);
+            throw OutcomeUnknown(e);
+        }
         if (!stillCurrent(listedUnder, "order cancel"))
             co_return false;
         qCWarning(lcOrders).noquote() << "❌ Error cancelling order:" << e.message();

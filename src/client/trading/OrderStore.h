@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrderOutcomes.h"
+
 #include <client/app/Store.h>
 #include <client/records/AccountTag.h>
 #include <client/records/PendingOrder.h>
@@ -67,6 +69,8 @@ Q_SIGNALS:
     void pendingOrdersChanged();
 
 private:
+    /// Keeps a close or cancel whose answer was lost as unknown.
+    void reportLost(UnknownOrder::Kind kind, const QString &targetId, const AccountTag &account);
     QCoro::Task<QJsonValue> run(const Endpoint *method, QJsonObject params, std::optional<QJsonValue> body);
     /// True when `account` is still the current one; otherwise logs that `what` is dropped.
     [[nodiscard]] bool stillCurrent(const AccountTag &account, const char *what) const;

@@ -1,5 +1,7 @@
 #include "OrdersPanel.h"
 
+#include "TradeStore.h"
+
 #include "DisplayFormat.h"
 #include "OrderDialogs.h"
 #include "OrderStore.h"
@@ -498,6 +500,11 @@ void OrdersPanel::cancelOrder(const QString &orderId)
                 d->accept();
         }(ctx, open, orderId, account),
               [&ctx, open](const std::exception &e) {
+                  if (dynamic_cast<const OutcomeUnknown *>(&e)) { // told and being checked
+                      if (open)
+                          open->reject();
+                      return;
+                  }
                   ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to cancel order")), QStringLiteral("Error"), 3000);
                   if (open)
                       open->setBusy(false);

@@ -1,5 +1,7 @@
 #include "PositionsPanel.h"
 
+#include "TradeStore.h"
+
 #include "DisplayFormat.h"
 #include "EditSlTpDialog.h"
 #include "OrderStore.h"
@@ -23,6 +25,7 @@
 #include <client/records/TradingEvents.h>
 #include <client/session/AuthStore.h>
 
+#include <QPushButton>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -92,6 +95,14 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     m_banners->layout()->setContentsMargins(0, 0, 0, 0);
     m_banners->layout()->setSpacing(4);
     col->addWidget(m_banners);
+    // Orders whose answer was lost, until their outcome is known, each with "Send again".
+    m_unknownBox = new QWidget(this);
+    m_unknownBox->setObjectName(QStringLiteral("UnknownOrders"));
+    auto *unknownRows = new QVBoxLayout(m_unknownBox);
+    unknownRows->setContentsMargins(0, 0, 0, 0);
+    unknownRows->setSpacing(4);
+    col->addWidget(m_unknownBox);
+    connect(&ctx.store<OrderOutcomes>(), &OrderOutcomes::unknownChanged, this, &PositionsPanel::showUnknownOrders);
 
     m_table->setModel(m_model);
     auto *delegate = new PositionsDelegate([&ctx] { return ctx.store<ThemeStore>().currentTheme().colors; }, m_table);
@@ -174,9 +185,13 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
             refreshFooter();
             refreshStatus();
         },
-        [this] { loadPositions(); });
+        [this] {
+            loadPositions();
+            showUnknownOrders();
+        });
 
     m_model->setPositions(m_stream.openPositions());
+    showUnknownOrders();
     refreshFooter();
     refreshStatus();
     loadPositions();
@@ -276,6 +291,40 @@ void PositionsPanel::refreshFooter()
     }
     show(QStringLiteral("Open Positions:"), QString::number(m_stream.openPositions().size()), "");
     show(QStringLiteral("Total P&L:"), formatMoney(total), total > 0 ? "up" : total < 0 ? "down" : "");
+}
+
+void PositionsPanel::showUnknownOrders()
+{
+    qDeleteAll(m_unknownBox->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    const QString account = AccountScope::use(m_ctx).account().text();
+    bool any = false;
+    for (const UnknownOrder &u : m_ctx.store<OrderOutcomes>().unknown()) {
+        if (u.account != account)
+            continue;
+        any = true;
+        auto *banner = new QFrame(m_unknownBox);
+        banner->setObjectName(QStringLiteral("PositionsBanner"));
+        banner->setProperty("tone", "warning");
+        auto *row = new QHBoxLayout(banner);
+        row->setContentsMargins(10, 6, 10, 6);
+        auto *title = new QLabel(QStringLiteral("⏳ Sent — outcome unknown, checking…"), banner);
+        title->setObjectName(QStringLiteral("BannerTitle"));
+        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        auto *what = new QLabel(u.describe(), banner);
+        row->addWidget(title);
+        row->addWidget(what, 1);
+        if (u.kind == UnknownOrder::Kind::Open) {
+            auto *again = new QPushButton(QStringLiteral("Send again"), banner);
+            again->setProperty("compact", true);
+            again->setAccessibleName(QStringLiteral("Send again ") + u.describe());
+            again->setToolTip(QStringLiteral("Sends the same order again: the server executes it at most once"));
+            const QString key = u.key;
+            connect(again, &QPushButton::clicked, this, [this, key] { m_ctx.store<OrderOutcomes>().sendAgain(key); });
+            row->addWidget(again);
+        }
+        m_unknownBox->layout()->addWidget(banner);
+    }
+    m_unknownBox->setVisible(any);
 }
 
 QStringList PositionsPanel::bannerTitles() const
@@ -443,6 +492,8 @@ void PositionsPanel::closePosition(const QString &positionId)
         }(ctx, positionId, self, done),
         [&ctx, done](const std::exception &e) {
             done();
+            if (dynamic_cast<const OutcomeUnknown *>(&e))
+                return; // told and being checked: never "failed" for a close that may have happened
             ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to close position")), QStringLiteral("Error"), 5000);
         });
 }

@@ -54,6 +54,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
+    /// The strip of orders whose outcome is being checked.
+    void showUnknownOrders();
+    [[nodiscard]] QWidget *unknownOrdersStrip() const { return m_unknownBox; }
+
 private:
     QWidget *buildFooter();
     void layoutFooter(int available);
@@ -66,6 +70,7 @@ private:
     bool acceptPositions(const QString &tag, const QJsonArray &positions);
 
     AppContext &m_ctx;
+    QWidget *m_unknownBox = nullptr;
     TradingStream &m_stream;
     PositionsModel *m_model;
     QTableView *m_table;

@@ -9,7 +9,13 @@
 #include <client/realtime/PriceFormat.h>
 #include <client/realtime/SymbolsStore.h>
 #include <client/realtime/TradingStream.h>
+#include <client/records/AccountScope.h>
 #include <client/records/RecordReaders.h>
+#include <client/app/Tasks.h>
+#include <client/trading/OrderOutcomes.h>
+#include <client/trading/OrderStore.h>
+
+#include <QDateTime>
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -34,9 +40,35 @@ QString TradeStore::newClientOrderId(qint64 nowMs)
     return QStringLiteral("order-%1-%2").arg(nowMs).arg(suffix);
 }
 
-QCoro::Task<QJsonValue> TradeStore::openTrade(QJsonObject order)
+QCoro::Task<QJsonValue> TradeStore::openTrade(QJsonObject order, Sending sending)
 {
-    order.insert(QStringLiteral("client_order_id"), newClientOrderId(m_ctx.scheduler().now()));
+    OrderOutcomes &outcomes = m_ctx.store<OrderOutcomes>();
+    if (sending == Fresh) {
+        if (const auto like = outcomes.similar(order)) {
+            // A second press while the first one's outcome is unknown could open two positions.
+            ConfirmOptions ask;
+            ask.header = QStringLiteral("Order still being checked");
+            ask.message = QStringLiteral("An order for %1 %2 is still being checked. Send another?").arg(formatLots(like->volume), like->symbol);
+            ask.acceptLabel = QStringLiteral("Send another");
+            ask.rejectLabel = QStringLiteral("Cancel");
+            AppContext &ctx = m_ctx;
+            ask.onConfirm = [&ctx, order] { spawn(ctx.store<TradeStore>().openTrade(order, Confirmed), [](const std::exception &) {}); };
+            m_ctx.notifications().toastConfirmation(ask);
+            throw OrderHeld();
+        }
+    }
+    if (sending != Resend || order.value(QStringLiteral("client_order_id")).toString().isEmpty())
+        order.insert(QStringLiteral("client_order_id"), newClientOrderId(m_ctx.scheduler().now()));
+    const QString clientOrderId = order.value(QStringLiteral("client_order_id")).toString();
+    // What the account holds as the order leaves: a record found later that is not among
+    // these may be this order's.
+    QStringList knownBefore;
+    for (const Position &p : TradingStream::use(m_ctx).openPositions())
+        knownBefore << p.id;
+    for (const PendingOrder &p : m_ctx.store<OrderStore>().pendingOrders())
+        knownBefore << p.id;
+    const AccountTag account = AccountScope::use(m_ctx).account();
+    const qint64 sentAt = QDateTime::currentMSecsSinceEpoch();
     set(QStringLiteral("isLoading"), true);
     try {
         ApiCall call;
@@ -55,11 +87,31 @@ QCoro::Task<QJsonValue> TradeStore::openTrade(QJsonObject order)
             qCWarning(lcTrade).noquote() << "❌ Order rejected:" << reason;
             throw TradeError(RequestError(reason.isEmpty() ? QStringLiteral("Order rejected") : reason));
         }
+        outcomes.resolved(clientOrderId);
         announce(record, order);
         co_return answer;
     } catch (const TradeError &) {
         throw;
     } catch (const RequestError &e) {
+        if (e.isAnswerLost()) {
+            // It may have been executed: never "Order Failed" for it.
+            set(QStringLiteral("isLoading"), false);
+            UnknownOrder unknown;
+            unknown.kind = UnknownOrder::Kind::Open;
+            unknown.key = clientOrderId;
+            unknown.body = order;
+            unknown.account = account.text();
+            const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(int(jsonNumber(order.value(QStringLiteral("symbol_id"))).value_or(0)));
+            unknown.symbol = symbol ? symbol->code : QString();
+            unknown.side = order.value(QStringLiteral("side")).toInt() == orderSideCode(Side::Sell) ? Side::Sell : Side::Buy;
+            const int type = order.value(QStringLiteral("type")).toInt();
+            unknown.type = type >= 0 && type <= 3 ? OrderType(type) : OrderType::Market;
+            unknown.volume = jsonNumber(order.value(QStringLiteral("qty"))).value_or(0);
+            unknown.sentAt = sentAt;
+            unknown.knownBefore = knownBefore;
+            outcomes.report(unknown);
+            throw OutcomeUnknown(e);
+        }
         set(QStringLiteral("isLoading"), false);
         m_ctx.store<SoundService>().playError();
         qCWarning(lcTrade).noquote() << "❌ Failed to open trade (HTTP error):" << e.message();

@@ -22,6 +22,27 @@ public:
     }
 };
 
+/// A trading request that left but whose answer was lost: not a failure. The order is kept
+/// as unknown and checked; the trader was told.
+class OutcomeUnknown final : public RequestError
+{
+public:
+    explicit OutcomeUnknown(const RequestError &cause)
+        : RequestError(QStringLiteral("Sent — outcome unknown, checking…"), cause.status(), cause.body())
+    {
+    }
+};
+
+/// An order held back until the trader confirms it: one like it is still being checked.
+class OrderHeld final : public RequestError
+{
+public:
+    OrderHeld()
+        : RequestError(QStringLiteral("An order like it is still being checked"))
+    {
+    }
+};
+
 /// Order placement ("trade"): the one request that sends new orders.
 class TradeStore final : public Store
 {
@@ -32,9 +53,16 @@ public:
     explicit TradeStore(AppContext &ctx);
 
     [[nodiscard]] bool isLoading() const { return get(QStringLiteral("isLoading")).toBool(); }
-    /// Sends the order with a fresh `client_order_id`; the server's answer payload.
-    /// A failure plays the error sound and raises a TradeError.
-    QCoro::Task<QJsonValue> openTrade(QJsonObject order);
+    enum Sending {
+        Fresh, ///< a new order: asks first while one like it is still being checked
+        Confirmed, ///< a new order the trader confirmed
+        Resend, ///< an unknown order sent again with its own client_order_id
+    };
+    /// Sends the order (with a fresh `client_order_id` unless re-sent); the server's answer
+    /// payload. A failure plays the error sound and raises a TradeError; a lost answer keeps
+    /// the order as unknown and raises OutcomeUnknown; an order held for a confirmation
+    /// raises OrderHeld.
+    QCoro::Task<QJsonValue> openTrade(QJsonObject order, Sending sending = Fresh);
 
     /// "order-" + `nowMs` + "-" + 9 characters of 0-9a-z from the system's cryptographic source.
     [[nodiscard]] static QString newClientOrderId(qint64 nowMs);

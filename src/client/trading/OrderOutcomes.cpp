@@ -1,0 +1,357 @@
+#include "OrderOutcomes.h"
+
+#include "OrderStore.h"
+
+#include <client/api/RequestError.h>
+#include <client/app/AppContext.h>
+#include <client/app/EventBus.h>
+#include <client/app/JsonNumber.h>
+#include <client/app/NotificationService.h>
+#include <client/app/Scheduler.h>
+#include <client/app/SoundService.h>
+#include <client/app/Tasks.h>
+#include <client/realtime/PriceFormat.h>
+#include <client/realtime/SymbolsStore.h>
+#include <client/realtime/WsConnection.h>
+#include <client/records/AccountScope.h>
+#include <client/records/RecordReaders.h>
+#include <client/records/TradingEvents.h>
+#include <client/session/AuthStore.h>
+#include <client/trading/TradeStore.h>
+
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QSet>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcOutcomes, "qb.outcomes")
+
+namespace qb {
+namespace {
+
+const QString kUnknown = QStringLiteral("unknown");
+
+const char *kindName(UnknownOrder::Kind kind)
+{
+    switch (kind) {
+    case UnknownOrder::Kind::Open: return "open";
+    case UnknownOrder::Kind::Close: return "close";
+    case UnknownOrder::Kind::Cancel: return "cancel";
+    }
+    return "open";
+}
+
+bool sameVolume(double a, double b)
+{
+    return std::abs(a - b) < 1e-9;
+}
+
+} // namespace
+
+QString UnknownOrder::describe() const
+{
+    switch (kind) {
+    case Kind::Close: return QStringLiteral("close of position #%1").arg(targetId);
+    case Kind::Cancel: return QStringLiteral("cancel of order #%1").arg(targetId);
+    case Kind::Open: break;
+    }
+    QString text = sideLabel(side);
+    if (type != OrderType::Market)
+        text += QLatin1Char(' ') + orderTypeLabel(type).toUpper();
+    return text + QLatin1Char(' ') + formatLots(volume) + QLatin1Char(' ') + symbol;
+}
+
+QJsonObject UnknownOrder::toJson() const
+{
+    return QJsonObject{{QStringLiteral("kind"), QLatin1String(kindName(kind))},
+                       {QStringLiteral("key"), key},
+                       {QStringLiteral("body"), body},
+                       {QStringLiteral("account"), account},
+                       {QStringLiteral("symbol"), symbol},
+                       {QStringLiteral("side"), sideLabel(side)},
+                       {QStringLiteral("type"), int(type)},
+                       {QStringLiteral("volume"), volume},
+                       {QStringLiteral("target"), targetId},
+                       {QStringLiteral("sent_at"), double(sentAt)},
+                       {QStringLiteral("known_before"), QJsonArray::fromStringList(knownBefore)}};
+}
+
+std::optional<UnknownOrder> UnknownOrder::fromJson(const QJsonValue &value)
+{
+    const QJsonObject o = value.toObject();
+    UnknownOrder u;
+    const QString kind = o.value(QStringLiteral("kind")).toString();
+    if (kind == QLatin1String("open"))
+        u.kind = Kind::Open;
+    else if (kind == QLatin1String("close"))
+        u.kind = Kind::Close;
+    else if (kind == QLatin1String("cancel"))
+        u.kind = Kind::Cancel;
+    else
+        return std::nullopt;
+    u.key = o.value(QStringLiteral("key")).toString();
+    u.account = o.value(QStringLiteral("account")).toString();
+    if (u.key.isEmpty() || u.account.isEmpty())
+        return std::nullopt;
+    u.body = o.value(QStringLiteral("body")).toObject();
+    u.symbol = o.value(QStringLiteral("symbol")).toString();
+    u.side = o.value(QStringLiteral("side")).toString() == QLatin1String("SELL") ? Side::Sell : Side::Buy;
+    const int type = o.value(QStringLiteral("type")).toInt(0);
+    u.type = type >= 0 && type <= 3 ? OrderType(type) : OrderType::Market;
+    u.volume = o.value(QStringLiteral("volume")).toDouble();
+    u.targetId = o.value(QStringLiteral("target")).toString();
+    u.sentAt = qint64(o.value(QStringLiteral("sent_at")).toDouble());
+    for (const QJsonValue &id : o.value(QStringLiteral("known_before")).toArray())
+        u.knownBefore << id.toString();
+    if (u.kind != Kind::Open && u.targetId.isEmpty())
+        return std::nullopt;
+    return u;
+}
+
+QList<OrderOutcome> reconcileOrders(const QList<UnknownOrder> &unknown, const QList<Position> &open,
+                                    const QList<PendingOrder> &pending, qint64 windowMs)
+{
+    QList<OrderOutcome> out;
+    QSet<QString> claimed; // "p:<id>" and "o:<id>": each record answers for one order only
+    // Oldest first, so two identical orders take the records in the order they were sent.
+    QList<UnknownOrder> sorted = unknown;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const UnknownOrder &a, const UnknownOrder &b) { return a.sentAt < b.sentAt; });
+    for (const UnknownOrder &u : sorted) {
+        OrderOutcome o{u, OrderOutcome::Result::NotExecuted, {}};
+        if (u.kind == UnknownOrder::Kind::Close) {
+            const bool there = std::any_of(open.begin(), open.end(), [&](const Position &p) { return p.id == u.targetId; });
+            o.result = there ? OrderOutcome::Result::NotClosed : OrderOutcome::Result::Closed;
+            o.matchedId = u.targetId;
+            out << o;
+            continue;
+        }
+        if (u.kind == UnknownOrder::Kind::Cancel) {
+            const bool there = std::any_of(pending.begin(), pending.end(), [&](const PendingOrder &p) { return p.id == u.targetId; });
+            o.result = there ? OrderOutcome::Result::NotCancelled : OrderOutcome::Result::Cancelled;
+            o.matchedId = u.targetId;
+            out << o;
+            continue;
+        }
+        const auto fresh = [&](const QString &tag, const QString &id, qint64 at) {
+            return !claimed.contains(tag + id) && !u.knownBefore.contains(id) && (at <= 0 || at >= u.sentAt - windowMs);
+        };
+        // A pending order names its client_order_id: that is the match.
+        auto byId = std::find_if(pending.begin(), pending.end(), [&](const PendingOrder &p) {
+            return !p.clientOrderId.isEmpty() && p.clientOrderId == u.key && !claimed.contains(QStringLiteral("o:") + p.id);
+        });
+        if (byId == pending.end() && u.type != OrderType::Market)
+            byId = std::find_if(pending.begin(), pending.end(), [&](const PendingOrder &p) {
+                return p.clientOrderId.isEmpty() && p.symbol.code == u.symbol && p.side == u.side && p.type == u.type
+                    && sameVolume(p.volume, u.volume) && fresh(QStringLiteral("o:"), p.id, p.createdAt);
+            });
+        if (byId != pending.end()) {
+            claimed.insert(QStringLiteral("o:") + byId->id);
+            o.result = OrderOutcome::Result::Placed;
+            o.matchedId = byId->id;
+            out << o;
+            continue;
+        }
+        // Positions carry no client_order_id: the earliest new one with the order's figures.
+        const Position *match = nullptr;
+        for (const Position &p : open)
+            if (p.symbol.code == u.symbol && p.side == u.side && sameVolume(p.volume, u.volume)
+                && fresh(QStringLiteral("p:"), p.id, p.openedAt) && (!match || p.openedAt < match->openedAt))
+                match = &p;
+        if (match) {
+            claimed.insert(QStringLiteral("p:") + match->id);
+            o.result = OrderOutcome::Result::Filled;
+            o.matchedId = match->id;
+        }
+        out << o;
+    }
+    return out;
+}
+
+OrderOutcomes::OrderOutcomes(AppContext &ctx)
+    : Store(QString::fromLatin1(id), QJsonObject{{kUnknown, QJsonArray{}}}, ctx.storage())
+    , m_ctx(ctx)
+{
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] { spawn(check(), [](const std::exception &) {}); });
+    // The outcome is looked for as soon as the connection is back.
+    connect(&WsConnection::use(ctx), &WsConnection::stateChanged, this, [this](const QString &state) {
+        if (state == QLatin1String("connected") && !unknown().isEmpty())
+            checkSoon(0);
+    });
+    // Orders kept from an earlier run are checked when their account logs in.
+    AccountScope::use(ctx).enrol(this, [] {}, [this] {
+        if (!unknown().isEmpty())
+            checkSoon(0);
+    });
+    if (const int kept = int(unknown().size()); kept > 0)
+        qCInfo(lcOutcomes).noquote() << "🔎" << kept << "order(s) with a lost answer kept from an earlier run";
+}
+
+QList<UnknownOrder> OrderOutcomes::unknown() const
+{
+    QList<UnknownOrder> out;
+    for (const QJsonValue &v : get(kUnknown).toArray())
+        if (auto u = UnknownOrder::fromJson(v))
+            out << *u;
+    return out;
+}
+
+void OrderOutcomes::store(const QList<UnknownOrder> &orders)
+{
+    QJsonArray list;
+    for (const UnknownOrder &u : orders)
+        list.append(u.toJson());
+    set(kUnknown, list);
+    Q_EMIT unknownChanged();
+}
+
+void OrderOutcomes::report(const UnknownOrder &order)
+{
+    QList<UnknownOrder> orders = unknown();
+    bool replaced = false;
+    for (UnknownOrder &u : orders)
+        if (u.key == order.key) {
+            // A re-send keeps what was known when the order first left.
+            const QStringList before = u.knownBefore;
+            const qint64 sentAt = u.sentAt;
+            u = order;
+            u.knownBefore = before;
+            u.sentAt = sentAt;
+            replaced = true;
+        }
+    if (!replaced)
+        orders << order;
+    store(orders);
+    qCWarning(lcOutcomes).noquote() << "⚠️ Answer lost for" << order.describe() << "(" << order.key << "): checking";
+    m_ctx.notifications().toastWarn(order.describe(), QStringLiteral("Sent — outcome unknown, checking…"), 6000);
+    checkSoon(0);
+}
+
+std::optional<UnknownOrder> OrderOutcomes::similar(const QJsonObject &openBody) const
+{
+    const QString account = AccountScope::use(m_ctx).account().text();
+    const int symbolId = int(jsonNumber(openBody.value(QStringLiteral("symbol_id"))).value_or(0));
+    const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(symbolId);
+    const Side side = openBody.value(QStringLiteral("side")).toInt() == orderSideCode(Side::Sell) ? Side::Sell : Side::Buy;
+    const double volume = jsonNumber(openBody.value(QStringLiteral("qty"))).value_or(0);
+    for (const UnknownOrder &u : unknown())
+        if (u.kind == UnknownOrder::Kind::Open && u.account == account && symbol && u.symbol == symbol->code && u.side == side
+            && sameVolume(u.volume, volume))
+            return u;
+    return std::nullopt;
+}
+
+void OrderOutcomes::resolved(const QString &key)
+{
+    QList<UnknownOrder> orders = unknown();
+    const qsizetype before = orders.size();
+    orders.removeIf([&](const UnknownOrder &u) { return u.key == key; });
+    if (orders.size() != before)
+        store(orders);
+}
+
+void OrderOutcomes::sendAgain(const QString &key)
+{
+    for (const UnknownOrder &u : unknown()) {
+        if (u.key != key || u.kind != UnknownOrder::Kind::Open)
+            continue;
+        qCInfo(lcOutcomes).noquote() << "🔁 Sending" << u.describe() << "again as" << key;
+        // The same client_order_id: the server answers with what it did, or does it now, once.
+        spawn(m_ctx.store<TradeStore>().openTrade(u.body, TradeStore::Resend), [](const std::exception &) {});
+        return;
+    }
+}
+
+void OrderOutcomes::checkSoon(int ms)
+{
+    m_retry.start(ms);
+}
+
+QCoro::Task<> OrderOutcomes::check()
+{
+    if (m_checking) {
+        m_checkAgain = true;
+        co_return;
+    }
+    const AccountTag account = AccountScope::use(m_ctx).account();
+    const QString userId = m_ctx.store<AuthStore>().loggedUser().id;
+    QList<UnknownOrder> mine;
+    for (const UnknownOrder &u : unknown())
+        if (u.account == account.text())
+            mine << u;
+    if (mine.isEmpty() || account.isEmpty() || userId.isEmpty())
+        co_return; // another account's orders wait for its login
+    m_checking = true;
+    QList<Position> open;
+    QList<PendingOrder> pending;
+    try {
+        auto &orders = m_ctx.store<OrderStore>();
+        QCoro::Task<QJsonValue> positionsTask = orders.loadOpenOrders(userId);
+        const QJsonValue positions = co_await std::move(positionsTask);
+        const QJsonValue list = positions.toObject().value(QStringLiteral("positions"));
+        if (!list.isArray())
+            throw RequestError(QStringLiteral("The server's answer has no list of positions"));
+        open = readPositions(list.toArray());
+        QCoro::Task<bool> pendingTask = orders.loadPendingOrders();
+        if (!co_await std::move(pendingTask))
+            throw RequestError(QStringLiteral("The pending orders belong to another account now"));
+        pending = orders.pendingOrders();
+    } catch (const std::exception &e) {
+        m_checking = false;
+        qCInfo(lcOutcomes).noquote() << "Outcome check failed, trying again:" << e.what();
+        checkSoon(kRetryMs);
+        co_return;
+    }
+    m_checking = false;
+    if (!AccountScope::use(m_ctx).isCurrent(account)) {
+        checkSoon(0);
+        co_return;
+    }
+    // Only the orders still unknown now: a re-send may have answered meanwhile.
+    QList<UnknownOrder> still;
+    const QList<UnknownOrder> now = unknown();
+    for (const UnknownOrder &u : mine)
+        if (std::any_of(now.begin(), now.end(), [&](const UnknownOrder &n) { return n.key == u.key; }))
+            still << u;
+    const QList<OrderOutcome> outcomes = reconcileOrders(still, open, pending, kWindowMs);
+    QList<UnknownOrder> left = now;
+    for (const OrderOutcome &o : outcomes) {
+        left.removeIf([&](const UnknownOrder &u) { return u.key == o.order.key; });
+        announce(o);
+    }
+    store(left);
+    if (std::exchange(m_checkAgain, false))
+        checkSoon(0);
+}
+
+void OrderOutcomes::announce(const OrderOutcome &outcome)
+{
+    using R = OrderOutcome::Result;
+    const QString what = outcome.order.describe();
+    const bool done = outcome.result == R::Filled || outcome.result == R::Placed || outcome.result == R::Closed
+        || outcome.result == R::Cancelled;
+    QString title;
+    QString text;
+    switch (outcome.result) {
+    case R::Filled: title = QStringLiteral("Filled"); text = QStringLiteral("%1 (position #%2)").arg(what, outcome.matchedId); break;
+    case R::Placed: title = QStringLiteral("Placed"); text = QStringLiteral("%1 (order #%2)").arg(what, outcome.matchedId); break;
+    case R::NotExecuted: title = QStringLiteral("Not executed"); text = what; break;
+    case R::Closed: title = QStringLiteral("Position Closed"); text = QStringLiteral("Position #%1 closed").arg(outcome.matchedId); break;
+    case R::NotClosed: title = QStringLiteral("Not executed"); text = QStringLiteral("Position #%1 is still open").arg(outcome.matchedId); break;
+    case R::Cancelled: title = QStringLiteral("Order Cancelled"); text = QStringLiteral("Order #%1 cancelled").arg(outcome.matchedId); break;
+    case R::NotCancelled: title = QStringLiteral("Not executed"); text = QStringLiteral("Order #%1 is still pending").arg(outcome.matchedId); break;
+    }
+    qCInfo(lcOutcomes).noquote() << (done ? "✅" : "ℹ️") << "Outcome of" << what << "(" << outcome.order.key << "):" << title << text;
+    if (done) {
+        m_ctx.notifications().toastSuccess(text, title, 5000);
+        m_ctx.store<SoundService>().playSuccess();
+    } else {
+        m_ctx.notifications().toastWarn(text, title, 6000);
+    }
+    if (outcome.result == R::Closed)
+        m_ctx.bus().publish(PositionClosed{outcome.matchedId});
+    m_ctx.bus().publish(OrderOutcomeKnown{outcome});
+}
+
+} // namespace qb
