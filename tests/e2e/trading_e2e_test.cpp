@@ -29,6 +29,9 @@
 #include <client/session/BrokerStore.h>
 #include <client/session/LoginForm.h>
 #include <client/trading/OrderStore.h>
+#include <client/trading/OrderOutcomes.h>
+#include <client/app/NotificationService.h>
+#include <client/records/RecordReaders.h>
 #include <client/workspace/SystemMenu.h>
 #include <client/workspace/LayoutStore.h>
 #include <shell/Shell.h>
@@ -616,4 +619,58 @@ TEST(TradingE2E, SwitchingAccountsFromTheMenuShowsAndTradesOnlyTheChosenAccount)
     EXPECT_EQ(held.rowOf(closed), -1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->isPriceLive(); }, 15000)) << "A never got a live price again";
     ASSERT_TRUE(t.main->grab().save(test::artifactPath("account-switch-back-to-a.png")));
+}
+
+TEST(TradingE2E, AnOrderWhoseAnswerIsLostIsFoundFilledOnceAndALostCloseIsFoundClosed)
+{
+    LiveTerminal t;
+    t.start();
+    if (HasFatalFailure())
+        return;
+    AppContext &ctx = t.ctx();
+    QStringList toasts;
+    QObject::connect(&ctx.notifications(), &NotificationService::notificationPosted,
+                     [&](const Notification &n) { toasts << n.summary + " | " + n.detail; });
+    auto *trade = t.main->findChild<MultiChartPanel *>();
+    ASSERT_NE(trade, nullptr);
+    trade->chart(0)->selectSymbol(t.symbolId("EURUSD"));
+    OrderTicket *ticket = openTicket(trade);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->buyButton()->isEnabled(); }, 15000));
+
+    // The server fills the order and the connection closes before its answer, again on each
+    // attempt the network layer makes on its own.
+    ASSERT_TRUE(t.admin("/admin/faults/http", QJsonObject { { "count", 4 }, { "drop_after_apply", true },
+                                                            { "path_prefix", "/app/te/trading/orders" } }));
+    ticket->field(OrderTicket::Field::Volume)->setText("0.37");
+    QTest::mouseClick(ticket->buyButton(), Qt::LeftButton);
+    auto &outcomes = ctx.store<OrderOutcomes>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.unknown().isEmpty() || toasts.join('\n').contains("Filled"); }, 10000));
+    EXPECT_TRUE(toasts.contains("Sent — outcome unknown, checking… | BUY 0.37 EURUSD")) << toasts.join('\n').toStdString();
+    // "Send again" while it is unknown: the same client_order_id, executed at most once.
+    if (!outcomes.unknown().isEmpty())
+        outcomes.sendAgain(outcomes.unknown().first().key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.unknown().isEmpty(); }, 10000)) << toasts.join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.position("EURUSD", 0.37).has_value(); }, 5000));
+    EXPECT_TRUE(toasts.join('\n').contains("Filled | BUY 0.37 EURUSD") || toasts.join('\n').contains("Order Filled | Bought 0.37 EURUSD"))
+        << toasts.join('\n').toStdString();
+    EXPECT_FALSE(toasts.join('\n').contains("Order Failed"));
+    // Exactly one position on the server, as its own list says.
+    QJsonValue listed = test::await(ctx.store<OrderStore>().loadOpenOrders(ctx.store<AuthStore>().loggedUser().id));
+    int held = 0;
+    for (const Position &p : readPositions(listed.toObject().value("positions").toArray()))
+        held += p.symbol.code == "EURUSD" && std::abs(p.volume - 0.37) < 1e-9;
+    EXPECT_EQ(held, 1);
+
+    // A close whose answer is lost is found closed, never reported as failed.
+    const Position opened = *t.position("EURUSD", 0.37);
+    ASSERT_TRUE(t.admin("/admin/faults/http", QJsonObject { { "count", 1 }, { "drop_after_apply", true },
+                                                            { "path_prefix", "/app/te/trading/positions" } }));
+    toasts.clear();
+    auto *positions = t.main->findChild<PositionsPanel *>();
+    positions->closePosition(opened.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.join('\n').contains("Position #" + opened.id + " closed"); }, 10000))
+        << toasts.join('\n').toStdString();
+    EXPECT_TRUE(toasts.contains("Sent — outcome unknown, checking… | close of position #" + opened.id)) << toasts.join('\n').toStdString();
+    EXPECT_FALSE(toasts.join('\n').contains("Failed to close position"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.position("EURUSD", 0.37).has_value(); }, 5000));
 }

@@ -67,7 +67,9 @@ QCoro::Task<QJsonValue> OrderStore::closeOrder(QString positionId)
         QCoro::Task<QJsonValue> task = run(&endpoint("order", "close"), std::move(params), std::nullopt);
         co_return co_await std::move(task);
     } catch (const RequestError &e) {
-        if (!e.isAnswerLost())
+        // "Not found" may be our own close done twice: the network layer re-sends a request
+        // whose connection dropped. Either way the position's real state is what to tell.
+        if (!e.isAnswerLost() && e.status() != 404)
             throw;
         reportLost(UnknownOrder::Kind::Close, positionId, account);
         throw OutcomeUnknown(e);
@@ -172,7 +174,7 @@ QCoro::Task<bool> OrderStore::cancelOrder(QString orderId, AccountTag listedUnde
         QCoro::Task<QJsonValue> task = run(&endpoint("orders", "cancelPending"), QJsonObject { { QStringLiteral("id"), orderId } }, std::nullopt);
         co_await std::move(task);
     } catch (const RequestError &e) {
-        if (e.isAnswerLost()) {
+        if (e.isAnswerLost() || e.status() == 404) { // as for a close: maybe our own cancel, re-sent
             reportLost(UnknownOrder::Kind::Cancel, orderId, listedUnder);
             throw OutcomeUnknown(e);
         }
