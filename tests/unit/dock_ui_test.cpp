@@ -393,12 +393,21 @@ TEST(SystemMenu, AccountsBranchAndEntries)
     EXPECT_EQ(nodes[0].key, "broker-a");
     ASSERT_EQ(nodes[0].children.size(), 2);
     EXPECT_EQ(nodes[0].children[1].key, "account-a-3");
-    EXPECT_EQ(nodes[0].children[0].label, "1: desk@alpha");
+    EXPECT_EQ(nodes[0].children[0].label, "1"); // nothing known of the account but its login
     EXPECT_FALSE(nodes[0].children[0].data.value("isConnected").toBool());
     EXPECT_TRUE(nodes[0].children[1].data.value("isConnected").toBool());
     EXPECT_FALSE(nodes[1].children[0].data.value("isConnected").toBool());
     EXPECT_EQ(accountsRootLabel(3), "Cuentas (3)");
     EXPECT_EQ(accountsRootLabel(0), "Cuentas ");
+    // Login, type and balance; never the broker's e-mail, and nothing that is unknown.
+    const std::pair<QJsonObject, const char *> labels[] = {
+        {{{"login", 5001001}, {"accountType", "Demo"}, {"accountBalance", 25000}, {"accountCurrency", "USD"}, {"email", "desk@a"}},
+         "5001001 · Demo · 25,000.00 USD"},
+        {{{"login", "5001002"}, {"accountType", "Real"}, {"accountBalance", 1234567.891}}, "5001002 · Real · 1,234,567.89"},
+        {{{"login", "5001003"}, {"accountBalance", 0}, {"accountCurrency", "EUR"}}, "5001003 · 0.00 EUR"},
+    };
+    for (const auto &[entry, label] : labels)
+        EXPECT_EQ(accountNodeLabel(entry), label);
 
     test::Window window(nullptr);
     SystemMenu menu(*window.ctx);

@@ -162,6 +162,13 @@ QLineEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QComboBox:focus, QPlainTe
 QLineEdit:disabled, QComboBox:disabled { background: @surface; color: @textMuted; }
 QLineEdit[invalid="true"] { border-color: @error; }
 QComboBox QAbstractItemView { background: @background; border: 1px solid @border; selection-background-color: @primaryTint; selection-color: @text; }
+QComboBox { combobox-popup: 0; }
+QComboBox::drop-down { border: none; width: 20px; }
+QComboBox::down-arrow, QAbstractSpinBox::down-arrow { image: url(:/theme/arrow-down.svg); width: 10px; height: 6px; }
+QAbstractSpinBox::up-arrow { image: url(:/theme/arrow-up.svg); width: 10px; height: 6px; }
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { border: none; width: 16px; }
+QComboBox QAbstractItemView { padding: 2px 4px; outline: 0; }
+QComboBox QAbstractItemView::item { padding: 4px 2px; min-height: 18px; }
 
 QCheckBox, QRadioButton { spacing: 6px; }
 
