@@ -4,6 +4,7 @@
 
 #include <client/accounts/AccountStores.h>
 #include <client/accounts/AuthPanel.h>
+#include <client/accounts/AutoLogin.h>
 #include <client/accounts/ConnectModal.h>
 #include <client/app/LocalStorage.h>
 #include <client/app/SecretStore.h>
@@ -303,6 +304,41 @@ TEST(AccountSwitch, ADetachedWindowRefusesLoginSwitchAndLogoutAndLeavesTheStored
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.ctx().store<BrokerStore>().activeBrokers().size() == 3; }, 2000));
     EXPECT_EQ(stored("auth"), storedAuth);
     EXPECT_EQ(secrets.cached(SessionSecrets::tokenKey()).value_or(QString()), "tok-11");
+}
+
+TEST(AutoLogin, TheScriptedStartFindsItsBrokerInTheDirectoryByServer)
+{
+    // The directory is searched by name: the host finds nothing, the whole list holds the broker.
+    const QJsonObject delta{{"uuid", "d1"}, {"name", "Delta Markets"}, {"server", "delta.example:8443"}};
+    for (const QString &server : {QStringLiteral("delta.example:8443"), QStringLiteral("https://DELTA.example:8443/")}) {
+        SCOPED_TRACE(server.toStdString());
+        test::Window window(nullptr);
+        AppContext &ctx = *window.ctx;
+        auto transport = std::make_shared<test::FakeTransport>();
+        QStringList searched;
+        transport->handler = [&](const HttpRequest &r) {
+            if (r.url.path() == "/broker/search") {
+                const QString text = QUrlQuery(r.url).queryItemValue("search");
+                searched << text;
+                return test::FakeTransport::json(200, {{"data", text.isEmpty() ? QJsonArray{delta} : QJsonArray{}}});
+            }
+            if (r.url.path() == "/app/auth/login")
+                return test::FakeTransport::json(200, {{"data", QJsonObject{{"account", QJsonObject{{"login", "501"}}}, {"token", "tok-501"}}}});
+            return test::FakeTransport::json(404, {});
+        };
+        ctx.store<ApiLayer>().setTransport(transport);
+        configureRestLayer(ctx);
+        // An earlier start that missed the directory left the account under its address.
+        auto &brokers = ctx.store<BrokerStore>();
+        brokers.addOrUpdateActiveBroker({{"uuid", "server:" + server}, {"name", "delta.example"}, {"server", server}}, "501", "pw", "old");
+
+        test::await(autoLogin(ctx, server, "501", "pw"));
+        ASSERT_TRUE(ctx.store<AuthStore>().isAuthed());
+        EXPECT_EQ(searched, (QStringList{"delta.example", ""}));
+        EXPECT_EQ(brokers.selectedBroker().value("name").toString(), "Delta Markets");
+        ASSERT_EQ(brokers.activeBrokers().size(), 1);
+        EXPECT_EQ(brokers.activeBrokers()[0].toObject().value("uuid").toString(), "d1");
+    }
 }
 
 // ---- Demo accounts and the balance store ----

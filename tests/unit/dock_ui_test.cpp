@@ -138,6 +138,14 @@ TEST_F(DockFixture, TabRulesMenuAndPlaceholder)
     EXPECT_NE(left->tabRow()->tabButton(0, QTabBar::LeftSide), nullptr);  // the pin
     EXPECT_EQ(dock->panel("top-right")->contextMenuEntries("trade_default"),
               (QStringList{"Anclar", " Duplicar ", " Abrir en ventana ", " Cerrar "}));
+    // The menu shows them without their blanks, so every label starts at the same place.
+    std::unique_ptr<QMenu> tabMenu(dock->panel("top-right")->contextMenuFor("trade_default"));
+    ASSERT_NE(tabMenu, nullptr);
+    QStringList shown;
+    for (QAction *a : tabMenu->actions())
+        if (!a->isSeparator())
+            shown << a->text();
+    EXPECT_EQ(shown, (QStringList{"Anclar", "Duplicar", "Abrir en ventana", "Cerrar"}));
 
     // A type without a view shows the placeholder listing the nine catalog keys.
     TabRequest domTab("dom", "DOM Panel");
@@ -209,6 +217,26 @@ TEST_F(DockFixture, LayoutMenuThemesSavedLayoutsAndFullReset)
     EXPECT_TRUE(texts().contains("Sin layouts guardados"));
     EXPECT_EQ(panel("top-right").tabs.size(), 1); // the default layout again
     EXPECT_EQ(window.ctx->store<ThemeStore>().currentThemeId(), "sunset"); // other settings stay
+}
+
+TEST_F(DockFixture, LayoutMenuOpensThroughItsAccessiblePress)
+{
+    LayoutManager manager(*window.ctx);
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(&manager);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->actionInterface(), nullptr);
+    EXPECT_EQ(button->text(QAccessible::Name), "Layout and theme menu");
+    EXPECT_TRUE(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.menu()->isVisible(); }, 1000));
+    manager.menu()->hide();
+
+    // Its caret keeps clear of the layout's name, in both themes.
+    for (const char *id : {"light", "dark"}) {
+        applyThemeToWidget(&manager, *findTheme(id));
+        manager.adjustSize();
+        ASSERT_TRUE(manager.grab().save(test::artifactPath(QString("layout-button-%1.png").arg(id))));
+    }
 }
 
 TEST(StatusBar, ConnectionFigureAndAccount)

@@ -153,6 +153,9 @@ QPushButton[variant="primary"]:disabled, QPushButton[variant="success"]:disabled
 QPushButton[variant="text"], QPushButton[variant="link"], QToolButton { background: transparent; border: none; }
 QPushButton[variant="link"] { color: @info; text-decoration: underline; }
 QToolButton { padding: 3px; }
+QToolButton[popupMode="2"] { padding-right: 18px; }
+QToolButton::menu-indicator { image: url(:/theme/arrow-down.svg); subcontrol-origin: padding;
+    subcontrol-position: center right; right: 5px; width: 10px; height: 6px; }
 QToolButton:hover { background: @surfaceAlt; }
 
 QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox, QPlainTextEdit, QTextEdit, QDateEdit {
