@@ -39,12 +39,14 @@
 #include <client/trading/SymbolSelectWithPrices.h>
 #include <client/trading/TradeStore.h>
 #include <client/workspace/LayoutManager.h>
+#include <client/workspace/SystemMenu.h>
 #include <client/workspace/PanelCatalog.h>
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QJsonArray>
 #include <QMenu>
+#include <QTreeWidget>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -1042,6 +1044,29 @@ TEST(PositionsPanel, TheTablesCloseAsksFirstUntilToldNotTo)
     EXPECT_FALSE(setting->isChecked());
     setting->setChecked(true);
     EXPECT_TRUE(settings.confirmClosePosition());
+}
+
+TEST(SystemMenu, TheConnectedAccountShowsTheBalanceItsFiguresReport)
+{
+    TradingWindow w;
+    w.connect();
+    auto &brokers = w.ctx().store<BrokerStore>();
+    LoggedUser account;
+    account.demo = true;
+    account.balance = 25000;
+    account.currency = "USD";
+    brokers.addOrUpdateActiveBroker(kBroker, "5001", "pw", "tok", account);
+    brokers.addOrUpdateActiveBroker(kBroker, "5002", "pw", "tok-other", account);
+    // The workspace's positions panel loads the account and with it the figures' stream.
+    w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", QJsonArray {} } }));
+    PositionsPanel positions(w.ctx());
+    SystemMenu menu(w.ctx());
+    const auto label = [&](int row) { return menu.tree()->topLevelItem(0)->child(0)->child(row)->text(0); };
+    EXPECT_EQ(label(0), "5001 · Demo · 25,000.00 USD");
+
+    w.push("account:metrics:77", { { "type", "account_metrics" }, { "metrics", QJsonObject { { "balance", 24998.4 }, { "equity", 24990 } } } });
+    EXPECT_EQ(label(0), "5001 · Demo · 24,998.40 USD");
+    EXPECT_EQ(label(1), "5002 · Demo · 25,000.00 USD"); // not the connected one
 }
 
 TEST(EditSlTpDialog, OnlyWholePricesAreSent)
