@@ -241,6 +241,8 @@ DemoForm::DemoForm(AppContext &ctx, QWidget *parent)
     createdTitle->setAlignment(Qt::AlignCenter);
     m_createdText->setParent(created);
     m_createdText->setObjectName(QStringLiteral("DemoCreatedLogin"));
+    m_createdText->setProperty("role", "title"); // the number the trader needs, read at a glance
+    m_createdText->setProperty("mono", true);
     m_createdText->setTextFormat(Qt::PlainText);
     m_createdText->setAlignment(Qt::AlignCenter);
     m_createdText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
