@@ -135,6 +135,39 @@ TEST(LoginE2E, ConnectThroughTheWidgetsRestartAndLogout)
     ASSERT_TRUE(QTest::qWaitFor([&] { return main->findChild<AuthPanel *>() != nullptr; }, 5000));
 }
 
+TEST(LoginE2E, AScriptedStartNamesTheBrokerByItsDirectoryName)
+{
+    test::SimProcess sim;
+    QString error;
+    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    QTemporaryDir profile;
+    ShellOptions options;
+    ASSERT_TRUE(sim.terminalOptions(profile.path(), true, &options, &error)) << error.toStdString();
+    Shell shell(options);
+    ASSERT_TRUE(shell.start(&error)) << error.toStdString();
+    ShellWindow *main = shell.window("main");
+    AppContext &ctx = main->client().context();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.store<AuthStore>().isAuthed(); }, 15000));
+
+    // The directory's record, found by the server the start named, not one made up from its address.
+    const QString name = sim.value("broker_name");
+    ASSERT_FALSE(name.isEmpty());
+    auto &brokers = ctx.store<BrokerStore>();
+    EXPECT_EQ(brokers.selectedBroker().value("name").toString(), name);
+    ASSERT_EQ(brokers.activeBrokers().size(), 1);
+    EXPECT_EQ(brokers.activeBrokers()[0].toObject().value("name").toString(), name);
+    EXPECT_FALSE(brokers.activeBrokers()[0].toObject().value("uuid").toString().startsWith("server:"));
+
+    // The accounts branch names the broker and reads the account as login, type and balance.
+    SystemMenu *menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = main->findChild<SystemMenu *>()) != nullptr; }, 10000));
+    QTreeWidgetItem *broker = menu->tree()->topLevelItem(0)->child(0);
+    ASSERT_NE(broker, nullptr);
+    EXPECT_EQ(broker->text(0), name);
+    ASSERT_EQ(broker->childCount(), 1);
+    EXPECT_EQ(broker->child(0)->text(0), sim.value("demo_login") + " · Demo · 25,000.00 USD");
+}
+
 TEST(LoginE2E, TheLoginTabOfALoggedInWindowSwitchesAccountsOnlyOnSuccess)
 {
     test::SimProcess sim;

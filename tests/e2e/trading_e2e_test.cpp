@@ -536,7 +536,7 @@ TEST(TradingE2E, SwitchingAccountsFromTheMenuShowsAndTradesOnlyTheChosenAccount)
     // every change, so the row is looked up each time).
     const auto accountRow = [&](const QString &login) -> QTreeWidgetItem * {
         for (QTreeWidgetItemIterator it(menu->tree()); *it; ++it)
-            if ((*it)->text(0).startsWith(login + QStringLiteral(": ")))
+            if ((*it)->text(0).startsWith(login + QStringLiteral(" · ")))
                 return *it;
         return nullptr;
     };

@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <optional>
+
 namespace qb::test {
 
 /// Keeps every log line as it would reach the console (after redaction) while it exists.
@@ -17,6 +19,7 @@ public:
         qInstallMessageHandler(s_previous);
         QMutexLocker lock(&s_mutex);
         s_lines.clear();
+        s_types.clear();
     }
     [[nodiscard]] static bool contains(const QString &text)
     {
@@ -25,6 +28,15 @@ public:
             if (line.contains(text))
                 return true;
         return false;
+    }
+    /// The level of the first line that contains `text`; nothing when no line does.
+    [[nodiscard]] static std::optional<QtMsgType> levelOf(const QString &text)
+    {
+        QMutexLocker lock(&s_mutex);
+        for (qsizetype i = 0; i < s_lines.size(); ++i)
+            if (s_lines.at(i).contains(text))
+                return s_types.at(i);
+        return std::nullopt;
     }
     [[nodiscard]] static QString text()
     {
@@ -38,6 +50,7 @@ private:
         {
             QMutexLocker lock(&s_mutex);
             s_lines << Redactor::redact(message);
+            s_types << type;
         }
         if (s_previous)
             s_previous(type, context, message);
@@ -45,6 +58,7 @@ private:
     static inline QtMessageHandler s_previous = nullptr;
     static inline QMutex s_mutex;
     static inline QStringList s_lines;
+    static inline QList<QtMsgType> s_types;
 };
 
 } // namespace qb::test

@@ -4,6 +4,7 @@
 
 #include <client/accounts/AccountStores.h>
 #include <client/accounts/AuthPanel.h>
+#include <client/accounts/AutoLogin.h>
 #include <client/accounts/ConnectModal.h>
 #include <client/app/LocalStorage.h>
 #include <client/app/SecretStore.h>
@@ -18,6 +19,8 @@
 #include <client/session/BrokerStore.h>
 #include <client/session/LoginForm.h>
 #include <client/session/RestBinding.h>
+#include <client/app/Theme.h>
+#include <client/app/ThemeStore.h>
 #include <client/workspace/SystemMenu.h>
 
 #include <QFile>
@@ -30,7 +33,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QLabel>
 #include <QUrlQuery>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 
@@ -300,6 +306,41 @@ TEST(AccountSwitch, ADetachedWindowRefusesLoginSwitchAndLogoutAndLeavesTheStored
     EXPECT_EQ(secrets.cached(SessionSecrets::tokenKey()).value_or(QString()), "tok-11");
 }
 
+TEST(AutoLogin, TheScriptedStartFindsItsBrokerInTheDirectoryByServer)
+{
+    // The directory is searched by name: the host finds nothing, the whole list holds the broker.
+    const QJsonObject delta{{"uuid", "d1"}, {"name", "Delta Markets"}, {"server", "delta.example:8443"}};
+    for (const QString &server : {QStringLiteral("delta.example:8443"), QStringLiteral("https://DELTA.example:8443/")}) {
+        SCOPED_TRACE(server.toStdString());
+        test::Window window(nullptr);
+        AppContext &ctx = *window.ctx;
+        auto transport = std::make_shared<test::FakeTransport>();
+        QStringList searched;
+        transport->handler = [&](const HttpRequest &r) {
+            if (r.url.path() == "/broker/search") {
+                const QString text = QUrlQuery(r.url).queryItemValue("search");
+                searched << text;
+                return test::FakeTransport::json(200, {{"data", text.isEmpty() ? QJsonArray{delta} : QJsonArray{}}});
+            }
+            if (r.url.path() == "/app/auth/login")
+                return test::FakeTransport::json(200, {{"data", QJsonObject{{"account", QJsonObject{{"login", "501"}}}, {"token", "tok-501"}}}});
+            return test::FakeTransport::json(404, {});
+        };
+        ctx.store<ApiLayer>().setTransport(transport);
+        configureRestLayer(ctx);
+        // An earlier start that missed the directory left the account under its address.
+        auto &brokers = ctx.store<BrokerStore>();
+        brokers.addOrUpdateActiveBroker({{"uuid", "server:" + server}, {"name", "delta.example"}, {"server", server}}, "501", "pw", "old");
+
+        test::await(autoLogin(ctx, server, "501", "pw"));
+        ASSERT_TRUE(ctx.store<AuthStore>().isAuthed());
+        EXPECT_EQ(searched, (QStringList{"delta.example", ""}));
+        EXPECT_EQ(brokers.selectedBroker().value("name").toString(), "Delta Markets");
+        ASSERT_EQ(brokers.activeBrokers().size(), 1);
+        EXPECT_EQ(brokers.activeBrokers()[0].toObject().value("uuid").toString(), "d1");
+    }
+}
+
 // ---- Demo accounts and the balance store ----
 
 namespace {
@@ -387,19 +428,39 @@ TEST(DemoForm, RulesDefaultsAndTheBodySent)
     EXPECT_EQ(w.bodies.count("POST /acc/accounts-demo"), 0u);
 
     // A valid one with the e-mail left empty goes out whole.
-    w.answer("POST /acc/accounts-demo", 200, envelope(QJsonObject{{"id", 31}, {"login", 5009001}}));
+    w.answer("POST /acc/accounts-demo", 200,
+             envelope(QJsonObject{{"id", 31}, {"login", 5009001}, {"type", "demo"}, {"balance", 25000}, {"currency", "USD"}}));
     fill("", "secret", true);
     form.leverage()->setCurrentIndex(form.leverage()->findData(500));
+    form.deposit()->setValue(25000);
     form.submit();
     QTest::qWait(10);
     const QJsonObject sent = w.bodies["POST /acc/accounts-demo"];
     EXPECT_EQ(sent, (QJsonObject{{"first_name", "Ana"}, {"last_name", "Ruiz"}, {"email", ""}, {"phone", ""}, {"state", "active"},
-                                 {"leverage", 500}, {"balance", 10000}, {"group_id", 7}, {"master_password", "secret"},
+                                 {"leverage", 500}, {"balance", 25000}, {"group_id", 7}, {"master_password", "secret"},
                                  {"investor_password", "watch1"}, {"country_id", 48}}));
     EXPECT_EQ(toasts.last(), "Success | Account created successfully");
     EXPECT_EQ(w.ctx().store<AccountStore>().accounts().size(), 1);
 
+    // The new account's login is shown, the account is listed, and nothing typed stays in the form.
+    EXPECT_EQ(form.page(), "created");
+    EXPECT_EQ(form.createdLogin(), "5009001");
+    EXPECT_EQ(form.findChild<QLabel *>("DemoCreatedLogin")->text(), "Login: 5009001");
+    for (auto f : {DemoForm::Field::FirstName, DemoForm::Field::LastName, DemoForm::Field::MasterPassword,
+                   DemoForm::Field::InvestorPassword})
+        EXPECT_TRUE(form.field(f)->text().isEmpty());
+    EXPECT_EQ(form.leverage()->currentText(), "1:100");
+    EXPECT_DOUBLE_EQ(form.deposit()->value(), 10000);
+    EXPECT_EQ(form.group()->currentIndex(), -1);
+    const QJsonArray listed = w.ctx().store<BrokerStore>().activeBrokers();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].toObject().value("uuid").toString(), "a");
+    EXPECT_EQ(accountNodeLabel(listed[0].toObject()), "5009001 · Demo · 25,000.00 USD");
+
     // The server's field errors are shown; the form keeps its values.
+    form.anotherButton()->click();
+    EXPECT_EQ(form.page(), "form");
+    fill("", "secret", true);
     w.answer("POST /acc/accounts-demo", 422,
              {{"statusCode", 422}, {"message", "Validation failed"}, {"errors", QJsonArray{QJsonObject{{"field", "email"}, {"message", "already used"}}}}});
     form.submit();
@@ -408,6 +469,83 @@ TEST(DemoForm, RulesDefaultsAndTheBodySent)
     EXPECT_EQ(form.field(DemoForm::Field::FirstName)->text(), "Ana");
     form.resize(700, 820);
     ASSERT_TRUE(form.grab().save(test::artifactPath("demo-form.png")));
+}
+
+TEST(DemoForm, LogInNowSwitchesToTheCreatedAccountAndLooksRightInLightAndDark)
+{
+    AccountsWindow w;
+    w.answer("GET /acc/trading-groups-demos", 200, envelope(QJsonArray{QJsonObject{{"id", 7}, {"name", "Demo Standard"}}}));
+    w.answer("POST /acc/accounts-demo", 200,
+             envelope(QJsonObject{{"id", 31}, {"login", 5009001}, {"type", "demo"}, {"balance", 10000}, {"currency", "USD"}}));
+    w.answer("POST /auth/login", 200,
+             envelope(QJsonObject{{"account", QJsonObject{{"id", 31}, {"login", 5009001}, {"type", "demo"}}}, {"token", "tok-new"}}));
+
+    // The form as the sign-in screen shows it, in both themes, before and after the account is made.
+    QWidget host;
+    host.resize(1100, 820);
+    auto *layout = new QVBoxLayout(&host);
+    auto *panel = new AuthPanel(w.ctx(), &host);
+    layout->addWidget(panel);
+    QPushButton *demoEntry = nullptr;
+    for (auto *b : panel->findChildren<QPushButton *>())
+        if (b->text() == "Open Demo account")
+            demoEntry = b;
+    ASSERT_NE(demoEntry, nullptr);
+    demoEntry->click();
+    DemoForm *form = panel->demoForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->page() == "form"; }, 2000));
+    const auto shoot = [&](const QString &name) {
+        for (const char *id : {"light", "dark"}) {
+            applyThemeToWidget(&host, *findTheme(id));
+            const QImage shot = host.grab().toImage();
+            ASSERT_TRUE(shot.save(test::artifactPath(QString("%1-%2.png").arg(name, id))));
+            // The form sits on the card's own background, so its text reads in either theme.
+            const QPoint corner = form->mapTo(&host, QPoint(form->width() - 12, form->height() - 4));
+            EXPECT_EQ(shot.pixelColor(corner), findTheme(id)->colors.background) << name.toStdString() << " " << id;
+        }
+    };
+    form->field(DemoForm::Field::FirstName)->setText("Ana");
+    form->field(DemoForm::Field::LastName)->setText("Ruiz");
+    form->field(DemoForm::Field::MasterPassword)->setText("secret");
+    form->field(DemoForm::Field::InvestorPassword)->setText("watch1");
+    form->group()->setCurrentIndex(0);
+    shoot("demo-form");
+    // The leverage list, open, in the dark theme.
+    host.show();
+    form->leverage()->showPopup();
+    QWidget *popup = form->leverage()->view()->window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 1000));
+    const QImage opened = popup->grab().toImage();
+    ASSERT_TRUE(opened.save(test::artifactPath("demo-form-leverage-dark.png")));
+    for (const int y : {1, opened.height() / 2, opened.height() - 2})
+        EXPECT_LT(opened.pixelColor(opened.width() / 2, y).lightness(), 128) << "a light bar in the dark list at y " << y;
+    form->leverage()->hidePopup();
+    form->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->page() == "created"; }, 2000));
+    shoot("demo-form-created");
+
+    // "Log in now" logs in to the new account with the password chosen for it.
+    ASSERT_FALSE(w.ctx().store<AuthStore>().isAuthed());
+    form->loginNowButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ctx().store<AuthStore>().isAuthed(); }, 2000));
+    EXPECT_EQ(w.ctx().store<AuthStore>().loggedUser().login, "5009001");
+    const QJsonObject login = w.bodies["POST /auth/login"];
+    EXPECT_EQ(login.value("login"), QJsonValue("5009001"));
+    EXPECT_EQ(login.value("password"), QJsonValue("secret"));
+    EXPECT_EQ(w.ctx().store<BrokerStore>().selectedBroker().value("uuid").toString(), "a");
+
+    // The account's detail has a row for each broker detail that is filled in, and none for the empty ones.
+    w.ctx().store<BrokerStore>().addOrUpdateActiveBroker(
+        {{"uuid", "c"}, {"name", "Gamma"}, {"server", "gamma.example"}, {"website", "https://gamma.example"}, {"email", ""}, {"phone", " "}},
+        "77", "pw-77", "");
+    auto *list = panel->findChild<QListWidget *>("AccountList");
+    auto *rows = panel->findChild<QLabel *>("AccountDetailRows");
+    ASSERT_TRUE(list && rows);
+    list->setCurrentRow(0);
+    EXPECT_EQ(rows->text(), "Server: alpha.example");
+    list->setCurrentRow(1);
+    EXPECT_EQ(rows->text(), "Server: gamma.example\nWebsite: https://gamma.example");
 }
 
 TEST(BalanceStore, EveryAccountSwitchEmptiesIt)

@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -468,6 +470,7 @@ TEST(Sound, DisabledServiceNeitherLoadsNorPlaysAndCacheIsShared)
 
 TEST(Sound, RealBackendWithoutAudioDeviceNeverRaises)
 {
+    test::LogCapture log;
     Window w(nullptr);
     w.ctx->sounds().registerDefaultSounds();
     SoundService sound(*w.ctx);
@@ -476,6 +479,10 @@ TEST(Sound, RealBackendWithoutAudioDeviceNeverRaises)
     sound.playError();
     EXPECT_TRUE(w.ctx->sounds().isCached("success"));
     EXPECT_TRUE(w.ctx->sounds().isCached("error"));
+    // Once the terminal has said sounds stay silent, a silent sound is no error.
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        EXPECT_FALSE(log.contains("Error playing sound"));
+    }
 }
 
 // ---- themes ----

@@ -1,5 +1,6 @@
 #include "FakeTransport.h"
 #include "FakeWsSocket.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <chartkit/views/ChartWidget.h>
@@ -930,6 +931,11 @@ TEST(SingleChart, TheOneClickBarTradesTheSymbolShown)
     w.settle();
     ASSERT_EQ(w.orderBodies.size(), 1);
     EXPECT_EQ(w.orderBodies[0].value("symbol_id").toInt(), 2);
+
+    // Turning the bar off is the user's choice: logged as information, not as an error.
+    test::LogCapture log;
+    view.oneClickToggle()->setChecked(false);
+    EXPECT_EQ(test::LogCapture::levelOf("1-Click Trading DESACTIVADO"), QtInfoMsg);
 }
 
 TEST(SingleChart, AClosedBarShowsTheServersFinalPricesOnAFullChart)

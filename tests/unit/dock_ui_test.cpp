@@ -138,6 +138,14 @@ TEST_F(DockFixture, TabRulesMenuAndPlaceholder)
     EXPECT_NE(left->tabRow()->tabButton(0, QTabBar::LeftSide), nullptr);  // the pin
     EXPECT_EQ(dock->panel("top-right")->contextMenuEntries("trade_default"),
               (QStringList{"Anclar", " Duplicar ", " Abrir en ventana ", " Cerrar "}));
+    // The menu shows them without their blanks, so every label starts at the same place.
+    std::unique_ptr<QMenu> tabMenu(dock->panel("top-right")->contextMenuFor("trade_default"));
+    ASSERT_NE(tabMenu, nullptr);
+    QStringList shown;
+    for (QAction *a : tabMenu->actions())
+        if (!a->isSeparator())
+            shown << a->text();
+    EXPECT_EQ(shown, (QStringList{"Anclar", "Duplicar", "Abrir en ventana", "Cerrar"}));
 
     // A type without a view shows the placeholder listing the nine catalog keys.
     TabRequest domTab("dom", "DOM Panel");
@@ -209,6 +217,26 @@ TEST_F(DockFixture, LayoutMenuThemesSavedLayoutsAndFullReset)
     EXPECT_TRUE(texts().contains("Sin layouts guardados"));
     EXPECT_EQ(panel("top-right").tabs.size(), 1); // the default layout again
     EXPECT_EQ(window.ctx->store<ThemeStore>().currentThemeId(), "sunset"); // other settings stay
+}
+
+TEST_F(DockFixture, LayoutMenuOpensThroughItsAccessiblePress)
+{
+    LayoutManager manager(*window.ctx);
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(&manager);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->actionInterface(), nullptr);
+    EXPECT_EQ(button->text(QAccessible::Name), "Layout and theme menu");
+    EXPECT_TRUE(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.menu()->isVisible(); }, 1000));
+    manager.menu()->hide();
+
+    // Its caret keeps clear of the layout's name, in both themes.
+    for (const char *id : {"light", "dark"}) {
+        applyThemeToWidget(&manager, *findTheme(id));
+        manager.adjustSize();
+        ASSERT_TRUE(manager.grab().save(test::artifactPath(QString("layout-button-%1.png").arg(id))));
+    }
 }
 
 TEST(StatusBar, ConnectionFigureAndAccount)
@@ -394,12 +422,21 @@ TEST(SystemMenu, AccountsBranchAndEntries)
     EXPECT_EQ(nodes[0].key, "broker-a");
     ASSERT_EQ(nodes[0].children.size(), 2);
     EXPECT_EQ(nodes[0].children[1].key, "account-a-3");
-    EXPECT_EQ(nodes[0].children[0].label, "1: desk@alpha");
+    EXPECT_EQ(nodes[0].children[0].label, "1"); // nothing known of the account but its login
     EXPECT_FALSE(nodes[0].children[0].data.value("isConnected").toBool());
     EXPECT_TRUE(nodes[0].children[1].data.value("isConnected").toBool());
     EXPECT_FALSE(nodes[1].children[0].data.value("isConnected").toBool());
     EXPECT_EQ(accountsRootLabel(3), "Cuentas (3)");
     EXPECT_EQ(accountsRootLabel(0), "Cuentas ");
+    // Login, type and balance; never the broker's e-mail, and nothing that is unknown.
+    const std::pair<QJsonObject, const char *> labels[] = {
+        {{{"login", 5001001}, {"accountType", "Demo"}, {"accountBalance", 25000}, {"accountCurrency", "USD"}, {"email", "desk@a"}},
+         "5001001 · Demo · 25,000.00 USD"},
+        {{{"login", "5001002"}, {"accountType", "Real"}, {"accountBalance", 1234567.891}}, "5001002 · Real · 1,234,567.89"},
+        {{{"login", "5001003"}, {"accountBalance", 0}, {"accountCurrency", "EUR"}}, "5001003 · 0.00 EUR"},
+    };
+    for (const auto &[entry, label] : labels)
+        EXPECT_EQ(accountNodeLabel(entry), label);
 
     test::Window window(nullptr);
     SystemMenu menu(*window.ctx);

@@ -143,8 +143,8 @@ TEST(LayoutStore, FirstStartBuildsTheDefaultLayoutAndWritesIt)
         { "top-right", 85, { { "trade_default", "trade", "Trade", true, false, kStart } } },
         { "bottom-right", 30,
             { { "positions_default", "positions", "Positions", true, false, kStart },
-                { "orders_default", "orders", "orders", false, false, kStart },
-                { "historical_default", "historical", "historical", false, false, kStart } } },
+                { "orders_default", "orders", "Orders", false, false, kStart },
+                { "historical_default", "historical", "History", false, false, kStart } } },
     };
     ASSERT_EQ(l.panels.size(), table.size());
     for (int p = 0; p < table.size(); ++p) {
@@ -222,7 +222,7 @@ TEST(LayoutStore, OpenTabAppendsActivatesAndKeepsIdsUnique)
 
     // An id whose tab was detached still owns its state entry, so it is not reused.
     store.saveTabState("orders_" + QString::number(kStart + 1000), QJsonObject { { "kept", true } });
-    EXPECT_EQ(store.openTab("bottom-right", TabRequest(QStringLiteral("orders"), QStringLiteral("orders"))),
+    EXPECT_EQ(store.openTab("bottom-right", TabRequest(QStringLiteral("orders"), QStringLiteral("Orders"))),
         "orders_" + QString::number(kStart + 1000) + "_2");
 
     // Every new tab was written before openTab returned.
@@ -396,7 +396,7 @@ TEST(LayoutStore, DetachOpensAWindowThenTakesTheTabOutButKeepsItsState)
     EXPECT_EQ(w.shell.calls[0].first, "create_window");
     EXPECT_EQ(w.shell.calls[0].second,
         (QJsonObject { { "label", "window_positions_default" }, { "url", "/window/positions/positions_default" },
-            { "width", 800 }, { "height", 600 }, { "title", "Positions - Quorbex" }, { "center", true } }));
+            { "width", 800 }, { "height", 600 }, { "title", "Positions — Quorbex" }, { "center", true } }));
     EXPECT_EQ(rowOf(store, "bottom-right"), QStringList({ "orders_default", "historical_default" }));
     EXPECT_EQ(store.currentLayout().panel("bottom-right")->activeTabId, "orders_default");
     EXPECT_EQ(store.getTabState("positions_default").value("sort").toString(), "profit");
@@ -626,6 +626,9 @@ TEST(LayoutStore, RealStoredLayoutComesBackAsLeft)
     EXPECT_EQ(chart->props.value("allowedPanels").toArray(), QJsonArray({ "top-right" }));
     EXPECT_EQ(store.getTabState("multiChart_1700000100000"), chart->state);
     EXPECT_EQ(store.getTabState("positions_1699990000000").value("sort").toString(), "profit");
+    // Tabs an earlier default layout titled by their widget's id read as titles.
+    EXPECT_EQ(store.currentLayout().tab("orders_default")->title, "Orders");
+    EXPECT_EQ(store.currentLayout().tab("historical_default")->title, "History");
     ASSERT_EQ(store.savedLayouts().size(), 2);
     EXPECT_EQ(store.savedLayouts()[0].name, store.savedLayouts()[1].name);
     store.loadLayout("layout_1700000400000");
@@ -676,7 +679,7 @@ TEST(FloatingWindow, ReturnsItsTabToTheMainWindowWithItsLatestState)
     // The detached window shows the tab's view under its header, from the state the main window kept.
     LayoutWindow detached(&storage, "window_positions_default");
     FloatingWindow window(*detached.ctx, "positions", "positions_default");
-    EXPECT_EQ(window.header()->text(), "positions - positions_default");
+    EXPECT_EQ(window.header()->text(), "Positions");
     EXPECT_EQ(window.returnButton()->toolTip(), "Volver al panel principal");
     ASSERT_NE(window.view(), nullptr);
     EXPECT_EQ(window.view()->objectName(), "PositionsPanel");

@@ -63,7 +63,8 @@ struct SessionWindow
             if (body.value("password").toString() != "secret1")
                 return test::FakeTransport::json(200, {{"statusCode", "INVALID_CREDENTIALS"}});
             return test::FakeTransport::json(200, {{"statusCode", 200},
-                                                   {"data", QJsonObject{{"account", QJsonObject{{"id", 42}, {"login", body.value("login")}}},
+                                                   {"data", QJsonObject{{"account", QJsonObject{{"id", 42}, {"login", body.value("login")}, {"type", "demo"},
+                                                                                                 {"balance", "25000.5"}, {"currency", "USD"}}},
                                                                         {"token", "tok-" + body.value("login").toString()},
                                                                         {"roles", QJsonArray{"trader"}},
                                                                         {"permissions", QJsonArray{QJsonObject{{"action", "read"}, {"object", "positions"}}}},
@@ -292,6 +293,10 @@ TEST(AuthStore, LoginBodySessionAndActiveAccount)
     const QJsonArray active = w.ctx().store<BrokerStore>().activeBrokers();
     ASSERT_EQ(active.size(), 1);
     EXPECT_EQ(active[0].toObject().value("login"), QJsonValue("12345"));
+    // The accounts list names the account's type and balance as the login answer gave them.
+    EXPECT_EQ(active[0].toObject().value("accountType"), QJsonValue("Demo"));
+    EXPECT_EQ(active[0].toObject().value("accountBalance"), QJsonValue(25000.5));
+    EXPECT_EQ(active[0].toObject().value("accountCurrency"), QJsonValue("USD"));
 
     // The token reaches requests but never local storage.
     QFile file(tempDb(dir));

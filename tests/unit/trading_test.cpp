@@ -9,8 +9,11 @@
 #include <client/charts/MultiChartPanel.h>
 #include <client/charts/SingleChart.h>
 #include <chartkit/views/ChartWidget.h>
+#include <client/app/ConfirmDialogHost.h>
 #include <client/app/NotificationService.h>
 #include <client/trading/OrderOutcomes.h>
+#include <client/app/SettingsStore.h>
+#include <client/app/Theme.h>
 #include <client/app/ThemeStore.h>
 #include <client/records/AccountScope.h>
 #include <client/records/RecordReaders.h>
@@ -36,9 +39,15 @@
 #include <client/trading/SymbolBookPanel.h>
 #include <client/trading/SymbolSelectWithPrices.h>
 #include <client/trading/TradeStore.h>
+#include <client/workspace/LayoutManager.h>
+#include <client/workspace/SystemMenu.h>
 #include <client/workspace/PanelCatalog.h>
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QJsonArray>
+#include <QMenu>
+#include <QTreeWidget>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -963,6 +972,102 @@ TEST(PositionsPanel, CloseOnceAndSlTpThatStays)
     w.push("position:77", { { "type", "position.updated" }, { "position", openPosition(901, "EURUSD", 1.04, 1.3) } });
     EXPECT_EQ(cell("901", PositionsModel::TakeProfit), "1.30000");
     EXPECT_EQ(cell("901", PositionsModel::StopLoss), "1.04000");
+}
+
+TEST(PositionsPanel, TheTablesCloseAsksFirstUntilToldNotTo)
+{
+    TradingWindow w;
+    w.connect();
+    w.answer("GET /te/accounts/77/positions", 200,
+        ok(QJsonObject { { "positions",
+            QJsonArray { openPosition(901, "EURUSD"), openPosition(902, "GBPUSD"), openPosition(903, "USDJPY") } } }));
+    for (const char *id : { "901", "902", "903" })
+        w.answer(QString("POST /te/trading/positions/%1/close").arg(id), 200, ok(true));
+    QWidget host;
+    ConfirmDialogHost confirmations(w.ctx(), &host);
+    PositionsPanel panel(w.ctx());
+    auto &settings = w.ctx().store<SettingsStore>();
+    ASSERT_TRUE(settings.confirmClosePosition()); // on for a new profile
+    EXPECT_EQ(panel.closeQuestion("901"), "Close 1.00 EURUSD BUY #901?");
+    const auto question = [&]() -> QDialog * {
+        for (auto *d : host.findChildren<QDialog *>())
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    };
+    const auto closes = [&] { return w.gated->sent.filter("/close").size(); };
+
+    // Escape cancels and Enter confirms; nothing is sent before the answer.
+    struct Case { Qt::Key key; qsizetype sent; };
+    for (const Case c : { Case { Qt::Key_Escape, 0 }, Case { Qt::Key_Return, 1 } }) {
+        panel.requestClose("901");
+        QDialog *dialog = question();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(closes(), 0);
+        QStringList texts;
+        for (auto *l : dialog->findChildren<QLabel *>())
+            texts << l->text();
+        EXPECT_TRUE(texts.contains("Close 1.00 EURUSD BUY #901?")) << texts.join(" | ").toStdString();
+        QTest::keyClick(dialog, c.key);
+        QTest::qWait(10);
+        EXPECT_EQ(question(), nullptr);
+        EXPECT_EQ(closes(), c.sent) << c.key;
+    }
+    EXPECT_TRUE(settings.confirmClosePosition());
+
+    // "Don't ask again" turns the setting off; the next close goes without a question.
+    panel.requestClose("902");
+    QDialog *dialog = question();
+    ASSERT_NE(dialog, nullptr);
+    auto *dontAsk = dialog->findChild<QCheckBox *>();
+    ASSERT_NE(dontAsk, nullptr);
+    EXPECT_EQ(dontAsk->text(), "Don't ask again");
+    dontAsk->setChecked(true);
+    applyThemeToWidget(&host, *findTheme("dark"));
+    ASSERT_TRUE(dialog->grab().save(test::artifactPath("close-confirmation-dark.png")));
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QTest::qWait(10);
+    EXPECT_EQ(closes(), 2);
+    EXPECT_FALSE(settings.confirmClosePosition());
+    panel.requestClose("903");
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_EQ(closes(), 3);
+
+    // The setting is edited with the other settings, in the status bar's layout and theme menu.
+    LayoutManager manager(w.ctx());
+    manager.rebuildMenu();
+    QAction *setting = nullptr;
+    for (QAction *a : manager.menu()->actions())
+        if (a->text() == "Confirm before closing a position")
+            setting = a;
+    ASSERT_NE(setting, nullptr);
+    EXPECT_TRUE(setting->isCheckable());
+    EXPECT_FALSE(setting->isChecked());
+    setting->setChecked(true);
+    EXPECT_TRUE(settings.confirmClosePosition());
+}
+
+TEST(SystemMenu, TheConnectedAccountShowsTheBalanceItsFiguresReport)
+{
+    TradingWindow w;
+    w.connect();
+    auto &brokers = w.ctx().store<BrokerStore>();
+    LoggedUser account;
+    account.demo = true;
+    account.balance = 25000;
+    account.currency = "USD";
+    brokers.addOrUpdateActiveBroker(kBroker, "5001", "pw", "tok", account);
+    brokers.addOrUpdateActiveBroker(kBroker, "5002", "pw", "tok-other", account);
+    // The workspace's positions panel loads the account and with it the figures' stream.
+    w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", QJsonArray {} } }));
+    PositionsPanel positions(w.ctx());
+    SystemMenu menu(w.ctx());
+    const auto label = [&](int row) { return menu.tree()->topLevelItem(0)->child(0)->child(row)->text(0); };
+    EXPECT_EQ(label(0), "5001 · Demo · 25,000.00 USD");
+
+    w.push("account:metrics:77", { { "type", "account_metrics" }, { "metrics", QJsonObject { { "balance", 24998.4 }, { "equity", 24990 } } } });
+    EXPECT_EQ(label(0), "5001 · Demo · 24,998.40 USD");
+    EXPECT_EQ(label(1), "5002 · Demo · 25,000.00 USD"); // not the connected one
 }
 
 TEST(EditSlTpDialog, OnlyWholePricesAreSent)

@@ -115,8 +115,10 @@ TEST(VersionCheck, PlatformAndAddress)
     test::LogCapture log;
     EXPECT_EQ(version::platformForCheck("macos"), "macos");
     EXPECT_EQ(version::platformForCheck("windows"), "windows");
-    EXPECT_EQ(version::platformForCheck("linux"), "windows");
-    EXPECT_TRUE(log.contains("Plataforma no reconocida: linux, usando 'windows' por defecto"));
+    EXPECT_EQ(version::platformForCheck("linux"), "linux");
+    EXPECT_FALSE(log.contains("Plataforma no reconocida"));
+    EXPECT_EQ(version::platformForCheck("freebsd"), "windows");
+    EXPECT_TRUE(log.contains("Plataforma no reconocida: freebsd, usando 'windows' por defecto"));
     EXPECT_EQ(version::checkAddress("https://c.example", "quorbex-trader-desk", "macos", "1.0.5"),
               "https://c.example/api/version/check?app_key=quorbex-trader-desk&platform=macos&version=1.0.5");
 }
@@ -136,6 +138,7 @@ TEST(VersionCheck, EveryStatusGivesItsStateAndScreen)
         LocalStorage storage(QString{});
         UpdateWindow w(&storage);
         w.policy(c.status, {{"changelog", "• Faster charts\n• New ticket"}});
+        w.answer.remove("client_version");
         QWidget window;
         RootView root(*w.ctx, new QWidget, &window);
         root.resize(1280, 800);
@@ -148,6 +151,12 @@ TEST(VersionCheck, EveryStatusGivesItsStateAndScreen)
         EXPECT_EQ(screen ? screen->objectName() : QString(), c.screen ? QString::fromLatin1(c.screen) : QString());
         if (screen) {
             ASSERT_TRUE(root.grab().save(test::artifactPath(QString("update-%1.png").arg(c.screen))));
+        }
+        if (screen && QString::fromLatin1(c.status) == "BLOCKED") {
+            // An answer without the reported version still names the running one.
+            const auto *running = screen->findChild<QLabel *>("BlockedVersion");
+            ASSERT_NE(running, nullptr);
+            EXPECT_EQ(running->text(), "La versión 1.0.5 está bloqueada.");
         }
         if (screen && QString::fromLatin1(c.status) != "BLOCKED") {
             const auto *notes = screen->findChild<QLabel *>("UpdateChangelog");

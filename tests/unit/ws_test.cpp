@@ -1,4 +1,5 @@
 #include "FakeWsSocket.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <client/realtime/WsConnection.h>
@@ -57,9 +58,12 @@ TEST(WsUrl, BuiltFromServerAndToken)
 
 TEST_F(WsFixture, PendingTopicsGoOutInOneSubOnOpenAndHandlersAreHeldOnce)
 {
+    test::LogCapture capture;
     QStringList log;
     const WsHandler a = recorder(log, "a");
     ws->subscribe({"tick:EURUSD"}, a);
+    // Waiting for the connection is normal: a debug line, not a warning.
+    EXPECT_EQ(test::LogCapture::levelOf("suscripción pendiente"), QtDebugMsg);
     ws->subscribe({"tick:EURUSD", "tick:USDJPY"}, a);
     ws->subscribe({"position:7"});
     EXPECT_EQ(ws->handlerCount("tick:EURUSD"), 1);

@@ -149,6 +149,7 @@ QWidget *AuthPanel::buildAccountsTab()
     m_detailSubtitle = new QLabel(detail);
     m_detailSubtitle->setProperty("role", "muted");
     m_detailRows = new QLabel(detail);
+    m_detailRows->setObjectName(QStringLiteral("AccountDetailRows"));
     m_detailRows->setTextFormat(Qt::PlainText);
     m_detailRows->setTextInteractionFlags(Qt::TextSelectableByMouse);
     d->addWidget(m_detailTitle);
@@ -233,9 +234,12 @@ void AuthPanel::showAccount(int row)
     const auto field = [this](const char *key) { return m_selected.value(QString::fromLatin1(key)).toString(); };
     m_detailTitle->setText(field("name"));
     m_detailSubtitle->setText(field("login") + QStringLiteral(" · ") + field("slug"));
-    m_detailRows->setText(tr("Server:") + QLatin1Char(' ') + field("server") + QLatin1Char('\n') + tr("Website:") +
-                          QLatin1Char(' ') + field("website") + QLatin1Char('\n') + tr("Email:") + QLatin1Char(' ') +
-                          field("email") + QLatin1Char('\n') + tr("Phone:") + QLatin1Char(' ') + field("phone"));
+    // A detail the broker left empty gets no row.
+    QStringList rows{tr("Server:") + QLatin1Char(' ') + field("server")};
+    for (const auto &[title, key] : {std::pair{tr("Website:"), "website"}, std::pair{tr("Email:"), "email"}, std::pair{tr("Phone:"), "phone"}})
+        if (const QString value = field(key).trimmed(); !value.isEmpty())
+            rows << title + QLatin1Char(' ') + value;
+    m_detailRows->setText(rows.join(QLatin1Char('\n')));
     m_detail->setCurrentIndex(1);
     renderAccounts();
     const QSignalBlocker block(m_accountList);

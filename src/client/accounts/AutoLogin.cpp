@@ -24,9 +24,26 @@ QString hostOf(const QString &server)
     return url.host().isEmpty() ? server : url.host();
 }
 
+/// The server as "host:port", whatever scheme, case or trailing slash it was written with.
+QString serverKey(const QString &server)
+{
+    QString key = server.trimmed().toLower();
+    if (const qsizetype scheme = key.indexOf(QLatin1String("://")); scheme >= 0)
+        key.remove(0, scheme + 3);
+    while (key.endsWith(QLatin1Char('/')))
+        key.chop(1);
+    return key;
+}
+
 bool sameServer(const QJsonObject &broker, const QString &server)
 {
-    return broker.value(QString::fromLatin1("server")).toString().trimmed().compare(server.trimmed(), Qt::CaseInsensitive) == 0;
+    return serverKey(broker.value(QString::fromLatin1("server")).toString()) == serverKey(server);
+}
+
+/// A record this start made up for a server the directory did not know.
+bool isPlaceholder(const QJsonObject &broker)
+{
+    return broker.value(QString::fromLatin1("uuid")).toString().startsWith(QLatin1String("server:"));
 }
 
 } // namespace
@@ -36,7 +53,7 @@ QCoro::Task<> autoLogin(AppContext &ctx, QString server, QString login, QString 
     auto &brokers = ctx.store<BrokerStore>();
     QJsonObject broker;
     for (const auto &e : brokers.activeBrokers())
-        if (sameServer(e.toObject(), server)) {
+        if (sameServer(e.toObject(), server) && !isPlaceholder(e.toObject())) {
             broker = e.toObject();
             broker.remove(QString::fromLatin1("login"));
             broker.remove(QString::fromLatin1("password"));
@@ -44,19 +61,27 @@ QCoro::Task<> autoLogin(AppContext &ctx, QString server, QString login, QString 
             break;
         }
     if (broker.isEmpty()) {
+        // The directory is searched by name, not by server: ask for the host first, then for the
+        // whole list, and take the record whose server this is.
         try {
-            const QString host = hostOf(server);
-            const QJsonValue found = co_await CentralService::searchBrokers(ctx, host);
-            for (const auto &b : found.toArray())
-                if (sameServer(b.toObject(), server)) {
-                    broker = b.toObject();
+            const QStringList searches{hostOf(server), QString()};
+            for (const QString &text : searches) {
+                QCoro::Task<QJsonValue> search = CentralService::searchBrokers(ctx, text, 100);
+                const QJsonValue found = co_await std::move(search);
+                for (const auto &b : found.toArray())
+                    if (sameServer(b.toObject(), server)) {
+                        broker = b.toObject();
+                        break;
+                    }
+                if (!broker.isEmpty())
                     break;
-                }
+            }
         } catch (const std::exception &e) {
             qCWarning(lcBroker).noquote() << "⚠️ Broker directory unavailable for the scripted login:" << e.what();
         }
     }
     if (broker.isEmpty()) {
+        qCWarning(lcBroker).noquote() << "⚠️ The broker directory does not list" << server << "; it is named by its address";
         broker.insert(QString::fromLatin1("uuid"), QString::fromLatin1("server:") + server);
         broker.insert(QString::fromLatin1("name"), hostOf(server));
         broker.insert(QString::fromLatin1("server"), server);
@@ -83,6 +108,9 @@ QCoro::Task<> autoLogin(AppContext &ctx, QString server, QString login, QString 
         const std::optional<QJsonObject> target = broker;
         co_await ctx.store<AuthStore>().login(credentials, target);
         qCInfo(lcBroker).noquote() << "✅ Scripted login done for account" << login;
+        // An earlier start that missed the directory left this account under its address.
+        if (!isPlaceholder(broker))
+            brokers.removeActiveBroker(QString::fromLatin1("server:") + server, login);
         ctx.bus().publish(AccountConnected{ctx.store<AuthStore>().currentAccount(), broker.value(QString::fromLatin1("uuid")).toString()});
     } catch (const RequestError &e) {
         qCWarning(lcBroker).noquote() << "❌ Scripted login failed:" << e.message();

@@ -1,17 +1,23 @@
 #include "DemoForm.h"
 
 #include "AccountStores.h"
+#include "AccountSwitch.h"
 
 #include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
 #include <client/app/NotificationService.h>
 #include <client/app/Spinner.h>
 #include <client/app/Tasks.h>
+#include <client/records/RecordReaders.h>
+#include <client/session/AuthStore.h>
+#include <client/session/BrokerStore.h>
+#include <client/session/SessionGate.h>
 
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +79,9 @@ DemoForm::DemoForm(AppContext &ctx, QWidget *parent)
     , m_group(new QComboBox(this))
     , m_groupSection(new QWidget(this))
     , m_submit(new QPushButton(QStringLiteral("Create Demo Account"), this))
+    , m_createdText(new QLabel(this))
+    , m_loginNow(new QPushButton(QStringLiteral("Log in now"), this))
+    , m_another(new QPushButton(QStringLiteral("Open another demo account"), this))
 {
     setObjectName(QStringLiteral("DemoForm"));
     auto *outer = new QVBoxLayout(this);
@@ -117,7 +126,9 @@ DemoForm::DemoForm(AppContext &ctx, QWidget *parent)
     auto *scroll = new QScrollArea(m_pages);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the form follows the width
     auto *form = new QWidget(scroll);
+    form->setObjectName(QStringLiteral("ScrollContent")); // the theme's surface shows through
     auto *col = new QVBoxLayout(form);
     col->setContentsMargins(0, 0, 8, 0);
     col->setSpacing(4);
@@ -221,6 +232,43 @@ DemoForm::DemoForm(AppContext &ctx, QWidget *parent)
     scroll->setWidget(form);
     m_pages->addWidget(scroll);
 
+    // The account just created: its login, and the way in.
+    auto *created = new QWidget(m_pages);
+    auto *createdCol = new QVBoxLayout(created);
+    createdCol->addStretch();
+    auto *createdTitle = new QLabel(QStringLiteral("✅ Account created successfully"), created);
+    createdTitle->setProperty("role", "title");
+    createdTitle->setAlignment(Qt::AlignCenter);
+    m_createdText->setParent(created);
+    m_createdText->setObjectName(QStringLiteral("DemoCreatedLogin"));
+    m_createdText->setProperty("role", "title"); // the number the trader needs, read at a glance
+    m_createdText->setProperty("mono", true);
+    m_createdText->setTextFormat(Qt::PlainText);
+    m_createdText->setAlignment(Qt::AlignCenter);
+    m_createdText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    auto *createdHint = new QLabel(QStringLiteral("Log in with this number and the master password you chose. "
+                                                  "The account is in your accounts list."), created);
+    createdHint->setProperty("role", "muted");
+    createdHint->setAlignment(Qt::AlignCenter);
+    createdHint->setWordWrap(true);
+    auto *createdButtons = new QHBoxLayout;
+    m_loginNow->setParent(created);
+    m_loginNow->setProperty("variant", "primary");
+    m_another->setParent(created);
+    createdButtons->addStretch();
+    createdButtons->addWidget(m_loginNow);
+    createdButtons->addWidget(m_another);
+    createdButtons->addStretch();
+    createdCol->addWidget(createdTitle);
+    createdCol->addWidget(m_createdText);
+    createdCol->addWidget(createdHint);
+    createdCol->addSpacing(8);
+    createdCol->addLayout(createdButtons);
+    createdCol->addStretch();
+    m_pages->addWidget(created);
+    connect(m_loginNow, &QPushButton::clicked, this, &DemoForm::logInNow);
+    connect(m_another, &QPushButton::clicked, this, [this] { m_pages->setCurrentIndex(2); });
+
     loadGroups();
 }
 
@@ -231,7 +279,7 @@ QLineEdit *DemoForm::field(Field f) const
 
 QString DemoForm::page() const
 {
-    static const char *names[] = {"loading", "error", "form"};
+    static const char *names[] = {"loading", "error", "form", "created"};
     return QString::fromLatin1(names[m_pages->currentIndex()]);
 }
 
@@ -313,10 +361,12 @@ void DemoForm::submit()
     AppContext &ctx = m_ctx;
     spawn([](AppContext &c, QPointer<DemoForm> form, QJsonObject body) -> QCoro::Task<> {
         QCoro::Task<QJsonValue> creating = c.store<AccountStore>().createAccountDemo(body);
-        co_await std::move(creating);
+        const QJsonValue account = co_await std::move(creating);
         c.notifications().toastSuccess(QStringLiteral("Account created successfully"));
-        if (form)
+        if (form) {
             form->m_submit->setEnabled(true);
+            form->showCreated(account, body.value(QStringLiteral("master_password")).toString());
+        }
     }(ctx, self, model()),
           [&ctx, self](const std::exception &e) {
               // The server's field errors, one per line, when it sent them.
@@ -326,6 +376,56 @@ void DemoForm::submit()
               if (self)
                   self->m_submit->setEnabled(true);
           });
+}
+
+void DemoForm::showCreated(const QJsonValue &account, const QString &masterPassword)
+{
+    clearForm();
+    const LoggedUser created = readLoggedUser(account);
+    m_createdLogin = created.login;
+    m_createdBroker.clear();
+    if (m_createdLogin.isEmpty()) {
+        qCWarning(lcDemo).noquote() << "⚠️ The created demo account came back without a login";
+        return;
+    }
+    // Listed with the other accounts at this broker; its password goes where theirs are kept.
+    auto &brokers = m_ctx.store<BrokerStore>();
+    const QJsonObject broker = brokers.selectedBroker();
+    if (!broker.isEmpty()) {
+        brokers.addOrUpdateActiveBroker(broker, m_createdLogin, masterPassword, QString(), created);
+        m_createdBroker = broker.value(QStringLiteral("uuid")).toString();
+    }
+    m_createdText->setText(QStringLiteral("Login: ") + m_createdLogin);
+    m_createdText->setAccessibleName(m_createdText->text());
+    m_loginNow->setVisible(!m_createdBroker.isEmpty());
+    m_pages->setCurrentIndex(3);
+    (m_createdBroker.isEmpty() ? m_another : m_loginNow)->setFocus();
+}
+
+void DemoForm::clearForm()
+{
+    for (QLineEdit *edit : std::as_const(m_fields))
+        edit->clear();
+    m_leverage->setCurrentIndex(m_leverage->findData(100));
+    m_deposit->setValue(10000);
+    m_group->setCurrentIndex(-1);
+}
+
+void DemoForm::logInNow()
+{
+    QJsonObject entry;
+    for (const auto &e : m_ctx.store<BrokerStore>().activeBrokers())
+        if (e.toObject().value(QStringLiteral("uuid")).toString() == m_createdBroker
+            && e.toObject().value(QStringLiteral("login")).toString() == m_createdLogin)
+            entry = e.toObject();
+    if (entry.isEmpty()) {
+        m_ctx.notifications().toastError(QStringLiteral("The account is no longer in your accounts list"));
+        return;
+    }
+    const bool authed = m_ctx.store<AuthStore>().isAuthed();
+    if (!SessionGate::allows(m_ctx, authed ? SessionGate::Action::Switch : SessionGate::Action::Login))
+        return;
+    switchToAccount(m_ctx, entry);
 }
 
 } // namespace qb

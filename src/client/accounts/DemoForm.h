@@ -31,7 +31,12 @@ public:
     [[nodiscard]] QComboBox *group() const { return m_group; }
     [[nodiscard]] QPushButton *submitButton() const { return m_submit; }
     [[nodiscard]] QPushButton *retryButton() const { return m_retry; }
-    /// "loading", "error" or "form".
+    /// "Log in now" on the page that names a created account.
+    [[nodiscard]] QPushButton *loginNowButton() const { return m_loginNow; }
+    [[nodiscard]] QPushButton *anotherButton() const { return m_another; }
+    /// The login of the account this form created last; empty before.
+    [[nodiscard]] const QString &createdLogin() const { return m_createdLogin; }
+    /// "loading", "error", "form" or "created".
     [[nodiscard]] QString page() const;
     [[nodiscard]] bool groupSectionShown() const;
 
@@ -41,8 +46,14 @@ public:
     [[nodiscard]] QStringList ruleFailures() const;
     void submit();
     void loadGroups();
+    /// Logs in to the account just created, as switching to it from the accounts list does.
+    void logInNow();
 
 private:
+    void showCreated(const QJsonValue &account, const QString &masterPassword);
+    /// Back to the defaults: nothing typed stays in the form.
+    void clearForm();
+
     AppContext &m_ctx;
     QStackedWidget *m_pages;
     QLabel *m_loadError;
@@ -53,6 +64,11 @@ private:
     QComboBox *m_group;
     QWidget *m_groupSection;
     QPushButton *m_submit;
+    QLabel *m_createdText;
+    QPushButton *m_loginNow;
+    QPushButton *m_another;
+    QString m_createdLogin;
+    QString m_createdBroker; // the uuid of the broker it was created at, for "Log in now"
 };
 
 } // namespace qb

@@ -46,7 +46,7 @@ QCoro::Task<QJsonValue> CentralService::getJson(AppContext &ctx, QString url, QL
     co_return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
 }
 
-QCoro::Task<QJsonValue> CentralService::searchBrokers(AppContext &ctx, QString text)
+QCoro::Task<QJsonValue> CentralService::searchBrokers(AppContext &ctx, QString text, int limit)
 {
     QString base = ctx.config().centralUrl;
     while (base.endsWith(QLatin1Char('/')))
@@ -58,7 +58,7 @@ QCoro::Task<QJsonValue> CentralService::searchBrokers(AppContext &ctx, QString t
     // gcc 12 cannot expand QStringLiteral inside a coroutine's braced lists; plain strings here.
     QList<std::pair<QString, QString>> query;
     query.append({QString::fromLatin1("search"), text});
-    query.append({QString::fromLatin1("limit"), QString::fromLatin1("10")});
+    query.append({QString::fromLatin1("limit"), QString::number(limit)});
     const QString url = base + QString::fromLatin1("/broker/search");
     const QJsonValue body = co_await getJson(ctx, url, query, token);
     co_return body.toObject().value(QString::fromLatin1("data"));

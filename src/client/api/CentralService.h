@@ -17,8 +17,8 @@ public:
     /// GET `url` with a query; the parsed JSON body, or a RequestError.
     static QCoro::Task<QJsonValue> getJson(AppContext &ctx, QString url, QList<std::pair<QString, QString>> query,
                                            QString bearer = {});
-    /// GET crmUrl + "/broker/search" with `search` and `limit` 10; the `data` list.
-    static QCoro::Task<QJsonValue> searchBrokers(AppContext &ctx, QString text);
+    /// GET crmUrl + "/broker/search" with `search` and `limit`; the `data` list.
+    static QCoro::Task<QJsonValue> searchBrokers(AppContext &ctx, QString text, int limit = 10);
 };
 
 } // namespace qb

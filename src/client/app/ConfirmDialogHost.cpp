@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "NotificationService.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,6 +51,11 @@ void ConfirmDialogHost::ask(const ConfirmOptions &options)
     body->addWidget(icon, 0, Qt::AlignTop);
     body->addWidget(message, 1);
     layout->addLayout(body);
+    QCheckBox *check = nullptr;
+    if (!options.checkLabel.isEmpty()) {
+        check = new QCheckBox(options.checkLabel, dialog);
+        layout->addWidget(check);
+    }
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -64,8 +70,12 @@ void ConfirmDialogHost::ask(const ConfirmOptions &options)
 
     auto onConfirm = options.onConfirm;
     auto onCancel = options.onCancel;
-    connect(accept, &QPushButton::clicked, dialog, [dialog, onConfirm] {
+    auto onCheck = options.onCheck;
+    connect(accept, &QPushButton::clicked, dialog, [dialog, onConfirm, onCheck, check] {
+        const bool checked = check && check->isChecked();
         dialog->accept();
+        if (onCheck)
+            onCheck(checked);
         if (onConfirm)
             onConfirm();
     });

@@ -91,7 +91,7 @@ void redactingHandler(QtMsgType type, const QMessageLogContext &context, const Q
 
 void installRedactingMessageHandler()
 {
-    qSetMessagePattern(QStringLiteral("%{time hh:mm:ss.zzz} %{if-category}[%{category}] %{endif}%{message}"));
+    qSetMessagePattern(QStringLiteral("%{time hh:mm:ss.zzz} %{type} %{if-category}[%{category}] %{endif}%{message}"));
     qInstallMessageHandler(redactingHandler);
 }
 

@@ -28,6 +28,8 @@ struct ConfirmOptions
     QString rejectLabel;
     std::function<void()> onConfirm;
     std::function<void()> onCancel;
+    QString checkLabel;                 // a check box under the message when set ("Don't ask again")
+    std::function<void(bool)> onCheck; // on confirm, with the check box's state
 };
 
 /// The window's notification functions and confirmation dialog. Hosts (the toast stack

@@ -48,6 +48,7 @@ QJsonObject SettingsStore::defaults()
                                                  language("French", "fr", "🇫🇷", false)}},
         {QStringLiteral("version"), QStringLiteral("1.0.0")},
         {QStringLiteral("parameters"), QJsonValue::Null},
+        {QStringLiteral("confirmClosePosition"), true},
     };
 }
 
@@ -68,6 +69,16 @@ bool SettingsStore::squareCorners() const
 bool SettingsStore::bordered() const
 {
     return getSettings().value(QStringLiteral("border")).toBool(true);
+}
+
+bool SettingsStore::confirmClosePosition() const
+{
+    return get(QStringLiteral("confirmClosePosition")).toBool(true);
+}
+
+void SettingsStore::setConfirmClosePosition(bool on)
+{
+    set(QStringLiteral("confirmClosePosition"), on);
 }
 
 } // namespace qb

@@ -8,7 +8,7 @@ namespace qb {
 
 class AppContext;
 
-/// Store "settings": the look of the form controls. Nothing in the client changes it.
+/// Store "settings": the look of the form controls, and the user's trading preferences.
 class SettingsStore final : public Store
 {
     Q_OBJECT
@@ -23,6 +23,9 @@ public:
     [[nodiscard]] QJsonArray getLanguages() const;
     [[nodiscard]] bool squareCorners() const;
     [[nodiscard]] bool bordered() const;
+    /// Ask before the positions table closes a position (on unless the user turned it off).
+    [[nodiscard]] bool confirmClosePosition() const;
+    void setConfirmClosePosition(bool on);
 };
 
 } // namespace qb

@@ -86,10 +86,8 @@ public:
     }
     bool play(double volume, double, QString *error) override
     {
-        if (!hasAudioOutput()) {
-            *error = QStringLiteral("no audio output device");
-            return false;
-        }
+        if (!hasAudioOutput())
+            return true; // silence was announced once; it is no failure of this sound
         if (m_effect.status() == QSoundEffect::Error) {
             *error = QStringLiteral("the sound file could not be decoded");
             return false;
@@ -114,10 +112,8 @@ public:
     }
     bool play(double volume, double rate, QString *error) override
     {
-        if (!hasAudioOutput()) {
-            *error = QStringLiteral("no audio output device");
-            return false;
-        }
+        if (!hasAudioOutput())
+            return true; // silence was announced once; it is no failure of this sound
         if (m_player.error() != QMediaPlayer::NoError) {
             *error = m_player.errorString();
             return false;

@@ -153,6 +153,10 @@ QPushButton[variant="primary"]:disabled, QPushButton[variant="success"]:disabled
 QPushButton[variant="text"], QPushButton[variant="link"], QToolButton { background: transparent; border: none; }
 QPushButton[variant="link"] { color: @info; text-decoration: underline; }
 QToolButton { padding: 3px; }
+/* An instant pop-up keeps room for its caret, so the caret never covers the text. */
+QToolButton[popupMode="2"] { padding-right: 18px; }
+QToolButton::menu-indicator { image: url(:/theme/arrow-down.svg); subcontrol-origin: padding;
+    subcontrol-position: center right; right: 5px; width: 10px; height: 6px; }
 QToolButton:hover { background: @surfaceAlt; }
 
 QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox, QPlainTextEdit, QTextEdit, QDateEdit {
@@ -161,7 +165,15 @@ QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox, QPlainTextEdit, QTextEdit, QDate
 QLineEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QComboBox:focus, QPlainTextEdit:focus { border-color: @primary; }
 QLineEdit:disabled, QComboBox:disabled { background: @surface; color: @textMuted; }
 QLineEdit[invalid="true"] { border-color: @error; }
-QComboBox QAbstractItemView { background: @background; border: 1px solid @border; selection-background-color: @primaryTint; selection-color: @text; }
+/* A plain list under the field: the pop-up style frames the list with bars of the system colour. */
+QComboBox { combobox-popup: 0; }
+QComboBox QAbstractItemView { background: @background; border: 1px solid @border; selection-background-color: @primaryTint;
+    selection-color: @text; padding: 2px 4px; outline: 0; }
+QComboBox QAbstractItemView::item { padding: 4px 2px; min-height: 18px; }
+QComboBox::drop-down { border: none; width: 20px; }
+QComboBox::down-arrow, QAbstractSpinBox::down-arrow { image: url(:/theme/arrow-down.svg); width: 10px; height: 6px; }
+QAbstractSpinBox::up-arrow { image: url(:/theme/arrow-up.svg); width: 10px; height: 6px; }
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { border: none; width: 16px; }
 
 QCheckBox, QRadioButton { spacing: 6px; }
 

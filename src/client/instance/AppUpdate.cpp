@@ -31,7 +31,8 @@ namespace version {
 
 QString platformForCheck(const QString &shellPlatform)
 {
-    if (shellPlatform == QLatin1String("windows") || shellPlatform == QLatin1String("macos"))
+    // Reported as it is: another platform's name would fetch that platform's policy and download.
+    if (shellPlatform == QLatin1String("windows") || shellPlatform == QLatin1String("macos") || shellPlatform == QLatin1String("linux"))
         return shellPlatform;
     qCWarning(lcUpdate).noquote() << QStringLiteral("Plataforma no reconocida: %1, usando 'windows' por defecto").arg(shellPlatform);
     return QStringLiteral("windows");
@@ -94,9 +95,12 @@ QCoro::Task<> AppUpdate::checkForUpdates()
         const QString clientVersion = m_ctx.shell().appVersion();
         qCInfo(lcUpdate).noquote() << "[useAppUpdate] Checking for updates:" << m_appKey << platform << clientVersion;
         QCoro::Task<VersionInfo> check = version::checkVersion(m_ctx, m_appKey, platform, clientVersion);
-        const VersionInfo info = co_await std::move(check);
+        VersionInfo info = co_await std::move(check);
         if (!self)
             co_return;
+        // The screens name the running version even when the answer leaves it out.
+        if (info.clientVersion.isEmpty())
+            info.clientVersion = clientVersion;
         m_info = info;
         if (info.status == QLatin1String("OK")) {
             qCInfo(lcUpdate).noquote() << "[useAppUpdate] App is up to date";

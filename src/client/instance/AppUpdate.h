@@ -28,7 +28,7 @@ struct VersionInfo
 
 namespace version {
 constexpr auto kAppKey = "quorbex-trader-desk";
-/// "macos" and "windows" as they are; anything else is reported as "windows", with a warning.
+/// "macos", "windows" and "linux" as they are; anything else is reported as "windows", with a warning.
 [[nodiscard]] QString platformForCheck(const QString &shellPlatform);
 /// crmUrl + "/api/version/check?app_key=…&platform=…&version=…".
 [[nodiscard]] QString checkAddress(const QString &centralUrl, const QString &appKey, const QString &platform, const QString &clientVersion);

@@ -248,6 +248,12 @@ BlockedScreen::BlockedScreen(const VersionInfo &info, QWidget *parent)
     QLabel *title = text(QStringLiteral("Versión no soportada"), card(), "title", false);
     title->setAlignment(Qt::AlignCenter);
     body()->addWidget(title);
+    if (!info.clientVersion.isEmpty()) {
+        QLabel *running = text(QStringLiteral("La versión %1 está bloqueada.").arg(info.clientVersion), card(), "heading", false);
+        running->setObjectName(QStringLiteral("BlockedVersion"));
+        running->setAlignment(Qt::AlignCenter);
+        body()->addWidget(running);
+    }
     QLabel *lead = text(QStringLiteral("Esta versión de la aplicación ya no es compatible y no puede continuar ejecutándose."), card());
     lead->setAlignment(Qt::AlignCenter);
     body()->addWidget(lead);

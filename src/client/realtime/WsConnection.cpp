@@ -566,8 +566,8 @@ void WsConnection::subscribe(const QStringList &topics, const WsHandler &handler
         return;
     if (isConnected())
         send(QJsonObject{{QStringLiteral("op"), QStringLiteral("sub")}, {QStringLiteral("topics"), QJsonArray::fromStringList(topics)}});
-    else
-        qCWarning(lcWs).noquote() << "⚠️ [WS] No conectado, suscripción pendiente:" << topics.join(QLatin1String(", "));
+    else // normal while connecting: every topic is sent once the connection is up
+        qCDebug(lcWs).noquote() << "⚠️ [WS] No conectado, suscripción pendiente:" << topics.join(QLatin1String(", "));
 }
 
 void WsConnection::unsubscribe(const QStringList &topics, const WsHandler &handler)

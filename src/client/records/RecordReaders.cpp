@@ -398,6 +398,12 @@ LoggedUser readLoggedUser(const QJsonValue &value)
     u.name = o.value(QLatin1String("name")).toString();
     u.email = o.value(QLatin1String("email")).toString();
     u.currency = o.value(QLatin1String("currency")).toString();
+    const QString type = o.value(QLatin1String("type")).toString().toLower();
+    if (type == QLatin1String("demo") || type == QLatin1String("real"))
+        u.demo = type == QLatin1String("demo");
+    else if (const QJsonValue demo = o.value(QLatin1String("is_demo")); demo.isBool())
+        u.demo = demo.toBool();
+    u.balance = optNumber(o, "balance");
     return u;
 }
 
@@ -410,6 +416,10 @@ QJsonObject toJson(const LoggedUser &user)
         o.insert(QStringLiteral("email"), user.email);
     if (!user.currency.isEmpty())
         o.insert(QStringLiteral("currency"), user.currency);
+    if (user.demo)
+        o.insert(QStringLiteral("is_demo"), *user.demo);
+    if (user.balance)
+        o.insert(QStringLiteral("balance"), *user.balance);
     return o;
 }
 

@@ -176,7 +176,8 @@ QCoro::Task<> AuthStore::login(QJsonObject credentials, std::optional<QJsonObjec
                {QStringLiteral("roles"), answer.value(QStringLiteral("roles")).toArray()},
                {QStringLiteral("permissions"), answer.value(QStringLiteral("permissions")).toArray()},
                {QStringLiteral("loggedWith"), answer.value(QStringLiteral("logged_with")).toVariant().toString()}});
-        brokers.addOrUpdateActiveBroker(broker, login, credentials.value(QStringLiteral("password")).toString(), token);
+        brokers.addOrUpdateActiveBroker(broker, login, credentials.value(QStringLiteral("password")).toString(), token,
+                                        readLoggedUser(answer.value(QStringLiteral("account"))));
         m_switching = false;
         set(QStringLiteral("loading"), false);
         syncScope();

@@ -169,7 +169,7 @@ void BrokerStore::clearBroker()
 }
 
 void BrokerStore::addOrUpdateActiveBroker(const QJsonObject &broker, const QString &login, const QString &password,
-                                          const QString &token)
+                                          const QString &token, const std::optional<LoggedUser> &account)
 {
     if (broker.isEmpty())
         return;
@@ -177,6 +177,14 @@ void BrokerStore::addOrUpdateActiveBroker(const QJsonObject &broker, const QStri
     entry.insert(QStringLiteral("login"), login);
     entry.insert(QStringLiteral("password"), password);
     entry.insert(QStringLiteral("token"), token);
+    if (account) {
+        if (account->demo)
+            entry.insert(QStringLiteral("accountType"), *account->demo ? QStringLiteral("Demo") : QStringLiteral("Real"));
+        if (account->balance)
+            entry.insert(QStringLiteral("accountBalance"), *account->balance);
+        if (!account->currency.isEmpty())
+            entry.insert(QStringLiteral("accountCurrency"), account->currency);
+    }
     const QString key = activeBrokerKey(entry);
     m_removed.remove(key);
 
@@ -184,6 +192,11 @@ void BrokerStore::addOrUpdateActiveBroker(const QJsonObject &broker, const QStri
     bool replaced = false;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (activeBrokerKey(entries.at(i).toObject()) == key) {
+            // What this login did not tell stays as the entry knew it.
+            const QJsonObject before = entries.at(i).toObject();
+            for (const char *field : {"accountType", "accountBalance", "accountCurrency"})
+                if (!entry.contains(QLatin1String(field)) && before.contains(QLatin1String(field)))
+                    entry.insert(QLatin1String(field), before.value(QLatin1String(field)));
             entries.replace(i, entry);
             replaced = true;
             break;
@@ -198,6 +211,22 @@ void BrokerStore::addOrUpdateActiveBroker(const QJsonObject &broker, const QStri
         spawn(secrets->write(SessionSecrets::brokerTokenKey(uuid, login), token));
     }
     set(QStringLiteral("activeBrokers"), entries);
+}
+
+void BrokerStore::setAccountBalance(const QString &uuid, const QString &login, double balance)
+{
+    QJsonArray entries = activeBrokers();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QJsonObject e = entries.at(i).toObject();
+        if (e.value(QStringLiteral("uuid")).toString() == uuid && e.value(QStringLiteral("login")).toString() == login) {
+            if (e.value(QStringLiteral("accountBalance")) == QJsonValue(balance))
+                return;
+            e.insert(QStringLiteral("accountBalance"), balance);
+            entries.replace(i, e);
+            set(QStringLiteral("activeBrokers"), entries);
+            return;
+        }
+    }
 }
 
 void BrokerStore::removeActiveBroker(const QString &uuid, const QString &login)

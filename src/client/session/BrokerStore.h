@@ -2,6 +2,7 @@
 
 #include <client/app/Scheduler.h>
 #include <client/app/Store.h>
+#include <client/records/LoggedUser.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -38,8 +39,12 @@ public:
     void searchAsYouType(const QString &text);
     void setBroker(const QJsonObject &broker);
     void clearBroker();
+    /// `account` (a login answer's or a created account's record) gives the entry its type,
+    /// balance and currency; without it the entry keeps those it had.
     void addOrUpdateActiveBroker(const QJsonObject &broker, const QString &login, const QString &password,
-                                 const QString &token);
+                                 const QString &token, const std::optional<LoggedUser> &account = std::nullopt);
+    /// The balance the entry shows, as the account's figures last reported it.
+    void setAccountBalance(const QString &uuid, const QString &login, double balance);
     /// Removes the first entry with this uuid and login, and its secrets.
     void removeActiveBroker(const QString &uuid, const QString &login);
 

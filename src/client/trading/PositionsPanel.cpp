@@ -11,6 +11,7 @@
 #include <client/app/AppContext.h>
 #include <client/app/NotificationService.h>
 #include <client/app/Scheduler.h>
+#include <client/app/SettingsStore.h>
 #include <client/app/Spinner.h>
 #include <client/app/Tasks.h>
 #include <client/app/ThemeStore.h>
@@ -147,7 +148,7 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     m_status->setProperty("role", "muted");
     col->addWidget(m_status);
 
-    connect(delegate, &PositionsDelegate::closeRequested, this, &PositionsPanel::closePosition);
+    connect(delegate, &PositionsDelegate::closeRequested, this, &PositionsPanel::requestClose);
     // Activation is the double click, and Enter for keyboard users.
     connect(m_table, &QTableView::activated, this, [this](const QModelIndex &index) {
         if (index.column() != PositionsModel::Close)
@@ -498,6 +499,45 @@ void PositionsPanel::closePosition(const QString &positionId)
         });
 }
 
+QString PositionsPanel::closeQuestion(const QString &positionId) const
+{
+    const int row = m_model->rowOf(positionId);
+    if (row < 0)
+        return {};
+    const Position &p = m_model->valued(row).position;
+    return QStringLiteral("Close %1 %2 %3 #%4?")
+        .arg(QString::number(p.volume, 'f', 2), p.symbol.code, sideLabel(p.side), p.ticket.isEmpty() ? p.id : p.ticket);
+}
+
+void PositionsPanel::requestClose(const QString &positionId)
+{
+    auto &settings = m_ctx.store<SettingsStore>();
+    if (!settings.confirmClosePosition() || isClosing(positionId)) {
+        closePosition(positionId);
+        return;
+    }
+    const QString question = closeQuestion(positionId);
+    if (question.isEmpty())
+        return; // gone while the user clicked
+    ConfirmOptions options;
+    options.header = QStringLiteral("Close position");
+    options.message = question;
+    options.acceptLabel = QStringLiteral("Close");
+    options.rejectLabel = QStringLiteral("Cancel");
+    options.checkLabel = QStringLiteral("Don't ask again");
+    QPointer<PositionsPanel> self(this);
+    AppContext &ctx = m_ctx;
+    options.onCheck = [&ctx](bool dontAsk) {
+        if (dontAsk)
+            ctx.store<SettingsStore>().setConfirmClosePosition(false);
+    };
+    options.onConfirm = [self, positionId] {
+        if (self)
+            self->closePosition(positionId);
+    };
+    m_ctx.notifications().toastConfirmation(std::move(options));
+}
+
 void PositionsPanel::showOnChart(const QString &positionId)
 {
     const int row = m_model->rowOf(positionId);
@@ -588,7 +628,7 @@ QMenu *PositionsPanel::contextMenuFor(const QModelIndex &index)
         menu->addAction(QStringLiteral("Mostrar en Gráfico"), this, [this, ticket] { showOnChart(ticket); });
         menu->addAction(QStringLiteral("Editar SL/TP"), this, [this, ticket] { editSlTp(ticket); });
         menu->addSeparator();
-        menu->addAction(QStringLiteral("Cerrar Posición"), this, [this, ticket] { closePosition(ticket); });
+        menu->addAction(QStringLiteral("Cerrar Posición"), this, [this, ticket] { requestClose(ticket); });
         menu->addSeparator();
     }
     menu->addAction(QStringLiteral("Recargar Posiciones"), this, &PositionsPanel::reloadPositions);

@@ -42,6 +42,10 @@ public:
     void reloadPositions();
     /// Closes the position; a second request for it waits until the first has answered.
     void closePosition(const QString &positionId);
+    /// The table's close: asks first ("Close 1.00 EURUSD BUY #123?") while the setting says so.
+    void requestClose(const QString &positionId);
+    /// The question `requestClose` asks for this position.
+    [[nodiscard]] QString closeQuestion(const QString &positionId) const;
     [[nodiscard]] bool isClosing(const QString &positionId) const { return m_closing.contains(positionId); }
     // Row actions name the position, never a row number: live events reorder the rows.
     void showOnChart(const QString &positionId);

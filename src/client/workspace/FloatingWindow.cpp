@@ -20,13 +20,22 @@ Q_LOGGING_CATEGORY(lcFloating, "qb.floating")
 
 namespace qb {
 
+QString detachedTitle(AppContext &ctx, const QString &type, const QString &tabId)
+{
+    // The stored layout still holds the tab while its window opens.
+    if (const Tab *tab = ctx.store<LayoutStore>().currentLayout().tab(tabId); tab && !tab->title.isEmpty())
+        return tab->title;
+    const WidgetDefinition *widget = findWidget(type);
+    return widget ? widget->title : type;
+}
+
 FloatingWindow::FloatingWindow(AppContext &ctx, QString type, QString tabId, QWidget *parent)
     : QWidget(parent)
     , m_ctx(ctx)
     , m_type(std::move(type))
     , m_tabId(std::move(tabId))
     , m_bar(new QWidget(this))
-    , m_header(new QLabel(m_type + QStringLiteral(" - ") + m_tabId, m_bar))
+    , m_header(new QLabel(detachedTitle(ctx, m_type, m_tabId), m_bar))
     , m_return(new QPushButton(QStringLiteral(" ↩ Regresar "), m_bar))
 {
     setObjectName(QStringLiteral("FloatingWindow"));

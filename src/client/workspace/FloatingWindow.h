@@ -10,6 +10,9 @@ namespace qb {
 
 class AppContext;
 
+/// A detached tab's title: the tab's own, else its widget's title, else its type.
+[[nodiscard]] QString detachedTitle(AppContext &ctx, const QString &type, const QString &tabId);
+
 /// A tab detached into a window of its own: a header with " ↩ Regresar" over the tab's view.
 /// Its state stays in this window (the main window owns the layout keys) until the tab returns.
 class FloatingWindow final : public QWidget

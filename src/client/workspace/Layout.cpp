@@ -112,8 +112,8 @@ Layout Layout::makeDefault(qint64 now)
         defaultPanel("top-right", { defaultTab("trade_default", "trade", "Trade", now) }),
         defaultPanel("bottom-right",
             { defaultTab("positions_default", "positions", "Positions", now),
-                defaultTab("orders_default", "orders", "orders", now),
-                defaultTab("historical_default", "historical", "historical", now) }),
+                defaultTab("orders_default", "orders", "Orders", now),
+                defaultTab("historical_default", "historical", "History", now) }),
     };
     return l;
 }

@@ -2,8 +2,10 @@
 
 #include "LayoutStore.h"
 
+#include <client/app/AccessiblePress.h>
 #include <client/app/AppContext.h>
 #include <client/app/LocalStorage.h>
+#include <client/app/SettingsStore.h>
 #include <client/app/ThemeStore.h>
 
 #include <QDialog>
@@ -30,6 +32,8 @@ LayoutManager::LayoutManager(AppContext &ctx, QWidget *parent)
     m_menu->setMinimumWidth(256);
     connect(m_menu, &QMenu::aboutToShow, this, &LayoutManager::rebuildMenu);
     connect(&m_layout, &LayoutStore::layoutChanged, this, &LayoutManager::refreshText);
+    // Qt 6.4 offers "ShowMenu" for an instant pop-up but ignores it: a press opens the menu.
+    makeAccessiblePressable(this, [this] { openMenu(); }, QAccessible::ButtonMenu);
     refreshText();
     rebuildMenu();
 }
@@ -39,6 +43,12 @@ void LayoutManager::refreshText()
     const QString name = m_layout.currentLayout().name;
     setText(QStringLiteral("▦ ") + (name.isEmpty() ? QStringLiteral("Layout") : name));
     setAccessibleName(tr("Layout and theme menu"));
+}
+
+void LayoutManager::openMenu()
+{
+    rebuildMenu();
+    m_menu->popup(mapToGlobal(QPoint(0, -m_menu->sizeHint().height())));
 }
 
 void LayoutManager::rebuildMenu()
@@ -64,6 +74,13 @@ void LayoutManager::rebuildMenu()
     autoDetect->setCheckable(true);
     autoDetect->setChecked(m_theme.autoDetect());
     connect(autoDetect, &QAction::toggled, this, [this](bool on) { m_theme.setAutoDetect(on); });
+
+    m_menu->addSection(QStringLiteral("Trading"));
+    auto &settings = m_ctx.store<SettingsStore>();
+    QAction *confirmClose = m_menu->addAction(QStringLiteral("Confirm before closing a position"));
+    confirmClose->setCheckable(true);
+    confirmClose->setChecked(settings.confirmClosePosition());
+    connect(confirmClose, &QAction::toggled, this, [&settings](bool on) { settings.setConfirmClosePosition(on); });
 
     m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("Guardar Layout")), &QAction::triggered, this, &LayoutManager::askToSaveLayout);

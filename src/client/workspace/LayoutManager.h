@@ -21,6 +21,8 @@ public:
     /// The pop-over as it would open now (rebuilt on every opening).
     [[nodiscard]] QMenu *menu() const { return m_menu; }
     void rebuildMenu();
+    /// Opens the pop-over above the button, as a click does (also assistive technology's press).
+    void openMenu();
     /// Asks for a name and saves the current layout under it.
     void askToSaveLayout();
     /// Forgets the three stored layout keys and starts from the default layout.

@@ -7,6 +7,7 @@
 #include "Shortcuts.h"
 #include "WidgetRegistry.h"
 
+#include <client/accounts/AccountSwitch.h>
 #include <client/api/ApiRequest.h>
 #include <client/api/HttpTransport.h>
 #include <client/app/AppContext.h>
@@ -17,8 +18,10 @@
 #include <client/session/BrokerStore.h>
 #include <client/session/DetailBroker.h>
 #include <client/session/SessionGate.h>
+#include <client/realtime/TradingStream.h>
 
 #include <QHeaderView>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPointer>
@@ -87,6 +90,19 @@ QString accountsRootLabel(int count)
     return QStringLiteral("Cuentas ") + (count > 0 ? QStringLiteral("(%1)").arg(count) : QString());
 }
 
+QString accountNodeLabel(const QJsonObject &entry)
+{
+    QStringList parts{entry.value(QStringLiteral("login")).toVariant().toString()};
+    if (const QString type = entry.value(QStringLiteral("accountType")).toString(); !type.isEmpty())
+        parts << type;
+    if (const QJsonValue balance = entry.value(QStringLiteral("accountBalance")); balance.isDouble()) {
+        const QString money = QLocale(QLocale::English, QLocale::UnitedStates).toString(balance.toDouble(), 'f', 2);
+        const QString currency = entry.value(QStringLiteral("accountCurrency")).toString();
+        parts << (currency.isEmpty() ? money : money + QLatin1Char(' ') + currency);
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
 QList<AccountNode> buildAccountNodes(const QJsonArray &activeBrokers, const QString &selectedUuid,
                                      const QString &loggedLogin, const QString &token)
 {
@@ -105,7 +121,7 @@ QList<AccountNode> buildAccountNodes(const QJsonArray &activeBrokers, const QStr
         data.insert(QStringLiteral("isConnected"), uuid == selectedUuid && login == loggedLogin && !token.isEmpty() &&
                                                        entry.value(QStringLiteral("token")).toString() == token);
         it->children.append(AccountNode{QStringLiteral("account-%1-%2").arg(uuid, login),
-                                        login + QStringLiteral(": ") + entry.value(QStringLiteral("email")).toString(), {},
+                                        accountNodeLabel(entry), {},
                                         data, {}});
     }
     return brokers;
@@ -156,6 +172,7 @@ SystemMenu::SystemMenu(AppContext &ctx, QWidget *parent)
     const auto watch = [this](const QString &) { rebuild(); };
     connect(&ctx.store<BrokerStore>(), &Store::changed, this, watch);
     connect(&ctx.store<AuthStore>(), &Store::changed, this, watch);
+    connect(&TradingStream::use(ctx), &TradingStream::metricsChanged, this, &SystemMenu::followBalance);
     ctx.bus().subscribe<AccountConnected>(this, [this](const AccountConnected &) {
         qCInfo(lcMenu).noquote() << "🔄 Nueva cuenta conectada, recargando menú...";
         rebuild();
@@ -244,26 +261,26 @@ void SystemMenu::select(QTreeWidgetItem *item)
 
 void SystemMenu::switchTo(const QJsonObject &entry)
 {
-    const QString login = entry.value(QStringLiteral("login")).toString();
-    qCInfo(lcMenu).noquote() << "🔄 Cambiando a cuenta:" << login;
-    QJsonObject broker = withoutSecrets(entry);
-    broker.remove(QStringLiteral("isConnected"));
-    // The login announces the switch and selects the entry once it succeeds; a failed one
-    // leaves the live session as it was.
-    QString server = entry.value(QStringLiteral("server")).toString();
-    if (!server.startsWith(QLatin1String("http")))
-        server.prepend(QStringLiteral("https://"));
-    const QJsonObject credentials{{QStringLiteral("server"), server},
-                                  {QStringLiteral("login"), login.toDouble()},
-                                  {QStringLiteral("password"), entry.value(QStringLiteral("password")).toString()}};
-    AppContext &ctx = m_ctx;
-    spawn(
-        [](AppContext &c, QJsonObject creds, QJsonObject target, QString loginText) -> QCoro::Task<> {
-            const std::optional<QJsonObject> to = target;
-            co_await c.store<AuthStore>().login(creds, to);
-            c.notifications().toastSuccess(QString::fromUtf8("🔑 Conectado a cuenta ") + loginText);
-        }(ctx, credentials, broker, login),
-        [](const std::exception &e) { qCWarning(lcMenu).noquote() << "❌ Error conectando a cuenta:" << e.what(); });
+    switchToAccount(m_ctx, entry);
+}
+
+void SystemMenu::followBalance()
+{
+    const auto &stream = TradingStream::use(m_ctx);
+    auto &auth = m_ctx.store<AuthStore>();
+    if (!stream.hasMetrics() || !auth.isAuthed())
+        return;
+    auto &brokers = m_ctx.store<BrokerStore>();
+    const QString uuid = brokers.selectedBroker().value(QStringLiteral("uuid")).toString();
+    for (const auto &value : brokers.activeBrokers()) {
+        const QJsonObject e = value.toObject();
+        // Only the connected entry: its token is the live session's.
+        if (e.value(QStringLiteral("uuid")).toString() == uuid && e.value(QStringLiteral("login")).toString() == auth.loggedUser().login
+            && e.value(QStringLiteral("token")).toString() == auth.token()) {
+            brokers.setAccountBalance(uuid, auth.loggedUser().login, stream.accountMetrics().balance);
+            return;
+        }
+    }
 }
 
 QMenu *SystemMenu::contextMenuFor(QTreeWidgetItem *item)

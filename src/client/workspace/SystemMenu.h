@@ -20,7 +20,7 @@ class ModalWindows;
 struct AccountNode
 {
     QString key;   // "broker-<uuid>" or "account-<uuid>-<login>"
-    QString label; // broker name, or login + ": " + email
+    QString label; // broker name, or the account's login, type and balance
     QString image; // broker logo
     QJsonObject data; // account nodes: the entry plus isConnected
     QList<AccountNode> children;
@@ -29,6 +29,8 @@ struct AccountNode
 /// The accounts branch built from the known accounts: brokers in order of their first entry.
 [[nodiscard]] QList<AccountNode> buildAccountNodes(const QJsonArray &activeBrokers, const QString &selectedUuid,
                                                    const QString &loggedLogin, const QString &token);
+/// An account node's label: "5001001 · Demo · 25,000.00 USD", leaving out what the entry does not know.
+[[nodiscard]] QString accountNodeLabel(const QJsonObject &entry);
 /// "Cuentas" and the count in parentheses when above zero.
 [[nodiscard]] QString accountsRootLabel(int count);
 
@@ -57,6 +59,8 @@ public:
 
 private:
     void switchTo(const QJsonObject &entry);
+    /// Keeps the connected account's balance as its figures report it.
+    void followBalance();
     void loadLogo(const QString &address, const QString &name);
     void applyLogo(QTreeWidgetItem *item, const QString &address, const QString &name);
 

@@ -1,5 +1,7 @@
 #include "Tab.h"
 
+#include "WidgetRegistry.h"
+
 #include <QJsonValue>
 
 namespace qb {
@@ -25,6 +27,10 @@ std::optional<Tab> Tab::fromJson(const QJsonValue &value, QStringList *problems)
     t.id = id;
     t.type = o.value(QStringLiteral("type")).toString();
     t.title = o.value(QStringLiteral("title")).toString();
+    // Earlier default layouts titled some tabs by their widget's id ("orders"): show the title.
+    if (t.title == t.type)
+        if (const WidgetDefinition *widget = findWidget(t.type))
+            t.title = widget->title;
     t.props = o.value(QStringLiteral("props")).toObject();
     t.state = o.value(QStringLiteral("state")).toObject();
     t.isActive = o.value(QStringLiteral("isActive")).toBool();

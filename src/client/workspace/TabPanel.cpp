@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace qb {
 
 TabPanel::TabPanel(AppContext &ctx, LayoutStore &layout, QString panelId, QWidget *parent)
@@ -154,16 +156,24 @@ QStringList TabPanel::contextMenuEntries(const QString &tabId) const
 
 void TabPanel::showContextMenu(const QString &tabId, const QPoint &globalPos)
 {
+    std::unique_ptr<QMenu> menu(contextMenuFor(tabId));
+    if (menu)
+        menu->exec(globalPos);
+}
+
+QMenu *TabPanel::contextMenuFor(const QString &tabId)
+{
     const Tab *tab = m_layout.currentLayout().tab(tabId);
     if (!tab)
-        return;
-    QMenu menu(this);
-    menu.setMinimumWidth(150);
+        return nullptr;
+    auto *menu = new QMenu(this);
+    menu->setMinimumWidth(150);
     const bool pinned = tab->isPinned;
     for (const QString &entry : contextMenuEntries(tabId)) {
         if (entry == QLatin1String(" Cerrar "))
-            menu.addSeparator();
-        QAction *action = menu.addAction(entry);
+            menu->addSeparator();
+        // The entries' own blanks would push some labels right of the others.
+        QAction *action = menu->addAction(entry.trimmed());
         connect(action, &QAction::triggered, this, [this, entry, tabId, pinned] {
             if (entry == QLatin1String("Anclar") || entry == QLatin1String("Desanclar"))
                 m_layout.setTabPinned(tabId, !pinned);
@@ -175,7 +185,7 @@ void TabPanel::showContextMenu(const QString &tabId, const QPoint &globalPos)
                 Q_EMIT closeTab(tabId);
         });
     }
-    menu.exec(globalPos);
+    return menu;
 }
 
 void TabPanel::duplicate(const QString &tabId)

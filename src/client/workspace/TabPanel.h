@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QMenu;
 class QStackedWidget;
 
 namespace qb {
@@ -30,6 +31,8 @@ public:
     void sync();
     /// The context menu of a tab, as the right-click shows it.
     void showContextMenu(const QString &tabId, const QPoint &globalPos);
+    /// That menu, not yet shown (the caller owns it); null for an unknown tab.
+    [[nodiscard]] QMenu *contextMenuFor(const QString &tabId);
     [[nodiscard]] QStringList contextMenuEntries(const QString &tabId) const;
 
 Q_SIGNALS:

@@ -49,7 +49,7 @@ const QList<WidgetDefinition> &widgetRegistry()
         def("tradingGroup", "Trading Group", "Trading Group List", true, { TR }),
         def("symbols", "Symbols", "Symbols List", true, { TR }),
         def("trade", "Trade", "Trade List", true, { TR }),
-        def("historical", "Historical", "Historical List", false, { BR }),
+        def("historical", "History", "Historical List", false, { BR }),
         def("dom", "DOM Panel", "Depth of Market", true, { TR, BR }),
         def("terminalTrade", "Trade Terminal", "Terminal para ejecutar operaciones", false, { BR, TR }),
         def("terminalJournal", "Trading Journal", "Diario de operaciones", false, { TR }),
