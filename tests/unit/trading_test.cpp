@@ -269,13 +269,18 @@ TEST(OrderStore, PositionRequests)
     test::await(orders.updateSlTp("77", "901", std::nullopt, QString("1.25")));
     // An absent level is left out of the body entirely.
     EXPECT_EQ(w.bodies["POST /te/accounts/77/positions/901/sltp"], (QJsonObject { { "take_profit", "1.25" } }));
-    w.answer("POST /te/trading/positions/902/close", 404, { { "message", "Position not found" } });
+    w.answer("POST /te/trading/positions/902/close", 500, { { "message", "Trading is closed" } });
     try {
         test::await(orders.closeOrder("902"));
         ADD_FAILURE() << "a failed close must raise";
     } catch (const RequestError &e) {
-        EXPECT_EQ(e.message(), "Position not found");
+        EXPECT_EQ(e.message(), "Trading is closed");
     }
+    // "Not found" may be this close done twice by the network layer: checked, not failed.
+    w.answer("POST /te/trading/positions/903/close", 404, { { "message", "Position not found" } });
+    EXPECT_THROW(test::await(orders.closeOrder("903")), OutcomeUnknown);
+    ASSERT_EQ(w.ctx().store<OrderOutcomes>().unknown().size(), 1);
+    EXPECT_EQ(w.ctx().store<OrderOutcomes>().unknown().first().key, "close:903");
     EXPECT_FALSE(orders.isLoading());
 }
 
