@@ -30,6 +30,7 @@
 #include <client/session/LoginForm.h>
 #include <client/trading/OrderStore.h>
 #include <client/trading/OrderOutcomes.h>
+#include <client/trading/TradeStore.h>
 #include <client/app/NotificationService.h>
 #include <client/records/RecordReaders.h>
 #include <client/workspace/SystemMenu.h>
@@ -41,6 +42,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -50,6 +52,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 using namespace qb;
@@ -673,4 +676,62 @@ TEST(TradingE2E, AnOrderWhoseAnswerIsLostIsFoundFilledOnceAndALostCloseIsFoundCl
     EXPECT_TRUE(toasts.contains("Sent — outcome unknown, checking… | close of position #" + opened.id)) << toasts.join('\n').toStdString();
     EXPECT_FALSE(toasts.join('\n').contains("Failed to close position"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !t.position("EURUSD", 0.37).has_value(); }, 5000));
+}
+
+TEST(TradingE2E, TwoHundredOrdersWithRandomLostAnswersAreNeverReportedFailedAndEachFilledOnce)
+{
+    LiveTerminal t;
+    t.start();
+    if (HasFatalFailure())
+        return;
+    AppContext &ctx = t.ctx();
+    QStringList toasts;
+    QObject::connect(&ctx.notifications(), &NotificationService::notificationPosted,
+                     [&](const Notification &n) { toasts << n.summary + " | " + n.detail; });
+    int unknown = 0, filled = 0, notExecuted = 0;
+    QObject listener;
+    ctx.bus().subscribe<OrderOutcomeKnown>(&listener, [&](const OrderOutcomeKnown &e) {
+        (e.outcome.result == OrderOutcome::Result::Filled ? filled : notExecuted)++;
+    });
+    QObject::connect(&ctx.store<OrderOutcomes>(), &OrderOutcomes::unknownChanged, [&, seen = QSet<QString>()]() mutable {
+        for (const UnknownOrder &u : ctx.store<OrderOutcomes>().unknown())
+            if (!seen.contains(u.key)) {
+                seen.insert(u.key);
+                ++unknown;
+            }
+    });
+    // A third of the requests that reach the server are applied and then lose their answer.
+    ASSERT_TRUE(t.admin("/admin/faults/http", QJsonObject { { "count", 1000 }, { "drop_after_apply", true }, { "probability", 0.35 },
+                                                            { "path_prefix", "/app/te/trading/orders" } }));
+    const int symbolId = t.symbolId("USDJPY");
+    const QString account = ctx.store<AuthStore>().loggedUser().id;
+    constexpr int kOrders = 200;
+    int answered = 0, failed = 0, lost = 0;
+    for (int i = 0; i < kOrders; ++i) {
+        const QJsonObject order { { "account_id", account.toLongLong() }, { "symbol_id", symbolId }, { "side", i % 2 },
+                                  { "type", 0 }, { "tif", 0 }, { "qty", "0.01" } };
+        try {
+            test::await(ctx.store<TradeStore>().openTrade(order, TradeStore::Confirmed));
+            ++answered;
+        } catch (const OutcomeUnknown &) {
+            ++lost;
+        } catch (const std::exception &) {
+            ++failed;
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.store<OrderOutcomes>().unknown().isEmpty(); }, 30000));
+    const QJsonValue listed = test::await(ctx.store<OrderStore>().loadOpenOrders(account));
+    int held = 0;
+    for (const Position &p : readPositions(listed.toObject().value("positions").toArray()))
+        held += p.symbol.code == "USDJPY" && std::abs(p.volume - 0.01) < 1e-9;
+    std::printf("200-order run: %d sent, %d answered, %d failed, %d unknown (%d lost to the caller), reconciled %d filled and %d not "
+                "executed; %d positions on the server\n",
+                kOrders, answered, failed, unknown, lost, filled, notExecuted, held);
+    EXPECT_EQ(failed, 0);
+    EXPECT_FALSE(toasts.join('\n').contains("Order Failed"));
+    EXPECT_EQ(answered + lost, kOrders);
+    EXPECT_EQ(filled + notExecuted, unknown);
+    // Every order was executed by the server once: the answered, and the lost ones found filled.
+    EXPECT_EQ(held, answered + filled);
+    EXPECT_EQ(held, kOrders);
 }
