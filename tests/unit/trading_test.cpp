@@ -1833,9 +1833,19 @@ TEST(OrderOutcomes, ReconciliationByIdThenByFiguresNeverMatchesARecordTwice)
     limit.type = OrderType::Limit;
     limit.volume = 0.5;
     limit.clientOrderId = "order-limit";
-    const QList<Position> open { heldPosition("7", "EURUSD", Side::Buy, 1, t - 3'600'000), // there before: not ours
+    limit.limitPrice = 1.045;
+    QList<Position> open { heldPosition("7", "EURUSD", Side::Buy, 1, t - 3'600'000), // there before: not ours
         heldPosition("8", "EURUSD", Side::Buy, 1, t + 200), heldPosition("9", "EURUSD", Side::Buy, 1, t + 900),
         heldPosition("10", "GBPUSD", Side::Sell, 2, t + 100), heldPosition("11", "EURUSD", Side::Buy, 1, t - 600'000) };
+    open[2].stopLoss = 1.04;
+    const auto changeOf = [](UnknownOrder::Kind kind, const QString &key, const QString &target, const QJsonObject &asked) {
+        UnknownOrder u;
+        u.kind = kind;
+        u.key = key;
+        u.targetId = target;
+        u.body = asked;
+        return u;
+    };
 
     struct Case { UnknownOrder order; OrderOutcome::Result result; const char *matched; };
     UnknownOrder closeGone;
@@ -1860,6 +1870,12 @@ TEST(OrderOutcomes, ReconciliationByIdThenByFiguresNeverMatchesARecordTwice)
         { closeGone, OrderOutcome::Result::Closed, "5" },
         { closeStays, OrderOutcome::Result::NotClosed, "8" },
         { cancelGone, OrderOutcome::Result::Cancelled, "40" },
+        // A change took effect when the order or position holds the prices asked for.
+        { changeOf(UnknownOrder::Kind::Modify, "modify:41", "41", { { "limit_price", "1.04500" } }), OrderOutcome::Result::Modified, "41" },
+        { changeOf(UnknownOrder::Kind::Modify, "modify:41b", "41", { { "limit_price", "1.04600" } }), OrderOutcome::Result::NotExecuted, "41" },
+        { changeOf(UnknownOrder::Kind::Modify, "modify:44", "44", { { "limit_price", "1.04600" } }), OrderOutcome::Result::NotExecuted, "44" },
+        { changeOf(UnknownOrder::Kind::SlTp, "sltp:9", "9", { { "stop_loss", "1.04000" } }), OrderOutcome::Result::Updated, "9" },
+        { changeOf(UnknownOrder::Kind::SlTp, "sltp:8", "8", { { "stop_loss", "1.04000" } }), OrderOutcome::Result::NotExecuted, "8" },
     };
     QList<UnknownOrder> orders;
     for (const Case &c : cases)

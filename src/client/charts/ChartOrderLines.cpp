@@ -288,7 +288,8 @@ void ChartOrderLines::dropOrder(const QString &orderId, double price)
             qCWarning(lcChart).noquote() << "Error moving order:" << e.what();
             if (self)
                 self->restore(key);
-            ctx->notifications().toastError(TradingLines::refusalText(e, QStringLiteral("Failed to modify order")), QStringLiteral("Error"), 5000);
+            if (!TradingLines::isOutcomeUnknown(e))
+                ctx->notifications().toastError(TradingLines::refusalText(e, QStringLiteral("Failed to modify order")), QStringLiteral("Error"), 5000);
         });
 }
 
@@ -314,7 +315,8 @@ void ChartOrderLines::dropLevel(const QString &positionId, bool stop, double pri
             qCWarning(lcChart).noquote() << "Error updating SL/TP:" << e.what();
             if (self)
                 self->restore(key);
-            ctx->notifications().toastError(TradingLines::refusalText(e, QStringLiteral("Failed to update")), QStringLiteral("Error"), 5000);
+            if (!TradingLines::isOutcomeUnknown(e))
+                ctx->notifications().toastError(TradingLines::refusalText(e, QStringLiteral("Failed to update")), QStringLiteral("Error"), 5000);
         });
 }
 

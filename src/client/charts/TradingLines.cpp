@@ -1,5 +1,7 @@
 #include "TradingLines.h"
 
+#include <client/trading/TradeStore.h>
+
 #include "DraggablePriceLine.h"
 
 #include <chartkit/views/ChartWidget.h>
@@ -173,7 +175,8 @@ void TradingLines::drop(const QString &type, double price)
                 if (Record *shown = self->record(type))
                     self->styleLevelLine(*shown, type == QLatin1String("stop-loss") ? self->m_position->stopLoss
                                                                                     : self->m_position->takeProfit);
-            ctx->notifications().toastError(refusalText(e, QStringLiteral("Failed to update")), QStringLiteral("Error"), 5000);
+            if (!isOutcomeUnknown(e)) // a lost answer was told and is being checked
+                ctx->notifications().toastError(refusalText(e, QStringLiteral("Failed to update")), QStringLiteral("Error"), 5000);
         });
 }
 
@@ -195,6 +198,11 @@ QCoro::Task<bool> TradingLines::sendLevel(AppContext &ctx, AccountTag owner, QSt
     ctx.bus().publish(PositionSlTpUpdated{positionId, isStop ? changed : LevelChange::unchanged(),
                                           isStop ? LevelChange::unchanged() : changed});
     co_return true;
+}
+
+bool TradingLines::isOutcomeUnknown(const std::exception &error)
+{
+    return dynamic_cast<const OutcomeUnknown *>(&error) != nullptr;
 }
 
 QString TradingLines::refusalText(const std::exception &error, const QString &fallback)

@@ -64,6 +64,8 @@ public:
     static QCoro::Task<bool> sendLevel(AppContext &ctx, AccountTag owner, QString positionId, bool isStop, double level,
                                        int decimals);
     /// What a refused request says, or `fallback` when it says nothing.
+    /// A lost answer (told to the trader and being checked), not a refusal.
+    [[nodiscard]] static bool isOutcomeUnknown(const std::exception &error);
     [[nodiscard]] static QString refusalText(const std::exception &error, const QString &fallback);
 
 Q_SIGNALS:

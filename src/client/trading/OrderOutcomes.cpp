@@ -24,6 +24,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <functional>
 
 Q_LOGGING_CATEGORY(lcOutcomes, "qb.outcomes")
 
@@ -38,8 +39,24 @@ const char *kindName(UnknownOrder::Kind kind)
     case UnknownOrder::Kind::Open: return "open";
     case UnknownOrder::Kind::Close: return "close";
     case UnknownOrder::Kind::Cancel: return "cancel";
+    case UnknownOrder::Kind::Modify: return "modify";
+    case UnknownOrder::Kind::SlTp: return "sltp";
     }
     return "open";
+}
+
+/// Whether every price `asked` names (as text or number) is what `held` has; a null asks for none.
+bool hasPrices(const QJsonObject &asked, const std::function<std::optional<double>(const QString &)> &held)
+{
+    for (auto it = asked.begin(); it != asked.end(); ++it) {
+        const std::optional<double> want = jsonNumber(it.value());
+        const std::optional<double> have = held(it.key());
+        if (want.has_value() != have.has_value())
+            return false;
+        if (want && std::abs(*want - *have) > 1e-9 * std::max(1.0, std::abs(*want)))
+            return false;
+    }
+    return true;
 }
 
 bool sameVolume(double a, double b)
@@ -54,6 +71,8 @@ QString UnknownOrder::describe() const
     switch (kind) {
     case Kind::Close: return QStringLiteral("close of position #%1").arg(targetId);
     case Kind::Cancel: return QStringLiteral("cancel of order #%1").arg(targetId);
+    case Kind::Modify: return QStringLiteral("change of order #%1").arg(targetId);
+    case Kind::SlTp: return QStringLiteral("SL/TP of position #%1").arg(targetId);
     case Kind::Open: break;
     }
     QString text = sideLabel(side);
@@ -88,6 +107,10 @@ std::optional<UnknownOrder> UnknownOrder::fromJson(const QJsonValue &value)
         u.kind = Kind::Close;
     else if (kind == QLatin1String("cancel"))
         u.kind = Kind::Cancel;
+    else if (kind == QLatin1String("modify"))
+        u.kind = Kind::Modify;
+    else if (kind == QLatin1String("sltp"))
+        u.kind = Kind::SlTp;
     else
         return std::nullopt;
     u.key = o.value(QStringLiteral("key")).toString();
@@ -129,6 +152,26 @@ QList<OrderOutcome> reconcileOrders(const QList<UnknownOrder> &unknown, const QL
         if (u.kind == UnknownOrder::Kind::Cancel) {
             const bool there = std::any_of(pending.begin(), pending.end(), [&](const PendingOrder &p) { return p.id == u.targetId; });
             o.result = there ? OrderOutcome::Result::NotCancelled : OrderOutcome::Result::Cancelled;
+            o.matchedId = u.targetId;
+            out << o;
+            continue;
+        }
+        if (u.kind == UnknownOrder::Kind::Modify) {
+            const auto order = std::find_if(pending.begin(), pending.end(), [&](const PendingOrder &p) { return p.id == u.targetId; });
+            const bool done = order != pending.end() && hasPrices(u.body, [&](const QString &field) {
+                return field == QLatin1String("limit_price") ? order->limitPrice : order->stopPrice;
+            });
+            o.result = done ? OrderOutcome::Result::Modified : OrderOutcome::Result::NotExecuted;
+            o.matchedId = u.targetId;
+            out << o;
+            continue;
+        }
+        if (u.kind == UnknownOrder::Kind::SlTp) {
+            const auto position = std::find_if(open.begin(), open.end(), [&](const Position &p) { return p.id == u.targetId; });
+            const bool done = position != open.end() && hasPrices(u.body, [&](const QString &field) {
+                return field == QLatin1String("stop_loss") ? position->stopLoss : position->takeProfit;
+            });
+            o.result = done ? OrderOutcome::Result::Updated : OrderOutcome::Result::NotExecuted;
             o.matchedId = u.targetId;
             out << o;
             continue;
@@ -330,7 +373,7 @@ void OrderOutcomes::announce(const OrderOutcome &outcome)
     using R = OrderOutcome::Result;
     const QString what = outcome.order.describe();
     const bool done = outcome.result == R::Filled || outcome.result == R::Placed || outcome.result == R::Closed
-        || outcome.result == R::Cancelled;
+        || outcome.result == R::Cancelled || outcome.result == R::Modified || outcome.result == R::Updated;
     QString title;
     QString text;
     switch (outcome.result) {
@@ -341,6 +384,8 @@ void OrderOutcomes::announce(const OrderOutcome &outcome)
     case R::NotClosed: title = QStringLiteral("Not executed"); text = QStringLiteral("Position #%1 is still open").arg(outcome.matchedId); break;
     case R::Cancelled: title = QStringLiteral("Order Cancelled"); text = QStringLiteral("Order #%1 cancelled").arg(outcome.matchedId); break;
     case R::NotCancelled: title = QStringLiteral("Not executed"); text = QStringLiteral("Order #%1 is still pending").arg(outcome.matchedId); break;
+    case R::Modified: title = QStringLiteral("Order Modified"); text = QStringLiteral("Order #%1 has been updated").arg(outcome.matchedId); break;
+    case R::Updated: title = QStringLiteral("Updated"); text = QStringLiteral("SL/TP of position #%1 updated").arg(outcome.matchedId); break;
     }
     qCInfo(lcOutcomes).noquote() << (done ? "✅" : "ℹ️") << "Outcome of" << what << "(" << outcome.order.key << "):" << title << text;
     if (done) {
@@ -351,6 +396,17 @@ void OrderOutcomes::announce(const OrderOutcome &outcome)
     }
     if (outcome.result == R::Closed)
         m_ctx.bus().publish(PositionClosed{outcome.matchedId});
+    if (outcome.result == R::Updated) {
+        // Rows and chart lines take the levels the server holds.
+        const auto level = [&](const char *field) {
+            const QJsonValue v = outcome.order.body.value(QLatin1String(field));
+            if (v.isUndefined())
+                return LevelChange::unchanged();
+            const std::optional<double> price = jsonNumber(v);
+            return price ? LevelChange::set(*price) : LevelChange::removed();
+        };
+        m_ctx.bus().publish(PositionSlTpUpdated{outcome.matchedId, level("stop_loss"), level("take_profit")});
+    }
     m_ctx.bus().publish(OrderOutcomeKnown{outcome});
 }
 

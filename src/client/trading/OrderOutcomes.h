@@ -21,18 +21,20 @@ class AppContext;
 /// have acted on it.
 struct UnknownOrder
 {
-    enum class Kind { Open, Close, Cancel };
+    enum class Kind { Open, Close, Cancel, Modify, SlTp };
 
     Kind kind = Kind::Open;
-    /// Open: the request's client_order_id; otherwise "close:<position>" or "cancel:<order>".
+    /// Open: the request's client_order_id; otherwise "<kind>:<position or order>".
     QString key;
-    QJsonObject body; // open: the request as sent, client_order_id included (no secrets)
+    /// Open: the request as sent, client_order_id included (no secrets); modify: the prices
+    /// asked for; SL/TP: the levels asked for.
+    QJsonObject body;
     QString account; // the account tag's text
     QString symbol; // code
     Side side = Side::Buy;
     OrderType type = OrderType::Market;
     double volume = 0;
-    QString targetId; // close: the position; cancel: the order
+    QString targetId; // close, SL/TP: the position; cancel, modify: the order
     qint64 sentAt = 0; // epoch ms
     QStringList knownBefore; // open: ids of the positions and pending orders there when it left
 
@@ -45,7 +47,7 @@ struct UnknownOrder
 /// What the server turned out to have done with an unknown order.
 struct OrderOutcome
 {
-    enum class Result { Filled, Placed, NotExecuted, Closed, NotClosed, Cancelled, NotCancelled };
+    enum class Result { Filled, Placed, NotExecuted, Closed, NotClosed, Cancelled, NotCancelled, Modified, Updated };
     UnknownOrder order;
     Result result = Result::NotExecuted;
     QString matchedId; // the position or order found for it
@@ -55,6 +57,7 @@ struct OrderOutcome
 /// client_order_id where the server returns it (pending orders), else by symbol, side, type,
 /// volume, a record that was not there when the order left and a time window. A record is
 /// never matched twice. Close and cancel: the position or order is gone, or still there.
+/// Modify and SL/TP: the order or position has the prices asked for, or not.
 [[nodiscard]] QList<OrderOutcome> reconcileOrders(const QList<UnknownOrder> &unknown, const QList<Position> &open,
                                                   const QList<PendingOrder> &pending, qint64 windowMs);
 

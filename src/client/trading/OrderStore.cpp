@@ -76,11 +76,14 @@ QCoro::Task<QJsonValue> OrderStore::closeOrder(QString positionId)
     }
 }
 
-void OrderStore::reportLost(UnknownOrder::Kind kind, const QString &targetId, const AccountTag &account)
+void OrderStore::reportLost(UnknownOrder::Kind kind, const QString &targetId, const AccountTag &account, const QJsonObject &body)
 {
     UnknownOrder unknown;
     unknown.kind = kind;
-    unknown.key = (kind == UnknownOrder::Kind::Close ? QStringLiteral("close:") : QStringLiteral("cancel:")) + targetId;
+    const char *tag = kind == UnknownOrder::Kind::Close ? "close:" : kind == UnknownOrder::Kind::Cancel ? "cancel:"
+                    : kind == UnknownOrder::Kind::Modify ? "modify:" : "sltp:";
+    unknown.key = QLatin1String(tag) + targetId;
+    unknown.body = body;
     unknown.targetId = targetId;
     unknown.account = account.text();
     unknown.sentAt = QDateTime::currentMSecsSinceEpoch();
@@ -96,8 +99,16 @@ QCoro::Task<QJsonValue> OrderStore::updateSlTp(QString accountId, QString positi
     if (takeProfit)
         body.insert(QStringLiteral("take_profit"), *takeProfit);
     QJsonObject params { { QStringLiteral("accountId"), accountId }, { QStringLiteral("positionId"), positionId } };
-    QCoro::Task<QJsonValue> task = run(&endpoint("order", "updateSlTp"), std::move(params), QJsonValue(body));
-    co_return co_await std::move(task);
+    const AccountTag account = AccountScope::use(m_ctx).account();
+    try {
+        QCoro::Task<QJsonValue> task = run(&endpoint("order", "updateSlTp"), std::move(params), QJsonValue(body));
+        co_return co_await std::move(task);
+    } catch (const RequestError &e) {
+        if (!e.isAnswerLost())
+            throw;
+        reportLost(UnknownOrder::Kind::SlTp, positionId, account, body);
+        throw OutcomeUnknown(e);
+    }
 }
 
 int OrderStore::buyOrders() const
@@ -197,6 +208,10 @@ QCoro::Task<bool> OrderStore::modifyOrder(QString orderId, AccountTag listedUnde
         QCoro::Task<QJsonValue> task = run(&endpoint("orders", "updatePending"), QJsonObject { { QStringLiteral("id"), orderId } }, QJsonValue(body));
         co_await std::move(task);
     } catch (const RequestError &e) {
+        if (e.isAnswerLost()) {
+            reportLost(UnknownOrder::Kind::Modify, orderId, listedUnder, body);
+            throw OutcomeUnknown(e);
+        }
         if (!stillCurrent(listedUnder, "order modify"))
             co_return false;
         qCWarning(lcOrders).noquote() << "❌ Error modifying order:" << e.message();

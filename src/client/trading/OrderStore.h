@@ -70,7 +70,7 @@ Q_SIGNALS:
 
 private:
     /// Keeps a close or cancel whose answer was lost as unknown.
-    void reportLost(UnknownOrder::Kind kind, const QString &targetId, const AccountTag &account);
+    void reportLost(UnknownOrder::Kind kind, const QString &targetId, const AccountTag &account, const QJsonObject &body = {});
     QCoro::Task<QJsonValue> run(const Endpoint *method, QJsonObject params, std::optional<QJsonValue> body);
     /// True when `account` is still the current one; otherwise logs that `what` is dropped.
     [[nodiscard]] bool stillCurrent(const AccountTag &account, const char *what) const;

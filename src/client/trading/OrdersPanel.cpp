@@ -467,6 +467,11 @@ void OrdersPanel::modifyOrder(const QString &orderId)
                 d->accept();
         }(ctx, open, orderId, account, body),
               [&ctx, open](const std::exception &e) {
+                  if (dynamic_cast<const OutcomeUnknown *>(&e)) { // told and being checked
+                      if (open)
+                          open->reject();
+                      return;
+                  }
                   ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to modify order")), QStringLiteral("Error"), 3000);
                   if (open)
                       open->setBusy(false);

@@ -608,6 +608,11 @@ void PositionsPanel::saveSlTp(const std::optional<QString> &stopLoss, const std:
         [&ctx, dialog](const std::exception &e) {
             if (dialog)
                 dialog->setBusy(false);
+            if (dynamic_cast<const OutcomeUnknown *>(&e)) { // told and being checked
+                if (dialog)
+                    dialog->close();
+                return;
+            }
             ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to update SL/TP")), QStringLiteral("Error"), 5000);
         });
 }
