@@ -735,3 +735,42 @@ TEST(TradingE2E, TwoHundredOrdersWithRandomLostAnswersAreNeverReportedFailedAndE
     EXPECT_EQ(held, answered + filled);
     EXPECT_EQ(held, kOrders);
 }
+
+TEST(TradingE2E, AnOrderStillUnknownWhenTheTerminalClosesIsCheckedAtTheNextLogin)
+{
+    LiveTerminal t;
+    t.start();
+    if (HasFatalFailure())
+        return;
+    auto *trade = t.main->findChild<MultiChartPanel *>();
+    ASSERT_NE(trade, nullptr);
+    trade->chart(0)->selectSymbol(t.symbolId("EURUSD"));
+    OrderTicket *ticket = openTicket(trade);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->buyButton()->isEnabled(); }, 15000));
+    // Every trading request is applied and loses its answer: the order is filled, but neither
+    // its answer nor the lists that would tell get through before the terminal closes.
+    ASSERT_TRUE(t.admin("/admin/faults/http", QJsonObject { { "count", 1000 }, { "drop_after_apply", true }, { "path_prefix", "/app/te/" } }));
+    ticket->field(OrderTicket::Field::Volume)->setText("0.29");
+    QTest::mouseClick(ticket->buyButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.ctx().store<OrderOutcomes>().unknown().isEmpty(); }, 10000));
+    QTest::qWait(500); // a check or two fail meanwhile
+    ASSERT_EQ(t.ctx().store<OrderOutcomes>().unknown().size(), 1);
+    t.shell.reset();
+    ASSERT_TRUE(t.admin("/admin/faults/clear"));
+
+    // The next start with the same profile logs in and finds the order filled.
+    ShellOptions options;
+    QString error;
+    ASSERT_TRUE(t.sim.terminalOptions(t.profile.path(), true, &options, &error)) << error.toStdString();
+    t.shell = std::make_unique<Shell>(options);
+    ASSERT_TRUE(t.shell->start(&error)) << error.toStdString();
+    t.main = t.shell->window("main");
+    ASSERT_NE(t.main, nullptr);
+    AppContext &ctx = t.ctx();
+    QStringList toasts;
+    QObject::connect(&ctx.notifications(), &NotificationService::notificationPosted,
+                     [&](const Notification &n) { toasts << n.summary + " | " + n.detail; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.join('\n').contains("Filled | BUY 0.29 EURUSD (position #"); }, 15000))
+        << toasts.join('\n').toStdString();
+    EXPECT_TRUE(ctx.store<OrderOutcomes>().unknown().isEmpty());
+}

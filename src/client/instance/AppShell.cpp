@@ -1,5 +1,7 @@
 #include "AppShell.h"
 
+#include <client/trading/OrderOutcomes.h>
+
 #include <client/accounts/AuthPanel.h>
 #include <client/app/AppContext.h>
 #include <client/app/ShellBridge.h>
@@ -30,6 +32,9 @@ AppShell::AppShell(AppContext &ctx, QWidget *parent)
     , m_ctx(ctx)
 {
     setObjectName(QStringLiteral("AppShell"));
+    // Orders whose answer was lost in an earlier run are checked at login, whatever shows.
+    if (ctx.ownsSession())
+        ctx.store<OrderOutcomes>();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The switch is live: logging in or out swaps the view.

@@ -212,7 +212,8 @@ QList<OrderOutcome> reconcileOrders(const QList<UnknownOrder> &unknown, const QL
 }
 
 OrderOutcomes::OrderOutcomes(AppContext &ctx)
-    : Store(QString::fromLatin1(id), QJsonObject{{kUnknown, QJsonArray{}}}, ctx.storage())
+    // Kept across restarts by the main window only: two windows would both report them.
+    : Store(QString::fromLatin1(id), QJsonObject{{kUnknown, QJsonArray{}}}, ctx.ownsSession() ? ctx.storage() : nullptr)
     , m_ctx(ctx)
 {
     m_retry.setSingleShot(true);
