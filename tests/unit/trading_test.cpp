@@ -1762,6 +1762,20 @@ TEST(SymbolDigits, EveryScreenWritesPricesAtTheSymbolsDigits)
     EXPECT_EQ(cell(history.model(), 1, HistoryModel::Exit), "1.05000");
     // A zero P&L is neither gain nor loss.
     EXPECT_EQ(history.footerValue("Page P&L:"), "0.00");
+
+    // Pictures of the three at their symbols' digits, in both themes.
+    w.ctx().bus().publish(ChartSelected { { 1, SymbolRef { 2, "USDJPY" }, "1m" } });
+    ticket.resize(320, 640);
+    positionsPanel.resize(1400, 300);
+    history.resize(1400, 360);
+    for (const char *theme : { "light", "dark" }) {
+        w.ctx().setWindow(&history);
+        w.ctx().store<ThemeStore>().setTheme(QString::fromLatin1(theme));
+        QTest::qWait(10);
+        ASSERT_TRUE(ticket.grab().save(test::artifactPath(QStringLiteral("digits-ticket-%1.png").arg(theme))));
+        ASSERT_TRUE(positionsPanel.grab().save(test::artifactPath(QStringLiteral("digits-positions-%1.png").arg(theme))));
+        ASSERT_TRUE(history.grab().save(test::artifactPath(QStringLiteral("digits-history-%1.png").arg(theme))));
+    }
 }
 
 TEST(OrderTicket, PendingButtonsShowTheOrdersPriceAndFilledOrdersSaySo)
