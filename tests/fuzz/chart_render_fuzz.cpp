@@ -63,10 +63,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     app();
     using namespace qb::chart;
     Reader in{data, size};
-    const int width = 160 + in.next<uint16_t>() % 800;
-    const int height = 120 + in.next<uint16_t>() % 480;
-    const double dpr = (in.next<uint8_t>() & 1) ? 2.0 : 1.0;
+    const int askedWidth = 160 + in.next<uint16_t>() % 800;
+    const int askedHeight = 120 + in.next<uint16_t>() % 480;
+    const double askedDpr = (in.next<uint8_t>() & 1) ? 2.0 : 1.0;
     const uint8_t flags = in.next<uint8_t>();
+    // A window keeps its size for many repaints: the size and pixel ratio change only when the
+    // input says so, so most inputs spend their time on the data, not on fresh pixel buffers.
+    static int width = 640;
+    static int height = 400;
+    static double dpr = 1;
+    if (flags & 32) {
+        width = askedWidth;
+        height = askedHeight;
+        dpr = askedDpr;
+    }
 
     static std::unique_ptr<ChartWidget> chart; // one widget, as a window keeps its chart
     if (!chart) {
@@ -110,7 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         model.priceScale(0).setRange(in.next<double>(), in.next<double>());
     model.viewChanged();
 
-    QImage image(QSize(width, height) * dpr, QImage::Format_ARGB32_Premultiplied);
+    // One buffer for the largest picture, painted over in place by every input.
+    static std::vector<uchar> pixels(size_t(960 * 2) * (600 * 2) * 4);
+    const QSize device = QSize(width, height) * dpr;
+    QImage image(pixels.data(), device.width(), device.height(), device.width() * 4, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     // The render's own processor time: other processes on the machine do not count.
     const auto renderMs = [&] {
