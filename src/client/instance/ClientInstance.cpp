@@ -15,6 +15,7 @@
 #include <client/app/NotificationService.h>
 #include <client/app/Scheduler.h>
 #include <client/app/SoundCache.h>
+#include <client/app/StartupClock.h>
 #include <client/app/SystemColorScheme.h>
 #include <client/session/RestBinding.h>
 
@@ -57,6 +58,7 @@ ClientInstance::ClientInstance(QString label, const QUrl &url, ProcessServices s
     // 1. the loader is visible from the first paint
     m_loader = new StartupLoader(SystemColorScheme::readPlatformPreference(), window);
     m_loader->show();
+    markStartupStage("loader");
     // 2-3. sounds and developer hints
     setupSounds();
     setupDeveloperHints();
@@ -64,9 +66,11 @@ ClientInstance::ClientInstance(QString label, const QUrl &url, ProcessServices s
     installAccountSwitchReset(*m_ctx);
     // 4. the REST layer follows the selected broker and the session token
     setupRestLayer();
+    markStartupStage("sounds, hints, REST layer");
     // 5-6. services are created on first use; the routed root view is mounted
     mountRootView(window);
     setupStorageWarnings();
+    markStartupStage("root view mounted");
     // 7. the loader fades out and goes
     scheduleLoaderRemoval();
 }
@@ -123,7 +127,9 @@ QWidget *ClientInstance::createRoutedView()
 
 void ClientInstance::mountRootView(QWidget *window)
 {
-    m_root = new RootView(*m_ctx, createRoutedView(), window);
+    QWidget *routed = createRoutedView();
+    markStartupStage("routed view built");
+    m_root = new RootView(*m_ctx, routed, window);
     if (!window->layout()) {
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include <client/app/AppContext.h>
 #include <client/app/ConfirmDialogHost.h>
 #include <client/app/NotificationHost.h>
+#include <client/app/StartupClock.h>
 #include <client/app/Tasks.h>
 #include <client/app/ThemeStore.h>
 
@@ -56,6 +57,7 @@ RootView::RootView(AppContext &ctx, QWidget *routedView, QWidget *parent)
 void RootView::mounted()
 {
     m_ctx.store<ThemeStore>().initializeTheme();
+    markStartupStage("theme applied");
     // The confirmation of an update first (only the first window after the restart sees it),
     // then this version's standing with the central service.
     const AppUpdate::Success success = AppUpdate::checkUpdateSuccess(m_ctx.storage());
@@ -71,6 +73,7 @@ void RootView::mounted()
     }
     if (m_ctx.hasShell())
         spawn(m_update->checkForUpdates());
+    markStartupStage("version check started");
 }
 
 QWidget *RootView::currentUpdateScreen() const
