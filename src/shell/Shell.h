@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSize>
 
+#include <functional>
 #include <memory>
 
 class QIcon;
@@ -28,6 +29,9 @@ struct ShellOptions
     QString dataDir; // where local storage lives
     SecretStore::Mode secretMode = SecretStore::Mode::System;
     DeploymentConfig config = DeploymentConfig::defaults();
+    /// Completes `config` before the main window opens (work started earlier off the GUI
+    /// thread, such as reading extra authorities); false with a reason stops the start.
+    std::function<bool(DeploymentConfig &, QString *)> completeConfig;
     // A scripted start: log in on this server once the main window is up.
     QString autoServer;
     QString autoLogin;
