@@ -79,9 +79,6 @@ bool Shell::start(QString *error)
     // Secrets are read before the first window, so a stored session opens logged in.
     QCoro::waitFor(SessionSecrets::preload(*m_secrets, *m_storage));
     markStartupStage("keychain read");
-    if (const auto complete = std::exchange(m_options.completeConfig, {}); complete && !complete(m_options.config, error))
-        return false;
-    markStartupStage("TLS and authorities ready");
     ShellWindow *main = openWindow(QString::fromLatin1(kMainLabel), QStringLiteral("/"));
     main->setWindowTitle(QString::fromLatin1(identity::kProductName));
     QSize size = kMainSize;

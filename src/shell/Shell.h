@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QSize>
 
-#include <functional>
 #include <memory>
 
 class QIcon;
@@ -29,9 +28,6 @@ struct ShellOptions
     QString dataDir; // where local storage lives
     SecretStore::Mode secretMode = SecretStore::Mode::System;
     DeploymentConfig config = DeploymentConfig::defaults();
-    /// Completes `config` before the main window opens (work started earlier off the GUI
-    /// thread, such as reading extra authorities); false with a reason stops the start.
-    std::function<bool(DeploymentConfig &, QString *)> completeConfig;
     // A scripted start: log in on this server once the main window is up.
     QString autoServer;
     QString autoLogin;

@@ -10,12 +10,9 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QStandardPaths>
-#include <QSslSocket>
 #include <QStyleFactory>
 
 #include <cstdio>
-#include <future>
-#include <memory>
 
 namespace {
 
@@ -35,36 +32,6 @@ void setIdentity()
     QCoreApplication::setApplicationVersion(QString::fromLatin1(qb::identity::kVersion));
     QCoreApplication::setOrganizationName(QString::fromLatin1(qb::identity::kOrganization));
     QCoreApplication::setOrganizationDomain(QString::fromLatin1(qb::identity::kBundleId));
-}
-
-struct Authorities
-{
-    QList<QSslCertificate> certificates;
-    QString error; // empty when read
-};
-
-/// Loading the TLS library and reading the extra authorities takes a while and the first
-/// frame needs neither: it runs on another thread while the shell reads its state, and the
-/// shell takes the result (or the reason it cannot start) before opening the window.
-std::function<bool(qb::DeploymentConfig &, QString *)> readAuthoritiesMeanwhile(const QString &caFile)
-{
-    auto reading = std::make_shared<std::future<Authorities>>(std::async(std::launch::async, [caFile] {
-        (void)QSslSocket::supportsSsl();
-        Authorities out;
-        qb::DeploymentConfig read;
-        if (!caFile.isEmpty() && read.addCaFile(caFile, &out.error))
-            out.certificates = read.extraCaCertificates;
-        return out;
-    }));
-    return [reading](qb::DeploymentConfig &config, QString *error) {
-        const Authorities read = reading->get();
-        if (!read.error.isEmpty()) {
-            *error = read.error;
-            return false;
-        }
-        config.extraCaCertificates += read.certificates;
-        return true;
-    };
 }
 
 bool asksForInformationOnly(int argc, char **argv)
@@ -136,7 +103,11 @@ int main(int argc, char **argv)
     if (parser.isSet(ipUrl))
         options.config.publicIpUrl = parser.value(ipUrl);
     const QString ca = parser.isSet(caFile) ? parser.value(caFile) : qEnvironmentVariable("QUORBEX_CA_FILE");
-    options.completeConfig = readAuthoritiesMeanwhile(ca);
+    if (!ca.isEmpty()) {
+        QString error;
+        if (!options.config.addCaFile(ca, &error))
+            return fail(error);
+    }
     if (parser.isSet(secretStore)) {
         if (parser.value(secretStore) != QLatin1String("memory"))
             return fail(QStringLiteral("--secret-store takes only \"memory\""));
