@@ -133,6 +133,7 @@ int main(int argc, char **argv)
         qb::Redactor::addSecret(password);
     }
 
+    qb::markStartupStage("command line, TLS library and authorities");
     setupLook(app);
     qb::markStartupStage("style and fonts");
     qb::Shell shell(options);
