@@ -15,6 +15,7 @@
 #include <client/instance/ClientInstance.h>
 #include <client/session/SessionSecrets.h>
 #include <client/app/Logging.h>
+#include <client/app/StartupClock.h>
 
 #include <QApplication>
 #include <QIcon>
@@ -49,6 +50,7 @@ Shell::Shell(ShellOptions options, QObject *parent)
 {
     const QString file = m_options.dataDir.isEmpty() ? QString() : QDir(m_options.dataDir).filePath(QStringLiteral("storage.sqlite"));
     m_storage = std::make_unique<LocalStorage>(file);
+    markStartupStage("storage open");
     m_secrets = std::make_unique<SecretStore>(m_options.secretMode);
 }
 
@@ -65,6 +67,7 @@ bool Shell::start(QString *error)
     const Updater::Settings update = updaterSettings();
     const Updater::StartCheck replaced =
         update.packageInstaller.isEmpty() ? Updater::checkAtStart(update.installTarget) : Updater::StartCheck{};
+    markStartupStage("update check at start");
     if (!m_storage->isOpen()) {
         *error = QStringLiteral("local storage could not be opened in %1").arg(m_options.dataDir);
         return false;
@@ -75,6 +78,7 @@ bool Shell::start(QString *error)
     }
     // Secrets are read before the first window, so a stored session opens logged in.
     QCoro::waitFor(SessionSecrets::preload(*m_secrets, *m_storage));
+    markStartupStage("keychain read");
     ShellWindow *main = openWindow(QString::fromLatin1(kMainLabel), QStringLiteral("/"));
     main->setWindowTitle(QString::fromLatin1(identity::kProductName));
     QSize size = kMainSize;
@@ -87,6 +91,7 @@ bool Shell::start(QString *error)
     main->setMinimumSize(minimum);
     main->resize(size);
     main->show();
+    markStartupStage("main window shown");
     qCInfo(lcShell).noquote() << "✅" << identity::kProductName << identity::kVersion << "started";
     if (replaced.outcome == Updater::StartCheck::Outcome::Unconfirmed) {
         // The main window is up and has taken the update's success flags: once the event loop

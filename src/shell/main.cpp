@@ -2,6 +2,7 @@
 #include "Shell.h"
 
 #include <client/app/Logging.h>
+#include <client/app/StartupClock.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -48,6 +49,7 @@ bool asksForInformationOnly(int argc, char **argv)
 int main(int argc, char **argv)
 {
     qb::installRedactingMessageHandler();
+    qb::markStartupStage("main entered");
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(qb::identity::kDescription));
@@ -76,6 +78,7 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
+    qb::markStartupStage("application object");
     setIdentity();
     parser.process(app);
 
@@ -130,12 +133,15 @@ int main(int argc, char **argv)
         qb::Redactor::addSecret(password);
     }
 
+    qb::markStartupStage("command line, TLS library and authorities");
     setupLook(app);
+    qb::markStartupStage("style and fonts");
     qb::Shell shell(options);
     QString error;
     if (!shell.start(&error)) {
         std::fprintf(stderr, "%s could not start: %s\n", qb::identity::kProductName, qPrintable(error));
         return 1;
     }
+    qb::markStartupStage("event loop");
     return app.exec();
 }

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include <client/app/EventBus.h>
+#include <client/app/FirstFrame.h>
 #include <client/app/Logging.h>
 #include <client/app/NotificationService.h>
 #include <client/app/SoundCache.h>
@@ -558,6 +559,83 @@ TEST(Theme, AutoDetectFollowsTheSystemWithLightOrDarkOnly)
 }
 
 // ---- clock, logging ----
+
+// ---- work held for the first frame ----
+
+TEST(FirstFrame, HeldWorkRunsOnlyOnceTheWindowHasPaintedAndAfterWhatTheFramePosted)
+{
+    QTemporaryDir dir;
+    LocalStorage storage(tempDb(dir));
+    Window w(&storage);
+    QWidget window;
+    window.resize(320, 200);
+    w.ctx->setWindow(&window);
+    FirstFrame &frame = w.ctx->store<FirstFrame>();
+    QStringList order;
+    frame.whenPainted(&window, [&] { order << QStringLiteral("held"); });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame.isPainted());
+    EXPECT_TRUE(order.isEmpty()) << "a window not yet shown has painted nothing";
+
+    // Something the frame posts while it paints (as the start-up figure does) runs first.
+    class PostOnPaint final : public QWidget
+    {
+    public:
+        PostOnPaint(QStringList &order, QWidget *parent) : QWidget(parent), m_order(order) {}
+    protected:
+        void paintEvent(QPaintEvent *) override
+        {
+            QTimer::singleShot(0, this, [this] { m_order << QStringLiteral("posted by the frame"); });
+        }
+    private:
+        QStringList &m_order;
+    };
+    auto *child = new PostOnPaint(order, &window);
+    child->resize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 2000));
+    EXPECT_TRUE(frame.isPainted());
+    EXPECT_EQ(order, (QStringList{QStringLiteral("posted by the frame"), QStringLiteral("held")}));
+
+    // Once painted, new work waits only for the next turn of the event loop.
+    bool later = false;
+    frame.whenPainted(&window, [&] { later = true; });
+    EXPECT_FALSE(later);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return later; }, 2000));
+}
+
+TEST(FirstFrame, UnpaintedOrWindowlessContextsStillRunTheirWorkAndGoneContextsAreSkipped)
+{
+    QTemporaryDir dir;
+    LocalStorage storage(tempDb(dir));
+    {
+        // A window that is never shown (started minimised, say): the fallback runs the work.
+        Window w(&storage);
+        QWidget window;
+        w.ctx->setWindow(&window);
+        FirstFrame &frame = w.ctx->store<FirstFrame>();
+        int ran = 0;
+        auto gone = std::make_unique<QObject>();
+        frame.whenPainted(&window, [&] { ++ran; });
+        frame.whenPainted(gone.get(), [&] { ran += 100; });
+        gone.reset();
+        w.scheduler->advance(FirstFrame::kFallbackMs - 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ran, 0);
+        w.scheduler->advance(1);
+        EXPECT_TRUE(frame.isPainted());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ran == 1; }, 2000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ran, 1) << "work whose context is gone is skipped";
+    }
+    {
+        // No window at all: nothing to wait for.
+        Window w(&storage);
+        bool ran = false;
+        w.ctx->store<FirstFrame>().whenPainted(nullptr, [&] { ran = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 2000));
+    }
+}
 
 TEST(VirtualScheduler, FiresInDueOrderAndSkipsDeadContexts)
 {

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <client/app/AppEvents.h>
+#include <client/app/FirstFrame.h>
 #include <client/app/Theme.h>
 #include <client/app/ThemeStore.h>
 #include <client/workspace/ActiveAccount.h>
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTreeWidget>
@@ -111,6 +113,40 @@ TEST_F(DockFixture, DefaultLayoutGeometryAndPanels)
     EXPECT_NEAR(double(v[1]) / (v[0] + v[1]), 0.30, 0.02);
     EXPECT_NEAR(double(h[0]) / (h[0] + h[1]), 0.15, 0.02);
     EXPECT_EQ(dock->panel("bottom-right")->tabRow()->count(), 3);
+}
+
+TEST(TabPanel, HiddenTabsAreBuiltRightAfterTheFirstFrameAndTheShownOnesBefore)
+{
+    QTemporaryDir dir;
+    LocalStorage storage(dir.filePath("storage.sqlite"));
+    test::Window window{&storage};
+    QWidget host;
+    host.resize(1280, 720);
+    window.ctx->setWindow(&host);
+    auto *col = new QVBoxLayout(&host);
+    auto *dock = new DockManager(*window.ctx, &host);
+    col->addWidget(dock);
+    // The stack of a panel with tabs holds the views built so far.
+    const auto built = [&](const char *panelId) { return dock->panel(panelId)->findChild<QStackedWidget *>()->count(); };
+    const Panel &bottom = *window.ctx->store<LayoutStore>().currentLayout().panel("bottom-right");
+    ASSERT_EQ(bottom.tabs.size(), 3);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.ctx->store<FirstFrame>().isPainted());
+    EXPECT_EQ(built("bottom-right"), 1) << "only the active tab's view comes before the first frame";
+    EXPECT_EQ(built("top-right"), 1);
+
+    host.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return built("bottom-right") == 3; }, 2000));
+    EXPECT_EQ(built("left"), 2);
+    // The active view is the one shown, before and after.
+    QWidget *active = dock->panel("bottom-right")->viewOf(bottom.activeTabId);
+    ASSERT_NE(active, nullptr);
+    EXPECT_TRUE(active->isVisible());
+    for (const Tab &tab : bottom.tabs) {
+        if (tab.id != bottom.activeTabId) {
+            EXPECT_FALSE(dock->panel("bottom-right")->viewOf(tab.id)->isVisible()) << tab.id.toStdString();
+        }
+    }
 }
 
 TEST_F(DockFixture, OpeningFromTheMenu)

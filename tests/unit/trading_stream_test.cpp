@@ -1,6 +1,7 @@
 #include "FakeWsSocket.h"
 #include "TestSupport.h"
 
+#include <client/app/FirstFrame.h>
 #include <client/app/SoundCache.h>
 #include <client/records/RecordReaders.h>
 #include <client/records/TradingEvents.h>
@@ -8,6 +9,9 @@
 #include <client/realtime/TradingStream.h>
 #include <client/realtime/WsConnection.h>
 #include <client/session/AuthStore.h>
+
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +87,24 @@ struct StreamFixture : ::testing::Test
 };
 
 } // namespace
+
+TEST(TradingStreamSounds, LoadOnlyOnceTheWindowHasPaintedItsFirstFrame)
+{
+    test::Window window{nullptr};
+    QWidget top;
+    top.resize(320, 200);
+    window.ctx->setWindow(&top);
+    QStringList played;
+    window.ctx->sounds().registerDefaultSounds();
+    window.ctx->sounds().setBackend(std::make_unique<CountingBackend>(played));
+    TradingStream::use(*window.ctx);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.ctx->sounds().isCached("success")) << "the audio stack is not on the first frame's path";
+    top.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ctx->sounds().isCached("success"); }, 2000));
+    EXPECT_TRUE(window.ctx->sounds().isCached("error"));
+    EXPECT_TRUE(played.isEmpty());
+}
 
 TEST_F(StreamFixture, SubscribesAfterTheSnapshotWithTheTrackerOnTheSide)
 {

@@ -193,6 +193,23 @@ TEST(VersionCheck, EveryStatusGivesItsStateAndScreen)
     EXPECT_EQ(root.update().uiState(), "idle");
 }
 
+TEST(VersionCheck, GoesToTheNetworkOnlyOnceTheWindowHasPaintedItsFirstFrame)
+{
+    LocalStorage storage(QString{});
+    UpdateWindow w(&storage);
+    w.policy("OK");
+    QWidget window;
+    window.resize(640, 400);
+    w.ctx->setWindow(&window);
+    RootView root(*w.ctx, new QWidget, &window);
+    root.mounted();
+    QTest::qWait(10);
+    EXPECT_TRUE(w.asked.isEmpty());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.asked.size() == 1; }, 2000));
+    EXPECT_EQ(root.update().uiState(), "idle");
+}
+
 TEST(VersionCheck, TheBlockingScreenOffersOnlyAWebDownload)
 {
     for (const auto &[url, shown] : {std::pair{"https://example.com/download", true}, std::pair{"", false},

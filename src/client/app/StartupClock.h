@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QtGlobal>
+#include "ProcessClock.h"
 
 class QWidget;
 
 namespace qb {
 
-/// Milliseconds since the operating system started this process (since this library was
-/// loaded where the system cannot tell).
-[[nodiscard]] qint64 msSinceProcessStart();
+/// Notes that the process's start reached `stage`. Logged at debug level in category
+/// qb.startup (enable with QT_LOGGING_RULES="qb.startup.debug=true") until the first
+/// workspace paint has been reported; silent otherwise.
+void markStartupStage(const char *stage);
 
 /// Logs, once per process and in category qb.perf, how long it took from process start
 /// until `view` finished its first paint.

@@ -51,7 +51,9 @@ void applyThemeToWidget(QWidget *window, const Theme &theme)
     window->setProperty("dark", theme.isDark());
     window->setProperty("themeColor", theme.colors.background.name());
     window->setPalette(themePalette(theme));
-    window->setStyleSheet(themeStyleSheet(theme));
+    // Setting even the same sheet again re-styles every widget of the window.
+    if (const QString sheet = themeStyleSheet(theme); window->styleSheet() != sheet)
+        window->setStyleSheet(sheet);
 }
 
 void ThemeStore::applyTheme(const Theme &theme)

@@ -13,6 +13,7 @@
 #include <client/workspace/Shortcuts.h>
 #include <client/workspace/WsStatus.h>
 #include <client/workspace/LayoutManager.h>
+#include <client/workspace/LayoutStore.h>
 #include <client/app/Tasks.h>
 #include <client/realtime/QuoteStore.h>
 #include <client/realtime/SpreadsStore.h>
@@ -58,8 +59,10 @@ void AppShell::render()
         m_current->deleteLater();
     }
     m_showingWorkspace = authed;
+    markStartupStage("session read");
     if (authed)
         loadSessionData(); // first: the broker binding owns the connection the status bar shows
+    markStartupStage("session data, live connection, shortcuts");
     m_current = authed ? buildWorkspace() : static_cast<QWidget *>(new AuthPanel(m_ctx, this));
     layout()->addWidget(m_current);
     m_current->show();
@@ -88,7 +91,10 @@ QWidget *AppShell::buildWorkspace()
     auto *col = new QVBoxLayout(workspace);
     col->setContentsMargins(8, 8, 8, 6);
     col->setSpacing(8);
+    m_ctx.store<LayoutStore>();
+    markStartupStage("layout restored");
     col->addWidget(new DockManager(m_ctx, workspace), 1);
+    markStartupStage("dock and panels built");
 
     // The status bar: layout menu and version on the left, account and connection on the right.
     auto *bar = new QFrame(workspace);
@@ -107,6 +113,7 @@ QWidget *AppShell::buildWorkspace()
     row->addWidget(new ActiveAccount(m_ctx, bar));
     row->addWidget(new WsStatus(m_ctx, bar));
     col->addWidget(bar);
+    markStartupStage("status bar built");
 
     reportFirstPaint(workspace, "Logged-in workspace");
     return workspace;

@@ -40,8 +40,9 @@ public:
 private:
     void setupSounds();
     void setupDeveloperHints();
+    void setupTheme();
     void setupRestLayer();
-    QWidget *createRoutedView();
+    QWidget *createRoutedView(QWidget *parent);
     void mountRootView(QWidget *window);
     /// Tells the user, once per run, when settings could not be read or saved.
     void setupStorageWarnings();

@@ -5,7 +5,9 @@
 
 #include <client/app/AppContext.h>
 #include <client/app/ConfirmDialogHost.h>
+#include <client/app/FirstFrame.h>
 #include <client/app/NotificationHost.h>
+#include <client/app/StartupClock.h>
 #include <client/app/Tasks.h>
 #include <client/app/ThemeStore.h>
 
@@ -23,9 +25,13 @@
 namespace qb {
 
 RootView::RootView(AppContext &ctx, QWidget *routedView, QWidget *parent)
+    : RootView(ctx, [routedView](QWidget *) { return routedView; }, parent)
+{
+}
+
+RootView::RootView(AppContext &ctx, const RoutedViewFactory &makeRoutedView, QWidget *parent)
     : QWidget(parent)
     , m_ctx(ctx)
-    , m_routed(routedView)
 {
     setObjectName(QStringLiteral("app"));
     setProperty("surface", "background");
@@ -33,6 +39,7 @@ RootView::RootView(AppContext &ctx, QWidget *routedView, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_routed = makeRoutedView(this);
     m_routed->setParent(this);
     layout->addWidget(m_routed);
 
@@ -55,6 +62,7 @@ RootView::RootView(AppContext &ctx, QWidget *routedView, QWidget *parent)
 
 void RootView::mounted()
 {
+    // A client instance themed the window before building it (then this changes nothing).
     m_ctx.store<ThemeStore>().initializeTheme();
     // The confirmation of an update first (only the first window after the restart sees it),
     // then this version's standing with the central service.
@@ -69,8 +77,9 @@ void RootView::mounted()
         m_success = overlay;
         showUpdateScreen();
     }
+    // The check goes to the network: it starts once the window shows its first frame.
     if (m_ctx.hasShell())
-        spawn(m_update->checkForUpdates());
+        m_ctx.store<FirstFrame>().whenPainted(this, [this] { spawn(m_update->checkForUpdates()); });
 }
 
 QWidget *RootView::currentUpdateScreen() const

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QStackedWidget;
 
 namespace qb {
@@ -18,6 +20,11 @@ class RootView final : public QWidget
 {
     Q_OBJECT
 public:
+    using RoutedViewFactory = std::function<QWidget *(QWidget *parent)>;
+
+    /// Builds the routed view inside this view: built in its styled window, each widget is
+    /// styled once rather than again when a finished tree is moved in.
+    RootView(AppContext &ctx, const RoutedViewFactory &makeRoutedView, QWidget *parent);
     RootView(AppContext &ctx, QWidget *routedView, QWidget *parent);
 
     /// Runs once the view is in its window: theme first, then the background work.

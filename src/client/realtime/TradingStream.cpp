@@ -4,6 +4,7 @@
 #include "PositionPnl.h"
 
 #include <client/app/AppContext.h>
+#include <client/app/FirstFrame.h>
 #include <client/app/NotificationService.h>
 #include <client/app/SoundService.h>
 #include <client/records/AccountScope.h>
@@ -23,7 +24,8 @@ TradingStream::TradingStream(AppContext &ctx)
     , m_sounds(std::make_unique<SoundService>(ctx))
     , m_marketData(std::make_unique<MarketData>(ctx))
 {
-    m_sounds->preloadAll();
+    // Loading the sound files starts the audio stack: not on the first frame's path.
+    ctx.store<FirstFrame>().whenPainted(this, [this] { m_sounds->preloadAll(); });
     m_positionHandler = makeWsHandler([this](const QJsonObject &m) { onPosition(m); });
     m_orderHandler = makeWsHandler([this](const QJsonObject &m) { onOrder(m); });
     m_tradeHandler = makeWsHandler([this](const QJsonObject &m) { onTrade(m); });

@@ -2,6 +2,7 @@
 
 #include <client/app/LocalStorage.h>
 #include <client/app/SecretStore.h>
+#include <client/app/StartupClock.h>
 #include <client/app/Store.h>
 
 #include <QJsonArray>
@@ -14,6 +15,7 @@ QCoro::Task<> SessionSecrets::preload(SecretStore &secrets, LocalStorage &storag
 {
     const QString token = tokenKey();
     co_await secrets.read(token);
+    markStartupStage("keychain: session token");
     const auto stored = storage.value(Store::storageKeyFor(QString::fromLatin1("broker")));
     if (!stored)
         co_return;

@@ -74,7 +74,7 @@ FloatingWindow::FloatingWindow(AppContext &ctx, QString type, QString tabId, QWi
             m_state = state;
             m_ctx.store<LayoutStore>().saveTabState(m_tabId, state); // this window's own store: never written to storage
         };
-        m_view = PanelCatalog::create(ctx, m_type, input);
+        m_view = PanelCatalog::create(ctx, m_type, input, this);
         m_view->setParent(this);
         col->addWidget(m_view, 1);
     } else {

@@ -19,9 +19,9 @@
 namespace qb {
 namespace {
 
-QWidget *messageView(const QString &glyph, const QString &title, const QString &text)
+QWidget *messageView(const QString &glyph, const QString &title, const QString &text, QWidget *parent)
 {
-    auto *view = new QWidget;
+    auto *view = new QWidget(parent);
     view->setProperty("surface", "background");
     view->setAttribute(Qt::WA_StyledBackground);
     auto *col = new QVBoxLayout(view);
@@ -66,39 +66,39 @@ QString PanelCatalog::notFoundText(const QString &type)
     return QStringLiteral("Component \"%1\" not found in catalog").arg(type);
 }
 
-QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, const HostedViewInput &input)
+QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, const HostedViewInput &input, QWidget *parent)
 {
     if (!contains(type)) {
         QWidget *view = messageView(QStringLiteral("⚠️"), notFoundText(type),
-            QStringLiteral(" Available: ") + keys().join(QStringLiteral(", ")));
+            QStringLiteral(" Available: ") + keys().join(QStringLiteral(", ")), parent);
         view->setObjectName(QStringLiteral("NotFoundView"));
         return view;
     }
     if (type == QLatin1String("auth"))
-        return new AuthPanel(ctx);
+        return new AuthPanel(ctx, parent);
     if (type == QLatin1String("systemMenu"))
-        return new SystemMenu(ctx);
+        return new SystemMenu(ctx, parent);
     if (type == QLatin1String("positions"))
-        return new PositionsPanel(ctx);
+        return new PositionsPanel(ctx, parent);
     if (type == QLatin1String("trade")) {
         // Its charts come back with the layout: the tab's state is the panel's.
-        MultiChartPanel *panel = MultiChartPanel::fromState(ctx, input.tabState);
+        MultiChartPanel *panel = MultiChartPanel::fromState(ctx, input.tabState, parent);
         if (input.onUpdateState)
             QObject::connect(panel, &MultiChartPanel::stateChanged, panel,
                              [panel, report = input.onUpdateState] { report(panel->state()); });
         return panel;
     }
     if (type == QLatin1String("orders"))
-        return new OrdersPanel(ctx);
+        return new OrdersPanel(ctx, parent);
     if (type == QLatin1String("historical"))
-        return new HistoryPanel(ctx);
+        return new HistoryPanel(ctx, parent);
     if (type == QLatin1String("symbolBook"))
-        return new SymbolBookPanel(ctx);
+        return new SymbolBookPanel(ctx, parent);
     if (type == QLatin1String("symbolSelector"))
-        return new SymbolSelectorPanel(ctx);
+        return new SymbolSelectorPanel(ctx, parent);
     if (type == QLatin1String("symbolWithPrices")) {
         // On its own the chooser has no owner to keep a choice: it sits at the top of an empty panel.
-        auto *view = new QWidget;
+        auto *view = new QWidget(parent);
         view->setProperty("surface", "background");
         view->setAttribute(Qt::WA_StyledBackground);
         auto *col = new QVBoxLayout(view);
@@ -107,7 +107,7 @@ QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, const Hosted
         col->addStretch();
         return view;
     }
-    QWidget *view = messageView(QStringLiteral("🛠"), viewTitle(type), QObject::tr("Coming soon to this workspace."));
+    QWidget *view = messageView(QStringLiteral("🛠"), viewTitle(type), QObject::tr("Coming soon to this workspace."), parent);
     view->setObjectName(QStringLiteral("ComingSoonView"));
     return view;
 }

@@ -31,8 +31,10 @@ public:
     /// The nine catalog keys, in catalog order.
     [[nodiscard]] static QStringList keys();
     [[nodiscard]] static bool contains(const QString &type);
-    /// The tab's view, or the not-found placeholder for a type the catalog lacks.
-    [[nodiscard]] static QWidget *create(AppContext &ctx, const QString &type, const HostedViewInput &input);
+    /// The tab's view, or the not-found placeholder for a type the catalog lacks; built
+    /// inside `parent`, so it is styled once, as part of its window.
+    [[nodiscard]] static QWidget *create(AppContext &ctx, const QString &type, const HostedViewInput &input,
+                                         QWidget *parent = nullptr);
     /// The text the not-found placeholder shows.
     [[nodiscard]] static QString notFoundText(const QString &type);
 };

@@ -6,6 +6,7 @@
 #include "WidgetRegistry.h"
 
 #include <client/app/AppContext.h>
+#include <client/app/FirstFrame.h>
 
 #include <QLabel>
 #include <QMenu>
@@ -38,20 +39,6 @@ TabPanel::TabPanel(AppContext &ctx, LayoutStore &layout, QString panelId, QWidge
     m_row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_row->setAccessibleName(tr("Tabs of the %1 panel").arg(m_panelId));
 
-    m_empty = new QWidget(m_stack);
-    auto *emptyCol = new QVBoxLayout(m_empty);
-    emptyCol->addStretch();
-    for (const auto &[text, role] :
-        { std::pair { QStringLiteral("📋"), "title" }, std::pair { QStringLiteral("No hay tabs abiertas"), "heading" },
-            std::pair { QStringLiteral("Abre pestañas desde el menú del sistema"), "muted" } }) {
-        auto *label = new QLabel(text, m_empty);
-        label->setProperty("role", role);
-        label->setAlignment(Qt::AlignCenter);
-        emptyCol->addWidget(label);
-    }
-    emptyCol->addStretch();
-    m_stack->addWidget(m_empty);
-
     connect(m_row, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index >= 0)
             Q_EMIT setActive(m_row->tabData(index).toString());
@@ -81,6 +68,12 @@ void TabPanel::sync()
     if (!p)
         return;
     m_syncing = true;
+    // The view on screen is built now; before the first frame, the hidden ones wait for it.
+    QString shownId = p->tabs.isEmpty() ? QString() : p->tabs.first().id;
+    for (const Tab &tab : p->tabs)
+        if (tab.id == p->activeTabId)
+            shownId = tab.id;
+    FirstFrame &firstFrame = m_ctx.store<FirstFrame>();
     // Views of tabs that left the panel go; new tabs get theirs; the others stay alive.
     QSet<QString> ids;
     for (const Tab &tab : p->tabs)
@@ -122,22 +115,68 @@ void TabPanel::sync()
             connect(close, &QToolButton::clicked, this, [this, id] { Q_EMIT closeTab(id); });
             m_row->setTabButton(index, QTabBar::RightSide, close);
         }
-        if (!m_views.contains(tab.id)) {
-            const QString id = tab.id;
-            HostedViewInput input { tab.props, m_layout.getTabState(tab.id),
-                [this, id](const QJsonObject &state) { m_layout.saveTabState(id, state); } };
-            QWidget *view = PanelCatalog::create(m_ctx, tab.type, input);
-            m_stack->addWidget(view);
-            m_views.insert(tab.id, view);
+        if (tab.id == shownId || firstFrame.isPainted()) {
+            ensureView(tab);
+        } else if (!m_restHeld) {
+            m_restHeld = true;
+            firstFrame.whenPainted(this, [this] {
+                m_restHeld = false;
+                sync();
+            });
         }
     }
     if (activeIndex >= 0) {
         m_row->setCurrentIndex(activeIndex);
         m_stack->setCurrentWidget(m_views.value(p->activeTabId));
     } else {
-        m_stack->setCurrentWidget(p->tabs.isEmpty() ? m_empty : m_views.value(p->tabs.first().id).data());
+        m_stack->setCurrentWidget(p->tabs.isEmpty() ? emptyPage() : m_views.value(p->tabs.first().id).data());
     }
     m_syncing = false;
+}
+
+QWidget *TabPanel::emptyPage()
+{
+    // Built only for a panel without tabs: most never show it.
+    if (m_empty)
+        return m_empty;
+    m_empty = new QWidget(m_stack);
+    auto *emptyCol = new QVBoxLayout(m_empty);
+    emptyCol->addStretch();
+    for (const auto &[text, role] :
+        { std::pair { QStringLiteral("📋"), "title" }, std::pair { QStringLiteral("No hay tabs abiertas"), "heading" },
+            std::pair { QStringLiteral("Abre pestañas desde el menú del sistema"), "muted" } }) {
+        auto *label = new QLabel(text, m_empty);
+        label->setProperty("role", role);
+        label->setAlignment(Qt::AlignCenter);
+        emptyCol->addWidget(label);
+    }
+    emptyCol->addStretch();
+    m_stack->addWidget(m_empty);
+    return m_empty;
+}
+
+QWidget *TabPanel::ensureView(const Tab &tab)
+{
+    if (QWidget *view = m_views.value(tab.id))
+        return view;
+    const QString id = tab.id;
+    HostedViewInput input { tab.props, m_layout.getTabState(tab.id),
+        [this, id](const QJsonObject &state) { m_layout.saveTabState(id, state); } };
+    QWidget *view = PanelCatalog::create(m_ctx, tab.type, input, m_stack);
+    m_stack->addWidget(view);
+    m_views.insert(tab.id, view);
+    return view;
+}
+
+QWidget *TabPanel::viewOf(const QString &tabId)
+{
+    const Panel *p = panel();
+    if (!p)
+        return m_views.value(tabId);
+    for (const Tab &tab : p->tabs)
+        if (tab.id == tabId)
+            return ensureView(tab);
+    return nullptr;
 }
 
 QStringList TabPanel::contextMenuEntries(const QString &tabId) const
