@@ -1,6 +1,7 @@
 #include <shell/AppIdentity.h>
 #include "Shell.h"
 
+#include <client/app/Language.h>
 #include <client/app/Logging.h>
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QStyleFactory>
 
@@ -132,6 +134,9 @@ int main(int argc, char **argv)
 
     setupLook(app);
     qb::Shell shell(options);
+    // The language is fixed for the run: the views are built with their texts once.
+    const QString language = qb::language::chooseAtStart(shell.storage(), QLocale::system());
+    const auto translators = qb::language::install(language);
     QString error;
     if (!shell.start(&error)) {
         std::fprintf(stderr, "%s could not start: %s\n", qb::identity::kProductName, qPrintable(error));
