@@ -125,6 +125,157 @@
     </message>
 </context>
 <context>
+    <name>qb::DemoForm</name>
+    <message>
+        <source>Retry</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>Create Demo Account</source>
+        <translation>Create Demo Account</translation>
+    </message>
+    <message>
+        <source>Log in now</source>
+        <translation>Log in now</translation>
+    </message>
+    <message>
+        <source>Open another demo account</source>
+        <translation>Open another demo account</translation>
+    </message>
+    <message>
+        <source>Loading form data</source>
+        <translation>Loading form data</translation>
+    </message>
+    <message>
+        <source>Loading form data...</source>
+        <translation>Loading form data...</translation>
+    </message>
+    <message>
+        <source>❌ The demo trading groups could not be loaded</source>
+        <translation>❌ The demo trading groups could not be loaded</translation>
+    </message>
+    <message>
+        <source> Fill in the details below to create your demo trading account </source>
+        <translation> Fill in the details below to create your demo trading account </translation>
+    </message>
+    <message>
+        <source> Personal Information </source>
+        <translation> Personal Information </translation>
+    </message>
+    <message>
+        <source>First Name</source>
+        <translation>First Name</translation>
+    </message>
+    <message>
+        <source>Last Name</source>
+        <translation>Last Name</translation>
+    </message>
+    <message>
+        <source>Email Address</source>
+        <translation>Email Address</translation>
+    </message>
+    <message>
+        <source>Phone Number</source>
+        <translation>Phone Number</translation>
+    </message>
+    <message>
+        <source> Trading Configuration </source>
+        <translation> Trading Configuration </translation>
+    </message>
+    <message>
+        <source>Initial Deposit</source>
+        <translation>Initial Deposit</translation>
+    </message>
+    <message>
+        <source>Select leverage</source>
+        <translation>Select leverage</translation>
+    </message>
+    <message>
+        <source>Leverage</source>
+        <translation>Leverage</translation>
+    </message>
+    <message>
+        <source> Security </source>
+        <translation> Security </translation>
+    </message>
+    <message>
+        <source>Master Password</source>
+        <translation>Master Password</translation>
+    </message>
+    <message>
+        <source>Investor Password</source>
+        <translation>Investor Password</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Show password</translation>
+    </message>
+    <message>
+        <source>Hide password</source>
+        <translation>Hide password</translation>
+    </message>
+    <message>
+        <source> Account Type </source>
+        <translation> Account Type </translation>
+    </message>
+    <message>
+        <source>Trading Group</source>
+        <translation>Trading Group</translation>
+    </message>
+    <message>
+        <source>Select a group</source>
+        <translation>Select a group</translation>
+    </message>
+    <message>
+        <source>✅ Account created successfully</source>
+        <translation>✅ Account created successfully</translation>
+    </message>
+    <message>
+        <source>Log in with this number and the master password you chose. The account is in your accounts list.</source>
+        <translation>Log in with this number and the master password you chose. The account is in your accounts list.</translation>
+    </message>
+    <message>
+        <source>First name is required</source>
+        <translation>First name is required</translation>
+    </message>
+    <message>
+        <source>Last name is required</source>
+        <translation>Last name is required</translation>
+    </message>
+    <message>
+        <source>Invalid email</source>
+        <translation>Invalid email</translation>
+    </message>
+    <message>
+        <source>Master password must be at least 6 characters</source>
+        <translation>Master password must be at least 6 characters</translation>
+    </message>
+    <message>
+        <source>Investor password must be at least 6 characters</source>
+        <translation>Investor password must be at least 6 characters</translation>
+    </message>
+    <message>
+        <source>Group is required</source>
+        <translation>Group is required</translation>
+    </message>
+    <message>
+        <source>Invalid form</source>
+        <translation>Invalid form</translation>
+    </message>
+    <message>
+        <source>Account created successfully</source>
+        <translation>Account created successfully</translation>
+    </message>
+    <message>
+        <source>Login: </source>
+        <translation>Login: </translation>
+    </message>
+    <message>
+        <source>The account is no longer in your accounts list</source>
+        <translation>The account is no longer in your accounts list</translation>
+    </message>
+</context>
+<context>
     <name>qb::DetailBroker</name>
     <message>
         <source>Logo</source>

@@ -125,6 +125,157 @@
     </message>
 </context>
 <context>
+    <name>qb::DemoForm</name>
+    <message>
+        <source>Retry</source>
+        <translation>Reintentar</translation>
+    </message>
+    <message>
+        <source>Create Demo Account</source>
+        <translation>Crear cuenta demo</translation>
+    </message>
+    <message>
+        <source>Log in now</source>
+        <translation>Iniciar sesión ahora</translation>
+    </message>
+    <message>
+        <source>Open another demo account</source>
+        <translation>Abrir otra cuenta demo</translation>
+    </message>
+    <message>
+        <source>Loading form data</source>
+        <translation>Cargando los datos del formulario</translation>
+    </message>
+    <message>
+        <source>Loading form data...</source>
+        <translation>Cargando los datos del formulario...</translation>
+    </message>
+    <message>
+        <source>❌ The demo trading groups could not be loaded</source>
+        <translation>❌ No se pudieron cargar los grupos de trading demo</translation>
+    </message>
+    <message>
+        <source> Fill in the details below to create your demo trading account </source>
+        <translation> Rellene los siguientes datos para crear su cuenta de trading demo </translation>
+    </message>
+    <message>
+        <source> Personal Information </source>
+        <translation> Datos personales </translation>
+    </message>
+    <message>
+        <source>First Name</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>Last Name</source>
+        <translation>Apellidos</translation>
+    </message>
+    <message>
+        <source>Email Address</source>
+        <translation>Correo electrónico</translation>
+    </message>
+    <message>
+        <source>Phone Number</source>
+        <translation>Número de teléfono</translation>
+    </message>
+    <message>
+        <source> Trading Configuration </source>
+        <translation> Configuración de trading </translation>
+    </message>
+    <message>
+        <source>Initial Deposit</source>
+        <translation>Depósito inicial</translation>
+    </message>
+    <message>
+        <source>Select leverage</source>
+        <translation>Seleccione el apalancamiento</translation>
+    </message>
+    <message>
+        <source>Leverage</source>
+        <translation>Apalancamiento</translation>
+    </message>
+    <message>
+        <source> Security </source>
+        <translation> Seguridad </translation>
+    </message>
+    <message>
+        <source>Master Password</source>
+        <translation>Contraseña maestra</translation>
+    </message>
+    <message>
+        <source>Investor Password</source>
+        <translation>Contraseña de inversor</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Mostrar contraseña</translation>
+    </message>
+    <message>
+        <source>Hide password</source>
+        <translation>Ocultar contraseña</translation>
+    </message>
+    <message>
+        <source> Account Type </source>
+        <translation> Tipo de cuenta </translation>
+    </message>
+    <message>
+        <source>Trading Group</source>
+        <translation>Grupo de trading</translation>
+    </message>
+    <message>
+        <source>Select a group</source>
+        <translation>Seleccione un grupo</translation>
+    </message>
+    <message>
+        <source>✅ Account created successfully</source>
+        <translation>✅ Cuenta creada correctamente</translation>
+    </message>
+    <message>
+        <source>Log in with this number and the master password you chose. The account is in your accounts list.</source>
+        <translation>Inicie sesión con este número y la contraseña maestra que eligió. La cuenta está en su lista de cuentas.</translation>
+    </message>
+    <message>
+        <source>First name is required</source>
+        <translation>El nombre es obligatorio</translation>
+    </message>
+    <message>
+        <source>Last name is required</source>
+        <translation>Los apellidos son obligatorios</translation>
+    </message>
+    <message>
+        <source>Invalid email</source>
+        <translation>El correo electrónico no es válido</translation>
+    </message>
+    <message>
+        <source>Master password must be at least 6 characters</source>
+        <translation>La contraseña maestra debe tener al menos 6 caracteres</translation>
+    </message>
+    <message>
+        <source>Investor password must be at least 6 characters</source>
+        <translation>La contraseña de inversor debe tener al menos 6 caracteres</translation>
+    </message>
+    <message>
+        <source>Group is required</source>
+        <translation>El grupo es obligatorio</translation>
+    </message>
+    <message>
+        <source>Invalid form</source>
+        <translation>El formulario no es válido</translation>
+    </message>
+    <message>
+        <source>Account created successfully</source>
+        <translation>Cuenta creada correctamente</translation>
+    </message>
+    <message>
+        <source>Login: </source>
+        <translation>Usuario: </translation>
+    </message>
+    <message>
+        <source>The account is no longer in your accounts list</source>
+        <translation>La cuenta ya no está en su lista de cuentas</translation>
+    </message>
+</context>
+<context>
     <name>qb::DetailBroker</name>
     <message>
         <source>Logo</source>

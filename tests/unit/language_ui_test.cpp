@@ -1,9 +1,10 @@
-// The logged-out screens and the system menu in English and in Spanish, and the language choice.
+// The logged-out screens (login, broker choice, demo form, connect window) and the system menu in English and in Spanish, and the language choice.
 #include "FakeTransport.h"
 #include "TestSupport.h"
 
 #include <client/accounts/AuthPanel.h>
 #include <client/accounts/ConnectModal.h>
+#include <client/accounts/DemoForm.h>
 #include <client/api/ApiRequest.h>
 #include <client/app/Language.h>
 #include <client/app/NotificationService.h>
@@ -15,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -41,6 +44,8 @@ QStringList textsOf(QWidget *root)
             texts << button->text();
         if (auto *field = qobject_cast<QLineEdit *>(w))
             texts << field->placeholderText();
+        if (auto *choice = qobject_cast<QComboBox *>(w))
+            texts << choice->placeholderText();
         if (auto *tabs = qobject_cast<QTabWidget *>(w))
             for (int i = 0; i < tabs->count(); ++i)
                 texts << tabs->tabText(i);
@@ -126,6 +131,22 @@ TEST_P(InLanguage, LoggedOutScreens)
              },
              "login screen");
     ASSERT_TRUE(panel.grab().save(test::artifactPath(QStringLiteral("login-screen-%1.png").arg(code()))));
+
+    // The demo form, built when its entry is first chosen.
+    const QString demoEntry = code() == QLatin1String(language::kEnglish) ? QStringLiteral("Open Demo account") : QStringLiteral("Abrir cuenta demo");
+    for (QPushButton *button : panel.findChildren<QPushButton *>())
+        if (button->text() == demoEntry)
+            button->click();
+    auto *demo = panel.findChild<DemoForm *>();
+    ASSERT_NE(demo, nullptr);
+    expectIn(code(), textsOf(demo),
+             {
+                 {"Create Demo Account", "Create Demo Account", "Crear cuenta demo"},
+                 {"Master Password", "Master Password", "Contraseña maestra"},
+                 {"Select a group", "Select a group", "Seleccione un grupo"},
+                 {"✅ Account created successfully", "✅ Account created successfully", "✅ Cuenta creada correctamente"},
+             },
+             "demo form");
 
     // The broker card and the credentials page once a broker is chosen.
     window.ctx->store<BrokerStore>().setBroker(QJsonObject{{"uuid", "b-a"}, {"name", "Alpha"}, {"server", "alpha.example:9443"}});
