@@ -1,6 +1,7 @@
 #include <shell/AppIdentity.h>
 #include "Shell.h"
 
+#include <client/app/Language.h>
 #include <client/app/Logging.h>
 #include <client/app/StartupClock.h>
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QStyleFactory>
 
@@ -137,6 +139,9 @@ int main(int argc, char **argv)
     setupLook(app);
     qb::markStartupStage("style and fonts");
     qb::Shell shell(options);
+    // The language is fixed for the run: the views are built with their texts once.
+    const QString language = qb::language::chooseAtStart(shell.storage(), QLocale::system());
+    const auto translators = qb::language::install(language);
     QString error;
     if (!shell.start(&error)) {
         std::fprintf(stderr, "%s could not start: %s\n", qb::identity::kProductName, qPrintable(error));

@@ -265,7 +265,7 @@ void AuthPanel::connectAccount(const QJsonObject &entry)
         [](AppContext &c, QJsonObject creds, QJsonObject broker, QString brokerName) -> QCoro::Task<> {
             const std::optional<QJsonObject> target = broker;
             co_await c.store<AuthStore>().login(creds, target);
-            c.notifications().toastSuccess(QString::fromLatin1("Connected to ") + brokerName);
+            c.notifications().toastSuccess(AuthPanel::tr("Connected to %1").arg(brokerName));
         }(ctx, credentials, withoutSecrets(entry), name),
         [](const std::exception &) {}); // a failed reconnect shows nothing and changes nothing here
 }

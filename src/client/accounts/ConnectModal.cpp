@@ -13,7 +13,7 @@ namespace qb {
 
 ConnectModal::ConnectModal(AppContext &ctx, QWidget *parent)
     : QWidget(parent)
-    , m_frame(new NativeModal(ctx, QStringLiteral("Conectar a nueva cuenta"), QStringLiteral("account-connected"), this))
+    , m_frame(new NativeModal(ctx, tr("Conectar a nueva cuenta"), QStringLiteral("account-connected"), this))
     , m_form(new LoginForm(ctx, QJsonObject{}, m_frame))
 {
     setObjectName(QStringLiteral("ConnectModal"));

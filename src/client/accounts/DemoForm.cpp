@@ -73,15 +73,15 @@ DemoForm::DemoForm(AppContext &ctx, QWidget *parent)
     , m_ctx(ctx)
     , m_pages(new QStackedWidget(this))
     , m_loadError(new QLabel(this))
-    , m_retry(new QPushButton(QStringLiteral("Retry"), this))
+    , m_retry(new QPushButton(tr("Retry"), this))
     , m_leverage(new QComboBox(this))
     , m_deposit(new QDoubleSpinBox(this))
     , m_group(new QComboBox(this))
     , m_groupSection(new QWidget(this))
-    , m_submit(new QPushButton(QStringLiteral("Create Demo Account"), this))
+    , m_submit(new QPushButton(tr("Create Demo Account"), this))
     , m_createdText(new QLabel(this))
-    , m_loginNow(new QPushButton(QStringLiteral("Log in now"), this))
-    , m_another(new QPushButton(QStringLiteral("Open another demo account"), this))
+    , m_loginNow(new QPushButton(tr("Log in now"), this))
+    , m_another(new QPushButton(tr("Open another demo account"), this))
 {
     setObjectName(QStringLiteral("DemoForm"));
     auto *outer = new QVBoxLayout(this);
@@ -93,9 +93,9 @@ DemoForm::DemoForm(AppContext &ctx, QWidget *parent)
     auto *loadingCol = new QVBoxLayout(loading);
     loadingCol->addStretch();
     auto *spinner = new Spinner(24, loading);
-    spinner->setAccessibleName(QStringLiteral("Loading form data"));
+    spinner->setAccessibleName(tr("Loading form data"));
     loadingCol->addWidget(spinner, 0, Qt::AlignHCenter);
-    auto *loadingText = new QLabel(QStringLiteral("Loading form data..."), loading);
+    auto *loadingText = new QLabel(tr("Loading form data..."), loading);
     loadingText->setProperty("role", "muted");
     loadingText->setAlignment(Qt::AlignCenter);
     loadingCol->addWidget(loadingText);
@@ -106,7 +106,7 @@ DemoForm::DemoForm(AppContext &ctx, QWidget *parent)
     auto *failed = new QWidget(m_pages);
     auto *failedCol = new QVBoxLayout(failed);
     failedCol->addStretch();
-    auto *failedTitle = new QLabel(QStringLiteral("❌ The demo trading groups could not be loaded"), failed);
+    auto *failedTitle = new QLabel(tr("❌ The demo trading groups could not be loaded"), failed);
     failedTitle->setProperty("role", "heading");
     failedTitle->setAlignment(Qt::AlignCenter);
     m_loadError->setParent(failed);
@@ -132,10 +132,10 @@ DemoForm::DemoForm(AppContext &ctx, QWidget *parent)
     auto *col = new QVBoxLayout(form);
     col->setContentsMargins(0, 0, 8, 0);
     col->setSpacing(4);
-    auto *heading = new QLabel(QStringLiteral("Create Demo Account"), form);
+    auto *heading = new QLabel(tr("Create Demo Account"), form);
     heading->setProperty("role", "title");
     col->addWidget(heading);
-    auto *lead = new QLabel(QStringLiteral(" Fill in the details below to create your demo trading account "), form);
+    auto *lead = new QLabel(tr(" Fill in the details below to create your demo trading account "), form);
     lead->setProperty("role", "muted");
     lead->setWordWrap(true);
     col->addWidget(lead);
@@ -163,17 +163,17 @@ DemoForm::DemoForm(AppContext &ctx, QWidget *parent)
         return edit;
     };
 
-    QGridLayout *personal = grid(QStringLiteral(" Personal Information "));
-    labelled(personal, 0, 0, QStringLiteral("First Name"), line(Field::FirstName, QStringLiteral("First Name")));
-    labelled(personal, 0, 1, QStringLiteral("Last Name"), line(Field::LastName, QStringLiteral("Last Name")));
+    QGridLayout *personal = grid(tr(" Personal Information "));
+    labelled(personal, 0, 0, tr("First Name"), line(Field::FirstName, tr("First Name")));
+    labelled(personal, 0, 1, tr("Last Name"), line(Field::LastName, tr("Last Name")));
     QLineEdit *email = line(Field::Email, QStringLiteral("name@example.com"));
     email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    labelled(personal, 1, 0, QStringLiteral("Email Address"), email);
+    labelled(personal, 1, 0, tr("Email Address"), email);
     QLineEdit *phone = line(Field::Phone, QStringLiteral("+1 555 0100"));
     phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    labelled(personal, 1, 1, QStringLiteral("Phone Number"), phone);
+    labelled(personal, 1, 1, tr("Phone Number"), phone);
 
-    QGridLayout *trading = grid(QStringLiteral(" Trading Configuration "));
+    QGridLayout *trading = grid(tr(" Trading Configuration "));
     m_deposit->setParent(form);
     m_deposit->setRange(0, 1e9);
     m_deposit->setDecimals(2);
@@ -182,27 +182,27 @@ DemoForm::DemoForm(AppContext &ctx, QWidget *parent)
     m_deposit->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     m_deposit->setValue(10000);
     m_deposit->setAlignment(Qt::AlignRight);
-    labelled(trading, 0, 0, QStringLiteral("Initial Deposit"), m_deposit);
+    labelled(trading, 0, 0, tr("Initial Deposit"), m_deposit);
     m_leverage->setParent(form);
-    m_leverage->setPlaceholderText(QStringLiteral("Select leverage"));
+    m_leverage->setPlaceholderText(tr("Select leverage"));
     for (int l : kLeverages)
         m_leverage->addItem(QStringLiteral("1:%1").arg(l), l);
     m_leverage->setCurrentIndex(m_leverage->findData(100));
-    labelled(trading, 0, 1, QStringLiteral("Leverage"), m_leverage);
+    labelled(trading, 0, 1, tr("Leverage"), m_leverage);
 
-    QGridLayout *security = grid(QStringLiteral(" Security "));
-    for (auto [f, title] : {std::pair{Field::MasterPassword, QStringLiteral("Master Password")},
-                            std::pair{Field::InvestorPassword, QStringLiteral("Investor Password")}}) {
+    QGridLayout *security = grid(tr(" Security "));
+    for (auto [f, title] : {std::pair{Field::MasterPassword, tr("Master Password")},
+                            std::pair{Field::InvestorPassword, tr("Investor Password")}}) {
         QLineEdit *secret = line(f, title);
         secret->setEchoMode(QLineEdit::Password);
         // Reveal toggle inside the field.
         QAction *reveal = secret->addAction(glyphIcon(QStringLiteral("👁"), palette().color(QPalette::Text)), QLineEdit::TrailingPosition);
-        reveal->setText(QStringLiteral("Show password"));
-        reveal->setToolTip(QStringLiteral("Show password"));
+        reveal->setText(tr("Show password"));
+        reveal->setToolTip(tr("Show password"));
         reveal->setCheckable(true);
         connect(reveal, &QAction::toggled, secret, [secret, reveal](bool on) {
             secret->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password);
-            reveal->setToolTip(on ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
+            reveal->setToolTip(on ? tr("Hide password") : tr("Show password"));
         });
         labelled(security, 0, f == Field::MasterPassword ? 0 : 1, title, secret);
     }
@@ -211,13 +211,13 @@ DemoForm::DemoForm(AppContext &ctx, QWidget *parent)
     auto *groupCol = new QVBoxLayout(m_groupSection);
     groupCol->setContentsMargins(0, 0, 0, 0);
     groupCol->setSpacing(2);
-    groupCol->addWidget(sectionTitle(QStringLiteral(" Account Type "), m_groupSection));
-    auto *groupLabel = new QLabel(QStringLiteral("Trading Group"), m_groupSection);
+    groupCol->addWidget(sectionTitle(tr(" Account Type "), m_groupSection));
+    auto *groupLabel = new QLabel(tr("Trading Group"), m_groupSection);
     groupLabel->setProperty("role", "muted");
     groupLabel->setBuddy(m_group);
     m_group->setParent(m_groupSection);
-    m_group->setPlaceholderText(QStringLiteral("Select a group"));
-    m_group->setAccessibleName(QStringLiteral("Trading Group"));
+    m_group->setPlaceholderText(tr("Select a group"));
+    m_group->setAccessibleName(tr("Trading Group"));
     groupCol->addWidget(groupLabel);
     groupCol->addWidget(m_group);
     col->addWidget(m_groupSection);
@@ -236,7 +236,7 @@ DemoForm::DemoForm(AppContext &ctx, QWidget *parent)
     auto *created = new QWidget(m_pages);
     auto *createdCol = new QVBoxLayout(created);
     createdCol->addStretch();
-    auto *createdTitle = new QLabel(QStringLiteral("✅ Account created successfully"), created);
+    auto *createdTitle = new QLabel(tr("✅ Account created successfully"), created);
     createdTitle->setProperty("role", "title");
     createdTitle->setAlignment(Qt::AlignCenter);
     m_createdText->setParent(created);
@@ -246,8 +246,8 @@ DemoForm::DemoForm(AppContext &ctx, QWidget *parent)
     m_createdText->setTextFormat(Qt::PlainText);
     m_createdText->setAlignment(Qt::AlignCenter);
     m_createdText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    auto *createdHint = new QLabel(QStringLiteral("Log in with this number and the master password you chose. "
-                                                  "The account is in your accounts list."), created);
+    auto *createdHint = new QLabel(tr("Log in with this number and the master password you chose. "
+                                      "The account is in your accounts list."), created);
     createdHint->setProperty("role", "muted");
     createdHint->setAlignment(Qt::AlignCenter);
     createdHint->setWordWrap(true);
@@ -335,25 +335,25 @@ QStringList DemoForm::ruleFailures() const
     const QJsonObject m = model();
     QStringList failures;
     if (m.value(QStringLiteral("first_name")).toString().isEmpty())
-        failures << QStringLiteral("First name is required");
+        failures << tr("First name is required");
     if (m.value(QStringLiteral("last_name")).toString().isEmpty())
-        failures << QStringLiteral("Last name is required");
+        failures << tr("Last name is required");
     const QString email = m.value(QStringLiteral("email")).toString();
     if (!email.isEmpty() && !isEmail(email))
-        failures << QStringLiteral("Invalid email");
+        failures << tr("Invalid email");
     if (m.value(QStringLiteral("master_password")).toString().size() < 6)
-        failures << QStringLiteral("Master password must be at least 6 characters");
+        failures << tr("Master password must be at least 6 characters");
     if (m.value(QStringLiteral("investor_password")).toString().size() < 6)
-        failures << QStringLiteral("Investor password must be at least 6 characters");
+        failures << tr("Investor password must be at least 6 characters");
     if (!m.value(QStringLiteral("group_id")).isDouble())
-        failures << QStringLiteral("Group is required");
+        failures << tr("Group is required");
     return failures;
 }
 
 void DemoForm::submit()
 {
     if (!ruleFailures().isEmpty()) {
-        m_ctx.notifications().toastError(QStringLiteral("Invalid form"));
+        m_ctx.notifications().toastError(tr("Invalid form"));
         return;
     }
     m_submit->setEnabled(false);
@@ -362,7 +362,7 @@ void DemoForm::submit()
     spawn([](AppContext &c, QPointer<DemoForm> form, QJsonObject body) -> QCoro::Task<> {
         QCoro::Task<QJsonValue> creating = c.store<AccountStore>().createAccountDemo(body);
         const QJsonValue account = co_await std::move(creating);
-        c.notifications().toastSuccess(QStringLiteral("Account created successfully"));
+        c.notifications().toastSuccess(tr("Account created successfully"));
         if (form) {
             form->m_submit->setEnabled(true);
             form->showCreated(account, body.value(QStringLiteral("master_password")).toString());
@@ -395,7 +395,7 @@ void DemoForm::showCreated(const QJsonValue &account, const QString &masterPassw
         brokers.addOrUpdateActiveBroker(broker, m_createdLogin, masterPassword, QString(), created);
         m_createdBroker = broker.value(QStringLiteral("uuid")).toString();
     }
-    m_createdText->setText(QStringLiteral("Login: ") + m_createdLogin);
+    m_createdText->setText(tr("Login: ") + m_createdLogin);
     m_createdText->setAccessibleName(m_createdText->text());
     m_loginNow->setVisible(!m_createdBroker.isEmpty());
     m_pages->setCurrentIndex(3);
@@ -419,7 +419,7 @@ void DemoForm::logInNow()
             && e.toObject().value(QStringLiteral("login")).toString() == m_createdLogin)
             entry = e.toObject();
     if (entry.isEmpty()) {
-        m_ctx.notifications().toastError(QStringLiteral("The account is no longer in your accounts list"));
+        m_ctx.notifications().toastError(tr("The account is no longer in your accounts list"));
         return;
     }
     const bool authed = m_ctx.store<AuthStore>().isAuthed();

@@ -49,6 +49,7 @@ QJsonObject SettingsStore::defaults()
         {QStringLiteral("version"), QStringLiteral("1.0.0")},
         {QStringLiteral("parameters"), QJsonValue::Null},
         {QStringLiteral("confirmClosePosition"), true},
+        {QStringLiteral("language"), QString()},
     };
 }
 
@@ -79,6 +80,16 @@ bool SettingsStore::confirmClosePosition() const
 void SettingsStore::setConfirmClosePosition(bool on)
 {
     set(QStringLiteral("confirmClosePosition"), on);
+}
+
+QString SettingsStore::language() const
+{
+    return get(QStringLiteral("language")).toString();
+}
+
+void SettingsStore::setLanguage(const QString &code)
+{
+    set(QStringLiteral("language"), code);
 }
 
 } // namespace qb

@@ -26,6 +26,10 @@ public:
     /// Ask before the positions table closes a position (on unless the user turned it off).
     [[nodiscard]] bool confirmClosePosition() const;
     void setConfirmClosePosition(bool on);
+    /// The interface language chosen ("en" or "es"); empty until the first start has set it.
+    /// A change takes effect at the next start.
+    [[nodiscard]] QString language() const;
+    void setLanguage(const QString &code);
 };
 
 } // namespace qb

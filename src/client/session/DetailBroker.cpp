@@ -76,7 +76,7 @@ DetailBroker::DetailBroker(AppContext &ctx, QJsonObject broker, bool interactive
     row->setSpacing(12);
     m_logo = new QLabel(this);
     m_logo->setFixedSize(kLogoSize, kLogoSize);
-    m_logo->setAccessibleName(QStringLiteral("Logo"));
+    m_logo->setAccessibleName(tr("Logo"));
     m_logo->setPixmap(roundLogo({}, name, kLogoSize, palette().color(QPalette::Midlight), palette().color(QPalette::Text)));
     row->addWidget(m_logo, 0, Qt::AlignVCenter);
 

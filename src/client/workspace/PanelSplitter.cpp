@@ -1,5 +1,6 @@
 #include "PanelSplitter.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSplitterHandle>
@@ -9,6 +10,8 @@ namespace {
 
 class PanelDivider final : public QSplitterHandle
 {
+    // Its texts under its own name, not the base handle's.
+    Q_DECLARE_TR_FUNCTIONS(qb::PanelDivider)
 public:
     PanelDivider(Qt::Orientation orientation, PanelSplitter *parent)
         : QSplitterHandle(orientation, parent)

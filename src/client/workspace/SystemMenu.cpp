@@ -11,7 +11,9 @@
 #include <client/api/ApiRequest.h>
 #include <client/api/HttpTransport.h>
 #include <client/app/AppContext.h>
+#include <client/app/Language.h>
 #include <client/app/NotificationService.h>
+#include <client/app/SettingsStore.h>
 #include <client/app/Tasks.h>
 #include <client/app/ThemeStore.h>
 #include <client/session/AuthStore.h>
@@ -20,6 +22,7 @@
 #include <client/session/SessionGate.h>
 #include <client/realtime/TradingStream.h>
 
+#include <QActionGroup>
 #include <QHeaderView>
 #include <QLocale>
 #include <QLoggingCategory>
@@ -27,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -50,12 +54,14 @@ struct Entry
 
 // Each entry's key hint comes from the shortcut table, so it names the keys that open it.
 constexpr Entry kEntries[] = {
-    {"symbol-book", "Symbol Book", "symbolBook"},
-    {"trade", "Trade Terminal", "trade"},
-    {"positions", "Trade Positions", "positions"},
-    {"orders", "Trade Orders", "orders"},
-    {"historical", "Trade History", "historical"},
+    {"symbol-book", QT_TRANSLATE_NOOP("qb::SystemMenu", "Symbol Book"), "symbolBook"},
+    {"trade", QT_TRANSLATE_NOOP("qb::SystemMenu", "Trade Terminal"), "trade"},
+    {"positions", QT_TRANSLATE_NOOP("qb::SystemMenu", "Trade Positions"), "positions"},
+    {"orders", QT_TRANSLATE_NOOP("qb::SystemMenu", "Trade Orders"), "orders"},
+    {"historical", QT_TRANSLATE_NOOP("qb::SystemMenu", "Trade History"), "historical"},
 };
+
+constexpr auto kNextStartNote = QT_TRANSLATE_NOOP("qb::SystemMenu", "The new language applies from the next start.");
 
 /// The menu's tree, telling selections the user makes with the mouse or keys from those
 /// assistive technology makes through an item's action.
@@ -87,7 +93,7 @@ private:
 
 QString accountsRootLabel(int count)
 {
-    return QStringLiteral("Cuentas ") + (count > 0 ? QStringLiteral("(%1)").arg(count) : QString());
+    return count > 0 ? SystemMenu::tr("Cuentas (%1)").arg(count) : SystemMenu::tr("Cuentas") + QLatin1Char(' ');
 }
 
 QString accountNodeLabel(const QJsonObject &entry)
@@ -141,11 +147,12 @@ SystemMenu::SystemMenu(AppContext &ctx, QWidget *parent)
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    m_tree->setAccessibleName(QStringLiteral("Menú del Sistema"));
+    m_tree->setAccessibleName(tr("Menú del Sistema"));
     m_tree->setFrameShape(QFrame::NoFrame);
     m_tree->setIconSize(QSize(kImageSize, kImageSize));
     col->addWidget(m_tree, 1);
-    auto *logoutButton = new QPushButton(QStringLiteral("Logout"), this);
+    col->addWidget(buildLanguageButton());
+    auto *logoutButton = new QPushButton(tr("Logout"), this);
     logoutButton->setObjectName(QStringLiteral("SystemMenuLogout"));
     col->addWidget(logoutButton);
 
@@ -225,7 +232,7 @@ void SystemMenu::rebuild()
     const Shortcuts &shortcuts = m_ctx.store<Shortcuts>();
     for (const Entry &e : kEntries) {
         const QString hint = shortcuts.hintFor(QString::fromLatin1(e.widget));
-        auto *item = new QTreeWidgetItem(m_tree, {QString::fromUtf8(e.label), hint});
+        auto *item = new QTreeWidgetItem(m_tree, {tr(e.label), hint});
         if (!hint.isEmpty())
             item->setData(0, Qt::AccessibleDescriptionRole, hint);
         item->setData(0, kKindRole, QStringLiteral("widget"));
@@ -287,8 +294,8 @@ QMenu *SystemMenu::contextMenuFor(QTreeWidgetItem *item)
 {
     if (item && item->data(0, kKindRole).toString() == QLatin1String("accounts")) {
         auto *menu = new QMenu(this);
-        menu->setAccessibleName(QStringLiteral("Acciones de cuentas"));
-        menu->addAction(QStringLiteral("Conectar nueva cuenta"), this, &SystemMenu::openConnectWindow);
+        menu->setAccessibleName(tr("Acciones de cuentas"));
+        menu->addAction(tr("Conectar nueva cuenta"), this, &SystemMenu::openConnectWindow);
         return menu;
     }
     if (!item || item->data(0, kKindRole).toString() != QLatin1String("account"))
@@ -296,11 +303,11 @@ QMenu *SystemMenu::contextMenuFor(QTreeWidgetItem *item)
     QJsonObject entry = item->data(0, kPayloadRole).toJsonObject();
     entry.remove(QStringLiteral("isConnected"));
     auto *menu = new QMenu(this);
-    menu->setAccessibleName(QStringLiteral("Acciones de la cuenta"));
+    menu->setAccessibleName(tr("Acciones de la cuenta"));
     // The tree is rebuilt when the accounts change: the actions carry a copy of the entry.
-    menu->addAction(QStringLiteral("Conectar"), this, [this, entry] { connectEntry(entry); });
+    menu->addAction(tr("Conectar"), this, [this, entry] { connectEntry(entry); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Eliminar cuenta"), this, [this, entry] { removeEntry(entry); });
+    menu->addAction(tr("Eliminar cuenta"), this, [this, entry] { removeEntry(entry); });
     return menu;
 }
 
@@ -309,7 +316,7 @@ void SystemMenu::openConnectWindow()
     ModalWindows::Options options;
     options.width = 700;
     options.height = 700;
-    options.title = QStringLiteral("Conectar a nueva cuentas");
+    options.title = tr("Conectar a nueva cuentas");
     spawn(m_modals->openModal(QStringLiteral("/auth/connect"), QJsonObject{}, options),
           [](const std::exception &e) { qCWarning(lcMenu).noquote() << "❌ Error abriendo modal de conexión:" << e.what(); });
 }
@@ -334,12 +341,12 @@ void SystemMenu::removeEntry(const QJsonObject &entry)
     const QString uuid = entry.value(QStringLiteral("uuid")).toString();
     const QString login = entry.value(QStringLiteral("login")).toVariant().toString();
     ConfirmOptions options;
-    options.message = QStringLiteral("¿Eliminar la cuenta \"%1 - %2\"?").arg(entry.value(QStringLiteral("name")).toString(), login);
-    options.header = QStringLiteral("Eliminar cuenta");
+    options.message = tr("¿Eliminar la cuenta \"%1 - %2\"?").arg(entry.value(QStringLiteral("name")).toString(), login);
+    options.header = tr("Eliminar cuenta");
     AppContext &ctx = m_ctx;
     options.onConfirm = [&ctx, uuid, login] {
         ctx.store<BrokerStore>().removeActiveBroker(uuid, login);
-        ctx.notifications().toastSuccess(QStringLiteral("🗑️ Cuenta eliminada"));
+        ctx.notifications().toastSuccess(SystemMenu::tr("🗑️ Cuenta eliminada"));
     };
     m_ctx.notifications().toastConfirmation(std::move(options));
 }
@@ -382,9 +389,50 @@ void SystemMenu::logout()
     spawn(
         [](AppContext &c) -> QCoro::Task<> {
             co_await c.store<AuthStore>().logout();
-            c.notifications().toastSuccess(QString::fromLatin1("Sesion cerrada"));
+            c.notifications().toastSuccess(SystemMenu::tr("Sesion cerrada"));
         }(ctx),
         [](const std::exception &e) { qCWarning(lcMenu).noquote() << "Error al cerrar sesión:" << e.what(); });
+}
+
+QPushButton *SystemMenu::buildLanguageButton()
+{
+    // The same words in both languages, so a user who cannot read the current one still finds it.
+    auto *button = new QPushButton(tr("Language / Idioma"), this);
+    button->setObjectName(QStringLiteral("SystemMenuLanguage"));
+    m_languageMenu = new QMenu(button);
+    m_languageMenu->setAccessibleName(tr("Language / Idioma"));
+    auto *group = new QActionGroup(m_languageMenu);
+    QString current = m_ctx.store<SettingsStore>().language();
+    if (!language::isSupported(current))
+        current = language::forLocale(QLocale());
+    // Each language is named in its own words, never translated.
+    for (const auto &[code, name] : {std::pair{language::kEnglish, "English"}, std::pair{language::kSpanish, "Español"}}) {
+        QAction *action = m_languageMenu->addAction(QString::fromUtf8(name));
+        action->setCheckable(true);
+        action->setChecked(current == QLatin1String(code));
+        action->setData(QString::fromLatin1(code));
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, c = QString::fromLatin1(code)] { chooseLanguage(c); });
+    }
+    button->setMenu(m_languageMenu);
+    return button;
+}
+
+void SystemMenu::chooseLanguage(const QString &code)
+{
+    auto &settings = m_ctx.store<SettingsStore>();
+    if (!language::isSupported(code) || settings.language() == code)
+        return;
+    settings.setLanguage(code);
+    for (QAction *action : m_languageMenu->actions())
+        action->setChecked(action->data().toString() == code);
+    // The views are built once with their texts: the choice applies at the next start. The
+    // note is said in the chosen language, the one the user reads.
+    QTranslator chosen;
+    QString note = chosen.load(language::cataloguePath(code)) ? chosen.translate("qb::SystemMenu", kNextStartNote) : QString();
+    if (note.isEmpty())
+        note = tr(kNextStartNote);
+    m_ctx.notifications().toastInfo(note, tr("Language / Idioma"));
 }
 
 } // namespace qb

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QMenu;
+class QPushButton;
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -34,7 +35,8 @@ struct AccountNode
 /// "Cuentas" and the count in parentheses when above zero.
 [[nodiscard]] QString accountsRootLabel(int count);
 
-/// The system menu: the accounts branch, the panels to open (with their shortcut hints) and Logout.
+/// The system menu: the accounts branch, the panels to open (with their shortcut hints), the
+/// language choice and Logout.
 class SystemMenu final : public QWidget
 {
     Q_OBJECT
@@ -56,9 +58,14 @@ public:
     void connectEntry(const QJsonObject &entry);
     /// Asks, then forgets a stored account.
     void removeEntry(const QJsonObject &entry);
+    /// "Language / Idioma": English and Español, the current one checked.
+    [[nodiscard]] QMenu *languageMenu() const { return m_languageMenu; }
+    /// Keeps the choice for the next start and says so.
+    void chooseLanguage(const QString &code);
 
 private:
     void switchTo(const QJsonObject &entry);
+    QPushButton *buildLanguageButton();
     /// Keeps the connected account's balance as its figures report it.
     void followBalance();
     void loadLogo(const QString &address, const QString &name);
@@ -67,6 +74,7 @@ private:
     AppContext &m_ctx;
     ModalWindows *m_modals;
     QTreeWidget *m_tree;
+    QMenu *m_languageMenu = nullptr;
     QTreeWidgetItem *m_selected = nullptr;
     bool m_rebuilding = false;
     bool m_selecting = false;

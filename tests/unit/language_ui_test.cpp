@@ -1,0 +1,230 @@
+// The logged-out screens (login, broker choice, demo form, connect window) and the system menu in English and in Spanish, and the language choice.
+#include "FakeTransport.h"
+#include "TestSupport.h"
+
+#include <client/accounts/AuthPanel.h>
+#include <client/accounts/ConnectModal.h>
+#include <client/accounts/DemoForm.h>
+#include <client/api/ApiRequest.h>
+#include <client/app/Language.h>
+#include <client/app/NotificationService.h>
+#include <client/app/SettingsStore.h>
+#include <client/session/AuthStore.h>
+#include <client/session/BrokerStore.h>
+#include <client/workspace/SystemMenu.h>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+using namespace qb;
+
+namespace {
+
+/// Every text a user or a screen reader meets in `root`, shown or not yet shown.
+QStringList textsOf(QWidget *root)
+{
+    QStringList texts;
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *w : std::as_const(widgets)) {
+        texts << w->accessibleName() << w->accessibleDescription() << w->toolTip();
+        if (auto *label = qobject_cast<QLabel *>(w))
+            texts << label->text();
+        if (auto *button = qobject_cast<QAbstractButton *>(w))
+            texts << button->text();
+        if (auto *field = qobject_cast<QLineEdit *>(w))
+            texts << field->placeholderText();
+        if (auto *choice = qobject_cast<QComboBox *>(w))
+            texts << choice->placeholderText();
+        if (auto *tabs = qobject_cast<QTabWidget *>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+        if (auto *tree = qobject_cast<QTreeWidget *>(w))
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                texts << (*it)->text(0);
+        if (auto *menu = qobject_cast<QMenu *>(w))
+            for (const QAction *action : menu->actions())
+                texts << action->text();
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+/// Words that betray the other language in a screen that should be all in one.
+const QRegularExpression &betrayal(const QString &code)
+{
+    static const QRegularExpression spanish(
+        QStringLiteral("\\b(cuentas?|conectar|contraseña|servidor|buscar|seleccionar|sesión|gestión|menú|eliminar|nueva)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression english(
+        QStringLiteral("\\b(accounts?|connect|password|server|search|select|brokers?|login|logout|register|show|menu|new)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return code == QLatin1String(language::kEnglish) ? spanish : english;
+}
+
+struct Expected
+{
+    const char *source; // as written in the code
+    const char *english;
+    const char *spanish;
+};
+
+void expectIn(const QString &code, const QStringList &texts, const std::vector<Expected> &table, const char *view)
+{
+    const bool english = code == QLatin1String(language::kEnglish);
+    for (const Expected &row : table) {
+        const QString wanted = QString::fromUtf8(english ? row.english : row.spanish);
+        const QString other = QString::fromUtf8(english ? row.spanish : row.english);
+        EXPECT_TRUE(texts.contains(wanted)) << view << " in " << code.toStdString() << ": no \"" << wanted.toStdString() << "\"";
+        if (other != wanted) {
+            EXPECT_FALSE(texts.contains(other)) << view << " in " << code.toStdString() << ": \"" << other.toStdString() << "\"";
+        }
+    }
+    // "Language / Idioma" is meant to read in both.
+    for (const QString &text : texts) {
+        if (text != QLatin1String("Language / Idioma")) {
+            EXPECT_FALSE(betrayal(code).match(text).hasMatch()) << view << " in " << code.toStdString() << ": \"" << text.toStdString() << "\"";
+        }
+    }
+}
+
+class InLanguage : public ::testing::TestWithParam<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        m_translators = language::install(QString::fromLatin1(GetParam()));
+        ASSERT_FALSE(m_translators.empty()) << "no built-in catalogue for " << GetParam();
+        window.ctx->store<ApiLayer>().setTransport(std::make_shared<test::FakeTransport>());
+    }
+    [[nodiscard]] QString code() const { return QString::fromLatin1(GetParam()); }
+
+    std::vector<std::unique_ptr<QTranslator>> m_translators;
+    test::Window window{nullptr};
+};
+
+} // namespace
+
+TEST_P(InLanguage, LoggedOutScreens)
+{
+    AuthPanel panel(*window.ctx);
+    panel.resize(1280, 760);
+    expectIn(code(), textsOf(&panel),
+             {
+                 {"Account Management", "Account Management", "Gestión de cuentas"},
+                 {"Login / Register", "Login / Register", "Iniciar sesión / Registrarse"},
+                 {"Open Demo account", "Open Demo account", "Abrir cuenta demo"},
+                 {"Select Broker", "Select Broker", "Seleccionar bróker"},
+                 {"Search brokers (min 3 characters)", "Search brokers (min 3 characters)", "Buscar brókeres (mín. 3 caracteres)"},
+                 {"Show password", "Show password", "Mostrar contraseña"},
+                 {"Connect account", "Connect account", "Conectar cuenta"},
+             },
+             "login screen");
+    ASSERT_TRUE(panel.grab().save(test::artifactPath(QStringLiteral("login-screen-%1.png").arg(code()))));
+
+    // The demo form, built when its entry is first chosen.
+    const QString demoEntry = code() == QLatin1String(language::kEnglish) ? QStringLiteral("Open Demo account") : QStringLiteral("Abrir cuenta demo");
+    for (QPushButton *button : panel.findChildren<QPushButton *>())
+        if (button->text() == demoEntry)
+            button->click();
+    auto *demo = panel.findChild<DemoForm *>();
+    ASSERT_NE(demo, nullptr);
+    expectIn(code(), textsOf(demo),
+             {
+                 {"Create Demo Account", "Create Demo Account", "Crear cuenta demo"},
+                 {"Master Password", "Master Password", "Contraseña maestra"},
+                 {"Select a group", "Select a group", "Seleccione un grupo"},
+                 {"✅ Account created successfully", "✅ Account created successfully", "✅ Cuenta creada correctamente"},
+             },
+             "demo form");
+
+    // The broker card and the credentials page once a broker is chosen.
+    window.ctx->store<BrokerStore>().setBroker(QJsonObject{{"uuid", "b-a"}, {"name", "Alpha"}, {"server", "alpha.example:9443"}});
+    expectIn(code(), textsOf(&panel),
+             {
+                 {"Logo", "Logo", "Logotipo"},
+                 {"Back to broker search", "Back to broker search", "Volver a la búsqueda de brókeres"},
+                 {"Enter your login ID", "Enter your login ID", "Introduzca su ID de usuario"},
+             },
+             "credentials");
+
+    ConnectModal modal(*window.ctx);
+    expectIn(code(), textsOf(&modal), {{"Conectar a nueva cuenta", "Connect a new account", "Conectar una nueva cuenta"}}, "connect window");
+}
+
+TEST_P(InLanguage, SystemMenu)
+{
+    window.ctx->store<AuthStore>().patch({{"loggedUser", QJsonObject{{"id", 7}, {"login", "1"}}}, {"token", "t1"}});
+    window.ctx->store<BrokerStore>().addOrUpdateActiveBroker(QJsonObject{{"uuid", "b-a"}, {"name", "Alpha"}}, "1", "pw-1", "t1");
+    SystemMenu menu(*window.ctx);
+    QTreeWidgetItem *accounts = menu.tree()->topLevelItem(0);
+    ASSERT_NE(accounts, nullptr);
+    std::unique_ptr<QMenu> accountsActions(menu.contextMenuFor(accounts));
+    std::unique_ptr<QMenu> accountActions(menu.contextMenuFor(accounts->child(0)->child(0)));
+    QStringList texts = textsOf(&menu) + textsOf(accountsActions.get()) + textsOf(accountActions.get());
+    // The account's login and the brokers' names are data, not texts.
+    texts.removeAll(QStringLiteral("Alpha"));
+    expectIn(code(), texts,
+             {
+                 {"Menú del Sistema", "System Menu", "Menú del sistema"},
+                 {"Cuentas (%1)", "Accounts (1)", "Cuentas (1)"},
+                 {"Trade History", "Trade History", "Historial de operaciones"},
+                 {"Logout", "Logout", "Cerrar sesión"},
+                 {"Conectar nueva cuenta", "Connect a new account", "Conectar una nueva cuenta"},
+                 {"Eliminar cuenta", "Remove account", "Eliminar cuenta"},
+             },
+             "system menu");
+    ASSERT_TRUE(menu.grab().save(test::artifactPath(QStringLiteral("system-menu-%1.png").arg(code()))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Language, InLanguage, ::testing::Values("en", "es"));
+
+TEST(LanguageChoice, KeptForTheNextStartWithANoteInTheChosenLanguage)
+{
+    LocalStorage storage(QString{});
+    ASSERT_EQ(language::chooseAtStart(storage, QLocale(QStringLiteral("en_US"))), "en");
+    test::Window window(&storage);
+    QObject toastHost;
+    auto &toasts = window.ctx->notifications();
+    toasts.attachToastHost(&toastHost);
+    QStringList notes;
+    QObject::connect(&toasts, &NotificationService::notificationPosted, [&](const Notification &n) { notes << n.detail; });
+
+    SystemMenu menu(*window.ctx);
+    const auto checked = [&] {
+        QStringList codes;
+        for (const QAction *action : menu.languageMenu()->actions())
+            if (action->isChecked())
+                codes << action->data().toString();
+        return codes;
+    };
+    ASSERT_EQ(menu.languageMenu()->actions().size(), 2);
+    EXPECT_EQ(checked(), QStringList{"en"});
+    EXPECT_EQ(menu.languageMenu()->actions()[1]->text(), "Español");
+
+    menu.languageMenu()->actions()[1]->trigger();
+    EXPECT_EQ(language::stored(storage), "es");
+    EXPECT_EQ(checked(), QStringList{"es"});
+    EXPECT_EQ(notes, QStringList{"El nuevo idioma se aplicará a partir del próximo inicio."});
+
+    menu.chooseLanguage(QStringLiteral("es")); // already chosen: nothing to say
+    menu.chooseLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(notes.size(), 1);
+    EXPECT_EQ(language::stored(storage), "es");
+
+    menu.chooseLanguage(QStringLiteral("en"));
+    EXPECT_EQ(language::stored(storage), "en");
+    EXPECT_EQ(notes.value(1), "The new language applies from the next start.");
+    // The choice is what the next start uses, whatever the system's locale.
+    EXPECT_EQ(language::chooseAtStart(storage, QLocale(QStringLiteral("es_ES"))), "en");
+}
