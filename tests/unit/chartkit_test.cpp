@@ -456,7 +456,7 @@ TEST(DraggablePriceLine, HitsDragsAndReportsItsPrice)
     for (const auto &c : cases)
         EXPECT_EQ(line.hits(QPointF(c.x, y + c.dy)), c.hit) << c.x << " " << c.dy;
 
-    // Hovered, it turns black; pressed and moved, it follows the pointer and the chart does not pan.
+    // Hovered, it turns black (white on a dark chart); pressed and moved, it follows the pointer and the chart does not pan.
     QMouseEvent hover(QEvent::MouseMove, QPointF(300, y), chart.mapToGlobal(QPointF(300, y)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&chart, &hover);
     EXPECT_TRUE(line.isHighlighted());
@@ -474,6 +474,12 @@ TEST(DraggablePriceLine, HitsDragsAndReportsItsPrice)
     EXPECT_FALSE(line.isHighlighted());
     EXPECT_EQ(model.priceLines().at(line.priceLine()).options.color, QColor("#9E9E9E"));
     EXPECT_NEAR(model.timeScale().visibleLogicalRange().from, before.from, 1e-9);
+    chart.applyOptions(qb::chartAppearance(true));
+    const double y2 = model.priceToY(id, {line.price()})->value;
+    QMouseEvent hoverDark(QEvent::MouseMove, QPointF(300, y2), chart.mapToGlobal(QPointF(300, y2)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&chart, &hoverDark);
+    ASSERT_TRUE(line.isHighlighted());
+    EXPECT_EQ(model.priceLines().at(line.priceLine()).options.color, QColor(Qt::white));
     ASSERT_EQ(calls.size(), 3);
     EXPECT_EQ(calls[0], QString("start %1").arg(level, 0, 'f', 6));
     EXPECT_EQ(calls[1], "move");

@@ -29,7 +29,9 @@ void DraggablePriceLine::draw()
 {
     if (!m_chart)
         return;
-    const chart::PriceLineOptions drawn{m_options.price, m_highlighted ? QColor(Qt::black) : m_options.color,
+    // Under the pointer the line stands out against the chart's background, dark or light.
+    const QColor strong = m_chart->options().background.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
+    const chart::PriceLineOptions drawn{m_options.price, m_highlighted ? strong : m_options.color,
                                         m_options.lineWidth, m_options.lineStyle, m_options.axisLabelVisible,
                                         m_options.title, false};
     if (m_line == 0)
