@@ -142,36 +142,26 @@ QList<OrderOutcome> reconcileOrders(const QList<UnknownOrder> &unknown, const QL
     std::stable_sort(sorted.begin(), sorted.end(), [](const UnknownOrder &a, const UnknownOrder &b) { return a.sentAt < b.sentAt; });
     for (const UnknownOrder &u : sorted) {
         OrderOutcome o{u, OrderOutcome::Result::NotExecuted, {}};
-        if (u.kind == UnknownOrder::Kind::Close) {
-            const bool there = std::any_of(open.begin(), open.end(), [&](const Position &p) { return p.id == u.targetId; });
-            o.result = there ? OrderOutcome::Result::NotClosed : OrderOutcome::Result::Closed;
-            o.matchedId = u.targetId;
-            out << o;
-            continue;
-        }
-        if (u.kind == UnknownOrder::Kind::Cancel) {
-            const bool there = std::any_of(pending.begin(), pending.end(), [&](const PendingOrder &p) { return p.id == u.targetId; });
-            o.result = there ? OrderOutcome::Result::NotCancelled : OrderOutcome::Result::Cancelled;
-            o.matchedId = u.targetId;
-            out << o;
-            continue;
-        }
-        if (u.kind == UnknownOrder::Kind::Modify) {
-            const auto order = std::find_if(pending.begin(), pending.end(), [&](const PendingOrder &p) { return p.id == u.targetId; });
-            const bool done = order != pending.end() && hasPrices(u.body, [&](const QString &field) {
-                return field == QLatin1String("limit_price") ? order->limitPrice : order->stopPrice;
-            });
-            o.result = done ? OrderOutcome::Result::Modified : OrderOutcome::Result::NotExecuted;
-            o.matchedId = u.targetId;
-            out << o;
-            continue;
-        }
-        if (u.kind == UnknownOrder::Kind::SlTp) {
+        if (u.kind != UnknownOrder::Kind::Open) {
+            // A request on one record: its state now says whether it took effect.
+            using R = OrderOutcome::Result;
             const auto position = std::find_if(open.begin(), open.end(), [&](const Position &p) { return p.id == u.targetId; });
-            const bool done = position != open.end() && hasPrices(u.body, [&](const QString &field) {
-                return field == QLatin1String("stop_loss") ? position->stopLoss : position->takeProfit;
-            });
-            o.result = done ? OrderOutcome::Result::Updated : OrderOutcome::Result::NotExecuted;
+            const auto order = std::find_if(pending.begin(), pending.end(), [&](const PendingOrder &p) { return p.id == u.targetId; });
+            switch (u.kind) {
+            case UnknownOrder::Kind::Close: o.result = position != open.end() ? R::NotClosed : R::Closed; break;
+            case UnknownOrder::Kind::Cancel: o.result = order != pending.end() ? R::NotCancelled : R::Cancelled; break;
+            case UnknownOrder::Kind::Modify:
+                o.result = order != pending.end() && hasPrices(u.body, [&](const QString &field) {
+                    return field == QLatin1String("limit_price") ? order->limitPrice : order->stopPrice;
+                }) ? R::Modified : R::NotExecuted;
+                break;
+            case UnknownOrder::Kind::SlTp:
+                o.result = position != open.end() && hasPrices(u.body, [&](const QString &field) {
+                    return field == QLatin1String("stop_loss") ? position->stopLoss : position->takeProfit;
+                }) ? R::Updated : R::NotExecuted;
+                break;
+            case UnknownOrder::Kind::Open: break;
+            }
             o.matchedId = u.targetId;
             out << o;
             continue;
@@ -272,16 +262,30 @@ void OrderOutcomes::report(const UnknownOrder &order)
     checkSoon(0);
 }
 
+UnknownOrder OrderOutcomes::openOrderFor(const QJsonObject &body) const
+{
+    UnknownOrder u;
+    u.kind = UnknownOrder::Kind::Open;
+    u.key = body.value(QStringLiteral("client_order_id")).toString();
+    u.body = body;
+    u.account = AccountScope::use(m_ctx).account().text();
+    const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(int(jsonNumber(body.value(QStringLiteral("symbol_id"))).value_or(0)));
+    u.symbol = symbol ? symbol->code : QString();
+    u.side = body.value(QStringLiteral("side")).toInt() == orderSideCode(Side::Sell) ? Side::Sell : Side::Buy;
+    const int type = body.value(QStringLiteral("type")).toInt();
+    u.type = type >= 0 && type <= 3 ? OrderType(type) : OrderType::Market;
+    u.volume = jsonNumber(body.value(QStringLiteral("qty"))).value_or(0);
+    return u;
+}
+
 std::optional<UnknownOrder> OrderOutcomes::similar(const QJsonObject &openBody) const
 {
-    const QString account = AccountScope::use(m_ctx).account().text();
-    const int symbolId = int(jsonNumber(openBody.value(QStringLiteral("symbol_id"))).value_or(0));
-    const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(symbolId);
-    const Side side = openBody.value(QStringLiteral("side")).toInt() == orderSideCode(Side::Sell) ? Side::Sell : Side::Buy;
-    const double volume = jsonNumber(openBody.value(QStringLiteral("qty"))).value_or(0);
+    const UnknownOrder asked = openOrderFor(openBody);
+    if (asked.symbol.isEmpty())
+        return std::nullopt;
     for (const UnknownOrder &u : unknown())
-        if (u.kind == UnknownOrder::Kind::Open && u.account == account && symbol && u.symbol == symbol->code && u.side == side
-            && sameVolume(u.volume, volume))
+        if (u.kind == UnknownOrder::Kind::Open && u.account == asked.account && u.symbol == asked.symbol && u.side == asked.side
+            && sameVolume(u.volume, asked.volume))
             return u;
     return std::nullopt;
 }

@@ -83,6 +83,9 @@ public:
     explicit OrderOutcomes(AppContext &ctx);
 
     [[nodiscard]] QList<UnknownOrder> unknown() const;
+    /// An open request's body read as an order of the current account: symbol (by the
+    /// catalogue), side, type, volume and client_order_id.
+    [[nodiscard]] UnknownOrder openOrderFor(const QJsonObject &body) const;
     /// Keeps `order` (replacing one with its key) and starts checking.
     void report(const UnknownOrder &order);
     /// An unknown order of the current account like this request (symbol, side, volume).

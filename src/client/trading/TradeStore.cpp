@@ -96,17 +96,8 @@ QCoro::Task<QJsonValue> TradeStore::openTrade(QJsonObject order, Sending sending
         if (e.isAnswerLost()) {
             // It may have been executed: never "Order Failed" for it.
             set(QStringLiteral("isLoading"), false);
-            UnknownOrder unknown;
-            unknown.kind = UnknownOrder::Kind::Open;
-            unknown.key = clientOrderId;
-            unknown.body = order;
-            unknown.account = account.text();
-            const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(int(jsonNumber(order.value(QStringLiteral("symbol_id"))).value_or(0)));
-            unknown.symbol = symbol ? symbol->code : QString();
-            unknown.side = order.value(QStringLiteral("side")).toInt() == orderSideCode(Side::Sell) ? Side::Sell : Side::Buy;
-            const int type = order.value(QStringLiteral("type")).toInt();
-            unknown.type = type >= 0 && type <= 3 ? OrderType(type) : OrderType::Market;
-            unknown.volume = jsonNumber(order.value(QStringLiteral("qty"))).value_or(0);
+            UnknownOrder unknown = outcomes.openOrderFor(order);
+            unknown.account = account.text(); // the account it was sent for, even if switched since
             unknown.sentAt = sentAt;
             unknown.knownBefore = knownBefore;
             outcomes.report(unknown);
