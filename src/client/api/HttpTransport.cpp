@@ -20,9 +20,10 @@ NetworkTransport::NetworkTransport(QSslConfiguration ssl, int timeoutMs, qint64 
 {
 }
 
-static bool leftTheClient(QNetworkReply::NetworkError error)
+static bool mayHaveReachedServer(QNetworkReply::NetworkError error)
 {
-    // These end a request before it reaches the server: it was never sent.
+    // These end a request before it reaches the server: it was never sent. Any other
+    // failure after the whole request was written may come after the server acted.
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
@@ -112,7 +113,7 @@ QCoro::Task<HttpResponse> NetworkTransport::send(HttpRequest request)
     if (reply->error() != QNetworkReply::NoError)
         response.errorText = reply->errorString();
     if (response.status == 0)
-        response.answerLost = *written && leftTheClient(reply->error());
+        response.answerLost = *written && mayHaveReachedServer(reply->error());
     co_return response;
 }
 
