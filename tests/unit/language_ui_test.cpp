@@ -1,5 +1,6 @@
 // The logged-out screens (login, broker choice, demo form, connect window) and the system menu in English and in Spanish, and the language choice.
 #include "FakeTransport.h"
+#include "LanguageTexts.h"
 #include "TestSupport.h"
 
 #include <client/accounts/AuthPanel.h>
@@ -30,86 +31,18 @@ using namespace qb;
 
 namespace {
 
-/// Every text a user or a screen reader meets in `root`, shown or not yet shown.
-QStringList textsOf(QWidget *root)
-{
-    QStringList texts;
-    QList<QWidget *> widgets = root->findChildren<QWidget *>();
-    widgets.prepend(root);
-    for (QWidget *w : std::as_const(widgets)) {
-        texts << w->accessibleName() << w->accessibleDescription() << w->toolTip();
-        if (auto *label = qobject_cast<QLabel *>(w))
-            texts << label->text();
-        if (auto *button = qobject_cast<QAbstractButton *>(w))
-            texts << button->text();
-        if (auto *field = qobject_cast<QLineEdit *>(w))
-            texts << field->placeholderText();
-        if (auto *choice = qobject_cast<QComboBox *>(w))
-            texts << choice->placeholderText();
-        if (auto *tabs = qobject_cast<QTabWidget *>(w))
-            for (int i = 0; i < tabs->count(); ++i)
-                texts << tabs->tabText(i);
-        if (auto *tree = qobject_cast<QTreeWidget *>(w))
-            for (QTreeWidgetItemIterator it(tree); *it; ++it)
-                texts << (*it)->text(0);
-        if (auto *menu = qobject_cast<QMenu *>(w))
-            for (const QAction *action : menu->actions())
-                texts << action->text();
-    }
-    texts.removeAll(QString());
-    return texts;
-}
+using test::expectIn;
+using test::textsOf;
 
-/// Words that betray the other language in a screen that should be all in one.
-const QRegularExpression &betrayal(const QString &code)
-{
-    static const QRegularExpression spanish(
-        QStringLiteral("\\b(cuentas?|conectar|contraseña|servidor|buscar|seleccionar|sesión|gestión|menú|eliminar|nueva)\\b"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression english(
-        QStringLiteral("\\b(accounts?|connect|password|server|search|select|brokers?|login|logout|register|show|menu|new)\\b"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    return code == QLatin1String(language::kEnglish) ? spanish : english;
-}
-
-struct Expected
-{
-    const char *source; // as written in the code
-    const char *english;
-    const char *spanish;
-};
-
-void expectIn(const QString &code, const QStringList &texts, const std::vector<Expected> &table, const char *view)
-{
-    const bool english = code == QLatin1String(language::kEnglish);
-    for (const Expected &row : table) {
-        const QString wanted = QString::fromUtf8(english ? row.english : row.spanish);
-        const QString other = QString::fromUtf8(english ? row.spanish : row.english);
-        EXPECT_TRUE(texts.contains(wanted)) << view << " in " << code.toStdString() << ": no \"" << wanted.toStdString() << "\"";
-        if (other != wanted) {
-            EXPECT_FALSE(texts.contains(other)) << view << " in " << code.toStdString() << ": \"" << other.toStdString() << "\"";
-        }
-    }
-    // "Language / Idioma" is meant to read in both.
-    for (const QString &text : texts) {
-        if (text != QLatin1String("Language / Idioma")) {
-            EXPECT_FALSE(betrayal(code).match(text).hasMatch()) << view << " in " << code.toStdString() << ": \"" << text.toStdString() << "\"";
-        }
-    }
-}
-
-class InLanguage : public ::testing::TestWithParam<const char *>
+class InLanguage : public test::InLanguageBase
 {
 protected:
     void SetUp() override
     {
-        m_translators = language::install(QString::fromLatin1(GetParam()));
-        ASSERT_FALSE(m_translators.empty()) << "no built-in catalogue for " << GetParam();
+        InLanguageBase::SetUp();
         window.ctx->store<ApiLayer>().setTransport(std::make_shared<test::FakeTransport>());
     }
-    [[nodiscard]] QString code() const { return QString::fromLatin1(GetParam()); }
 
-    std::vector<std::unique_ptr<QTranslator>> m_translators;
     test::Window window{nullptr};
 };
 

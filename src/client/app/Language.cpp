@@ -34,7 +34,30 @@ public:
     }
 };
 
+QString &currentCode()
+{
+    static QString code = QString::fromLatin1(kEnglish);
+    return code;
+}
+
 } // namespace
+
+QString current()
+{
+    return currentCode();
+}
+
+void setCurrent(const QString &code)
+{
+    if (isSupported(code))
+        currentCode() = code;
+}
+
+QLocale dateLocale()
+{
+    return currentCode() == QLatin1String(kSpanish) ? QLocale(QLocale::Spanish, QLocale::Spain)
+                                                    : QLocale(QLocale::English, QLocale::UnitedStates);
+}
 
 bool isSupported(const QString &code)
 {
@@ -86,6 +109,7 @@ QString cataloguePath(const QString &code)
 std::vector<std::unique_ptr<QTranslator>> install(const QString &code)
 {
     std::vector<std::unique_ptr<QTranslator>> installed;
+    setCurrent(code);
     auto own = std::make_unique<QTranslator>();
     if (own->load(cataloguePath(code)) && QCoreApplication::installTranslator(own.get()))
         installed.push_back(std::move(own));

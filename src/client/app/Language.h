@@ -30,6 +30,12 @@ bool store(LocalStorage &storage, const QString &code);
 [[nodiscard]] QString chooseAtStart(LocalStorage &storage, const QLocale &system);
 /// The built-in catalogue of a language.
 [[nodiscard]] QString cataloguePath(const QString &code);
+/// The language installed for this run ("en" until one is).
+[[nodiscard]] QString current();
+void setCurrent(const QString &code);
+/// The locale for dates and times in the current language: month and day names, date pickers.
+/// Numbers never use it: prices and amounts keep "." whatever the language.
+[[nodiscard]] QLocale dateLocale();
 /// Installs the application's catalogue and Qt's own for `code` (the standard dialogs and
 /// edit menus); the translators live as long as the returned list.
 [[nodiscard]] std::vector<std::unique_ptr<QTranslator>> install(const QString &code);
