@@ -2,10 +2,144 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
-    <name>QObject</name>
+    <name>qb::ActiveAccount</name>
     <message>
-        <source>Coming soon to this workspace.</source>
-        <translation>Coming soon to this workspace.</translation>
+        <source>Account:</source>
+        <translation>Account:</translation>
+    </message>
+    <message>
+        <source>Account: %1</source>
+        <translation>Account: %1</translation>
+    </message>
+</context>
+<context>
+    <name>qb::ApiErrors</name>
+    <message>
+        <source>Hubo un problema con el inicio de sesión</source>
+        <translation>There was a problem logging in</translation>
+    </message>
+    <message>
+        <source>Credenciales inválidas. Verifica tu usuario y contraseña</source>
+        <translation>Invalid credentials. Check your login and password</translation>
+    </message>
+    <message>
+        <source>Tu sesión ha expirado. Por favor, inicia sesión nuevamente</source>
+        <translation>Your session has expired. Please log in again</translation>
+    </message>
+    <message>
+        <source>No tienes permisos para realizar esta acción</source>
+        <translation>You are not allowed to do this</translation>
+    </message>
+    <message>
+        <source>Los datos proporcionados no son válidos</source>
+        <translation>The data given is not valid</translation>
+    </message>
+    <message>
+        <source>Hay campos obligatorios que no han sido completados</source>
+        <translation>Some required fields are empty</translation>
+    </message>
+    <message>
+        <source>El formato de los datos no es correcto</source>
+        <translation>The data is not in the right format</translation>
+    </message>
+    <message>
+        <source>Error interno del servidor. Intenta nuevamente más tarde</source>
+        <translation>Internal server error. Try again later</translation>
+    </message>
+    <message>
+        <source>El servicio no está disponible temporalmente</source>
+        <translation>The service is temporarily unavailable</translation>
+    </message>
+    <message>
+        <source>Error en la base de datos. Contacta al administrador</source>
+        <translation>Database error. Contact the administrator</translation>
+    </message>
+    <message>
+        <source>Error de conexión. Verifica tu conexión a internet</source>
+        <translation>Connection error. Check your internet connection</translation>
+    </message>
+    <message>
+        <source>La solicitud tardó demasiado tiempo. Intenta nuevamente</source>
+        <translation>The request took too long. Try again</translation>
+    </message>
+    <message>
+        <source>El grupo solicitado no existe</source>
+        <translation>The requested group does not exist</translation>
+    </message>
+    <message>
+        <source>Ya existe un grupo con ese nombre</source>
+        <translation>A group with that name already exists</translation>
+    </message>
+    <message>
+        <source>No tienes permisos suficientes para esta operación</source>
+        <translation>You do not have enough rights for this operation</translation>
+    </message>
+    <message>
+        <source>Solicitud incorrecta</source>
+        <translation>Bad request</translation>
+    </message>
+    <message>
+        <source>No autorizado</source>
+        <translation>Unauthorised</translation>
+    </message>
+    <message>
+        <source>Acceso prohibido</source>
+        <translation>Access forbidden</translation>
+    </message>
+    <message>
+        <source>Recurso no encontrado</source>
+        <translation>Resource not found</translation>
+    </message>
+    <message>
+        <source>Datos no procesables</source>
+        <translation>Unprocessable data</translation>
+    </message>
+    <message>
+        <source>Error interno del servidor</source>
+        <translation>Internal server error</translation>
+    </message>
+    <message>
+        <source>Error de gateway</source>
+        <translation>Gateway error</translation>
+    </message>
+    <message>
+        <source>Servicio no disponible</source>
+        <translation>Service unavailable</translation>
+    </message>
+    <message>
+        <source>Ha ocurrido un error inesperado</source>
+        <translation>An unexpected error occurred</translation>
+    </message>
+    <message>
+        <source>The server answered with a body that is not JSON</source>
+        <translation>The server answered with a body that is not JSON</translation>
+    </message>
+    <message>
+        <source>The REST client is not configured</source>
+        <translation>The REST client is not configured</translation>
+    </message>
+    <message>
+        <source>No endpoint given for the request</source>
+        <translation>No endpoint given for the request</translation>
+    </message>
+    <message>
+        <source>No broker selected: choose a broker before sending requests</source>
+        <translation>No broker selected: choose a broker before sending requests</translation>
+    </message>
+    <message>
+        <source>The service answered with a body that is not JSON</source>
+        <translation>The service answered with a body that is not JSON</translation>
+    </message>
+    <message>
+        <source>Invalid response format</source>
+        <translation>Invalid response format</translation>
+    </message>
+</context>
+<context>
+    <name>qb::AppUpdate</name>
+    <message>
+        <source>Error al instalar la actualización</source>
+        <translation>Error installing the update</translation>
     </message>
 </context>
 <context>
@@ -72,6 +206,56 @@
     </message>
 </context>
 <context>
+    <name>qb::AutoLogin</name>
+    <message>
+        <source>Login failed</source>
+        <translation>Login failed</translation>
+    </message>
+</context>
+<context>
+    <name>qb::BlockedScreen</name>
+    <message>
+        <source>Versión no soportada</source>
+        <translation>Unsupported version</translation>
+    </message>
+    <message>
+        <source>La versión %1 está bloqueada.</source>
+        <translation>Version %1 is blocked.</translation>
+    </message>
+    <message>
+        <source>Esta versión de la aplicación ya no es compatible y no puede continuar ejecutándose.</source>
+        <translation>This version of the application is no longer supported and cannot keep running.</translation>
+    </message>
+    <message>
+        <source>Versión actual:</source>
+        <translation>Current version:</translation>
+    </message>
+    <message>
+        <source>Versión mínima:</source>
+        <translation>Minimum version:</translation>
+    </message>
+    <message>
+        <source>Versión requerida:</source>
+        <translation>Required version:</translation>
+    </message>
+    <message>
+        <source>Por favor, descarga e instala la última versión desde nuestra página web.</source>
+        <translation>Please download and install the latest version from our website.</translation>
+    </message>
+    <message>
+        <source>⬇ Descargar nueva versión</source>
+        <translation>⬇ Download new version</translation>
+    </message>
+    <message>
+        <source>Descargar nueva versión</source>
+        <translation>Download new version</translation>
+    </message>
+    <message>
+        <source>La aplicación se cerrará automáticamente después de la descarga.</source>
+        <translation>The application will close by itself after the download.</translation>
+    </message>
+</context>
+<context>
     <name>qb::BrokerSearch</name>
     <message>
         <source>Select Broker</source>
@@ -104,6 +288,143 @@
     <message>
         <source>Searching brokers...</source>
         <translation>Searching brokers...</translation>
+    </message>
+</context>
+<context>
+    <name>qb::BrokerStore</name>
+    <message>
+        <source>An error occurred while searching brokers.</source>
+        <translation>An error occurred while searching brokers.</translation>
+    </message>
+</context>
+<context>
+    <name>qb::ChartIndicators</name>
+    <message>
+        <source>SMA (20)</source>
+        <translation>SMA (20)</translation>
+    </message>
+    <message>
+        <source>Media Móvil Simple</source>
+        <translation>Simple Moving Average</translation>
+    </message>
+    <message>
+        <source>SMA (50)</source>
+        <translation>SMA (50)</translation>
+    </message>
+    <message>
+        <source>EMA (12)</source>
+        <translation>EMA (12)</translation>
+    </message>
+    <message>
+        <source>Media Móvil Exponencial</source>
+        <translation>Exponential Moving Average</translation>
+    </message>
+    <message>
+        <source>WMA (20)</source>
+        <translation>WMA (20)</translation>
+    </message>
+    <message>
+        <source>Media Móvil Ponderada</source>
+        <translation>Weighted Moving Average</translation>
+    </message>
+    <message>
+        <source>Bollinger Bands</source>
+        <translation>Bollinger Bands</translation>
+    </message>
+    <message>
+        <source>Bandas de Bollinger</source>
+        <translation>Bollinger Bands</translation>
+    </message>
+    <message>
+        <source>RSI (14)</source>
+        <translation>RSI (14)</translation>
+    </message>
+    <message>
+        <source>Índice de Fuerza Relativa</source>
+        <translation>Relative Strength Index</translation>
+    </message>
+    <message>
+        <source>MACD</source>
+        <translation>MACD</translation>
+    </message>
+    <message>
+        <source>Convergencia/Divergencia</source>
+        <translation>Moving Average Convergence/Divergence</translation>
+    </message>
+    <message>
+        <source>Stochastic</source>
+        <translation>Stochastic</translation>
+    </message>
+    <message>
+        <source>Oscilador Estocástico</source>
+        <translation>Stochastic Oscillator</translation>
+    </message>
+    <message>
+        <source>ATR (14)</source>
+        <translation>ATR (14)</translation>
+    </message>
+    <message>
+        <source>Rango Verdadero Promedio</source>
+        <translation>Average True Range</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>Volumen de Trading</source>
+        <translation>Trading Volume</translation>
+    </message>
+    <message>
+        <source>OBV</source>
+        <translation>OBV</translation>
+    </message>
+    <message>
+        <source>On-Balance Volume</source>
+        <translation>On-Balance Volume</translation>
+    </message>
+    <message>
+        <source>BB upper</source>
+        <translation>BB upper</translation>
+    </message>
+    <message>
+        <source>BB middle</source>
+        <translation>BB middle</translation>
+    </message>
+    <message>
+        <source>BB lower</source>
+        <translation>BB lower</translation>
+    </message>
+    <message>
+        <source>Signal</source>
+        <translation>Signal</translation>
+    </message>
+    <message>
+        <source>Histogram</source>
+        <translation>Histogram</translation>
+    </message>
+</context>
+<context>
+    <name>qb::ChartOrderLines</name>
+    <message>
+        <source>Order #%1 moved to %2</source>
+        <translation>Order #%1 moved to %2</translation>
+    </message>
+    <message>
+        <source>Order Modified</source>
+        <translation>Order Modified</translation>
+    </message>
+    <message>
+        <source>Failed to modify order</source>
+        <translation>Failed to modify order</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Failed to update</source>
+        <translation>Failed to update</translation>
     </message>
 </context>
 <context>
@@ -296,6 +617,10 @@
         <source>Divider between the side and main panels</source>
         <translation>Divider between the side and main panels</translation>
     </message>
+    <message>
+        <source>Cargando layout...</source>
+        <translation>Loading layout...</translation>
+    </message>
 </context>
 <context>
     <name>qb::DynamicLayout</name>
@@ -311,12 +636,338 @@
         <source>Chart divider</source>
         <translation>Chart divider</translation>
     </message>
+    <message>
+        <source>1 gráfico</source>
+        <translation>1 chart</translation>
+    </message>
+    <message>
+        <source>2 gráficos (vertical)</source>
+        <translation>2 charts (stacked)</translation>
+    </message>
+    <message>
+        <source>2 gráficos (horizontal)</source>
+        <translation>2 charts (side by side)</translation>
+    </message>
+    <message>
+        <source>3 gráficos</source>
+        <translation>3 charts</translation>
+    </message>
+    <message>
+        <source>4 gráficos (grid 2x2)</source>
+        <translation>4 charts (2×2 grid)</translation>
+    </message>
+</context>
+<context>
+    <name>qb::FloatingWindow</name>
+    <message>
+        <source> ↩ Regresar </source>
+        <translation> ↩ Back </translation>
+    </message>
+    <message>
+        <source>Volver al panel principal</source>
+        <translation>Back to the main window</translation>
+    </message>
+    <message>
+        <source>Regresar</source>
+        <translation>Back</translation>
+    </message>
+</context>
+<context>
+    <name>qb::ForcedUpdateModal</name>
+    <message>
+        <source>⬇ Actualizar ahora</source>
+        <translation>⬇ Update now</translation>
+    </message>
+    <message>
+        <source>Actualización requerida</source>
+        <translation>Update required</translation>
+    </message>
+    <message>
+        <source>Actualización obligatoria</source>
+        <translation>Mandatory update</translation>
+    </message>
+    <message>
+        <source>Tu versión ya no es compatible</source>
+        <translation>Your version is no longer supported</translation>
+    </message>
+    <message>
+        <source>Versión actual:</source>
+        <translation>Current version:</translation>
+    </message>
+    <message>
+        <source>Versión requerida:</source>
+        <translation>Required version:</translation>
+    </message>
+    <message>
+        <source>Debes actualizar la aplicación para poder continuar usándola. La actualización se instalará automáticamente.</source>
+        <translation>You must update the application to keep using it. The update installs by itself.</translation>
+    </message>
+    <message>
+        <source>Actualizar ahora</source>
+        <translation>Update now</translation>
+    </message>
+</context>
+<context>
+    <name>qb::IndicatorList</name>
+    <message>
+        <source>Limpiar todo</source>
+        <translation>Clear all</translation>
+    </message>
+    <message>
+        <source>Indicadores</source>
+        <translation>Indicators</translation>
+    </message>
+    <message>
+        <source>En el gráfico</source>
+        <translation>On the chart</translation>
+    </message>
+    <message>
+        <source>Panel separado</source>
+        <translation>Separate pane</translation>
+    </message>
+    <message>
+        <source>%1 activos</source>
+        <translation>%1 active</translation>
+    </message>
+</context>
+<context>
+    <name>qb::Keycaps</name>
+    <message>
+        <source>⌨ Atajos</source>
+        <translation>⌨ Shortcuts</translation>
+    </message>
+    <message>
+        <source>Atajos</source>
+        <translation>Shortcuts</translation>
+    </message>
+    <message>
+        <source>Atajos de Teclado (%1)</source>
+        <translation>Keyboard shortcuts (%1)</translation>
+    </message>
+    <message>
+        <source>Atajos de Teclado</source>
+        <translation>Keyboard shortcuts</translation>
+    </message>
+    <message>
+        <source>⌨️ Atajos de Teclado </source>
+        <translation>⌨️ Keyboard shortcuts </translation>
+    </message>
+    <message>
+        <source>Cerrar</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source> 📦 Widgets </source>
+        <translation> 📦 Panels </translation>
+    </message>
+    <message>
+        <source> 🎨 Layouts </source>
+        <translation> 🎨 Layouts </translation>
+    </message>
+    <message>
+        <source> 🧭 Navegación </source>
+        <translation> 🧭 Navigation </translation>
+    </message>
+    <message>
+        <source> ⚙️ General </source>
+        <translation> ⚙️ General </translation>
+    </message>
+    <message>
+        <source> 💡 Tip: Presiona %1 en cualquier momento para ver esta ayuda </source>
+        <translation> 💡 Tip: press %1 at any time to see this help </translation>
+    </message>
+</context>
+<context>
+    <name>qb::Layout</name>
+    <message>
+        <source>Default Layout</source>
+        <translation>Default Layout</translation>
+    </message>
+    <message>
+        <source>Menú del Sistema</source>
+        <translation>System Menu</translation>
+    </message>
+    <message>
+        <source>Symbol Book</source>
+        <translation>Symbol Book</translation>
+    </message>
+    <message>
+        <source>Trade</source>
+        <translation>Trade</translation>
+    </message>
+    <message>
+        <source>Positions</source>
+        <translation>Positions</translation>
+    </message>
+    <message>
+        <source>Orders</source>
+        <translation>Orders</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>Market Watch</source>
+        <translation>Market Watch</translation>
+    </message>
+    <message>
+        <source>Symbol Selector</source>
+        <translation>Symbol Selector</translation>
+    </message>
+    <message>
+        <source>Navigator</source>
+        <translation>Navigator</translation>
+    </message>
+    <message>
+        <source>Data Window</source>
+        <translation>Data Window</translation>
+    </message>
+    <message>
+        <source>Trading Group</source>
+        <translation>Trading Group</translation>
+    </message>
+    <message>
+        <source>Symbols</source>
+        <translation>Symbols</translation>
+    </message>
+    <message>
+        <source>DOM Panel</source>
+        <translation>DOM Panel</translation>
+    </message>
+    <message>
+        <source>Trade Terminal</source>
+        <translation>Trade Terminal</translation>
+    </message>
+    <message>
+        <source>Trading Journal</source>
+        <translation>Trading Journal</translation>
+    </message>
+    <message>
+        <source>Trade History</source>
+        <translation>Trade History</translation>
+    </message>
+    <message>
+        <source>Chart</source>
+        <translation>Chart</translation>
+    </message>
+    <message>
+        <source>Multi-Chart Panel</source>
+        <translation>Multi-Chart Panel</translation>
+    </message>
+    <message>
+        <source>Price Ticker</source>
+        <translation>Price Ticker</translation>
+    </message>
+    <message>
+        <source>Groups</source>
+        <translation>Groups</translation>
+    </message>
+    <message>
+        <source>Cuentas</source>
+        <translation>Accounts</translation>
+    </message>
+    <message>
+        <source>Countries</source>
+        <translation>Countries</translation>
+    </message>
+    <message>
+        <source>Audit Logs</source>
+        <translation>Audit Logs</translation>
+    </message>
+    <message>
+        <source>Group Details</source>
+        <translation>Group Details</translation>
+    </message>
+    <message>
+        <source>Roles and Permisions</source>
+        <translation>Roles and Permissions</translation>
+    </message>
+    <message>
+        <source>Candles</source>
+        <translation>Candles</translation>
+    </message>
+    <message>
+        <source>Position Totals</source>
+        <translation>Position Totals</translation>
+    </message>
+    <message>
+        <source>Push Notification</source>
+        <translation>Push Notification</translation>
+    </message>
 </context>
 <context>
     <name>qb::LayoutManager</name>
     <message>
         <source>Layout and theme menu</source>
         <translation>Layout and theme menu</translation>
+    </message>
+    <message>
+        <source>Layout</source>
+        <translation>Layout</translation>
+    </message>
+    <message>
+        <source>🎨 Temas</source>
+        <translation>🎨 Themes</translation>
+    </message>
+    <message>
+        <source>Auto-detectar tema del sistema</source>
+        <translation>Follow the system theme</translation>
+    </message>
+    <message>
+        <source>Trading</source>
+        <translation>Trading</translation>
+    </message>
+    <message>
+        <source>Confirm before closing a position</source>
+        <translation>Confirm before closing a position</translation>
+    </message>
+    <message>
+        <source>Guardar Layout</source>
+        <translation>Save Layout</translation>
+    </message>
+    <message>
+        <source>Layouts Guardados</source>
+        <translation>Saved Layouts</translation>
+    </message>
+    <message>
+        <source>Sin layouts guardados</source>
+        <translation>No saved layouts</translation>
+    </message>
+    <message>
+        <source>Layout por Defecto</source>
+        <translation>Default Layout</translation>
+    </message>
+    <message>
+        <source>Reset Completo</source>
+        <translation>Full Reset</translation>
+    </message>
+    <message>
+        <source>Nombre del layout...</source>
+        <translation>Layout name...</translation>
+    </message>
+    <message>
+        <source>Nombre del layout</source>
+        <translation>Layout name</translation>
+    </message>
+    <message>
+        <source> Cancelar </source>
+        <translation> Cancel </translation>
+    </message>
+    <message>
+        <source> Guardar </source>
+        <translation> Save </translation>
+    </message>
+</context>
+<context>
+    <name>qb::LocalStorage</name>
+    <message>
+        <source>Could not read saved settings: %1. Defaults are shown for now and your saved settings are left as they are.</source>
+        <translation>Could not read saved settings: %1. Defaults are shown for now and your saved settings are left as they are.</translation>
+    </message>
+    <message>
+        <source>Could not save settings: %1</source>
+        <translation>Could not save settings: %1</translation>
     </message>
 </context>
 <context>
@@ -383,10 +1034,114 @@
     </message>
 </context>
 <context>
+    <name>qb::MultiChartPanel</name>
+    <message>
+        <source>Agrega gráficos</source>
+        <translation>Add charts</translation>
+    </message>
+</context>
+<context>
     <name>qb::NotificationHost</name>
     <message>
         <source>Close notification</source>
         <translation>Close notification</translation>
+    </message>
+</context>
+<context>
+    <name>qb::NotificationService</name>
+    <message>
+        <source>Success</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Warn</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Validation errors</source>
+        <translation>Validation errors</translation>
+    </message>
+    <message>
+        <source>Errors</source>
+        <translation>Errors</translation>
+    </message>
+    <message>
+        <source>An unexpected error occurred.</source>
+        <translation>An unexpected error occurred.</translation>
+    </message>
+    <message>
+        <source>Do you want to continue?</source>
+        <translation>Do you want to continue?</translation>
+    </message>
+    <message>
+        <source>Confirmation required</source>
+        <translation>Confirmation required</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>Accept</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>qb::OptionalUpdateModal</name>
+    <message>
+        <source>⬇ Actualizar ahora</source>
+        <translation>⬇ Update now</translation>
+    </message>
+    <message>
+        <source>Recordar luego</source>
+        <translation>Remind me later</translation>
+    </message>
+    <message>
+        <source>Nueva versión disponible</source>
+        <translation>New version available</translation>
+    </message>
+    <message>
+        <source>Cerrar</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Versión %1 disponible</source>
+        <translation>Version %1 available</translation>
+    </message>
+    <message>
+        <source>Versión actual: %1</source>
+        <translation>Current version: %1</translation>
+    </message>
+    <message>
+        <source>Se ha publicado una nueva versión de la aplicación. Puedes actualizar ahora o recordarlo más tarde.</source>
+        <translation>A new version of the application has been published. You can update now or be reminded later.</translation>
+    </message>
+    <message>
+        <source>Actualizar ahora</source>
+        <translation>Update now</translation>
+    </message>
+</context>
+<context>
+    <name>qb::PanelCatalog</name>
+    <message>
+        <source>Component &quot;%1&quot; not found in catalog</source>
+        <translation>Component &quot;%1&quot; not found in catalog</translation>
+    </message>
+    <message>
+        <source> Available: %1</source>
+        <translation> Available: %1</translation>
+    </message>
+    <message>
+        <source>Coming soon to this workspace.</source>
+        <translation>Coming soon to this workspace.</translation>
     </message>
 </context>
 <context>
@@ -401,6 +1156,21 @@
     </message>
 </context>
 <context>
+    <name>qb::SessionGate</name>
+    <message>
+        <source>Log in from the main window</source>
+        <translation>Log in from the main window</translation>
+    </message>
+    <message>
+        <source>Switch accounts from the main window</source>
+        <translation>Switch accounts from the main window</translation>
+    </message>
+    <message>
+        <source>Log out from the main window</source>
+        <translation>Log out from the main window</translation>
+    </message>
+</context>
+<context>
     <name>qb::Shell</name>
     <message>
         <source>La versión %1 no confirmó su inicio tras la actualización: se restauró la versión anterior, que se usará desde el próximo inicio.</source>
@@ -409,6 +1179,85 @@
     <message>
         <source>Actualización deshecha</source>
         <translation>Update undone</translation>
+    </message>
+</context>
+<context>
+    <name>qb::Shortcuts</name>
+    <message>
+        <source>Abrir Trade Terminal</source>
+        <translation>Open Trade Terminal</translation>
+    </message>
+    <message>
+        <source>Abrir Positions</source>
+        <translation>Open Positions</translation>
+    </message>
+    <message>
+        <source>Abrir Historical</source>
+        <translation>Open History</translation>
+    </message>
+    <message>
+        <source>Abrir Trading Journal</source>
+        <translation>Open Trading Journal</translation>
+    </message>
+    <message>
+        <source>Symbol Selector</source>
+        <translation>Symbol Selector</translation>
+    </message>
+    <message>
+        <source>Abrir Navigator</source>
+        <translation>Open Navigator</translation>
+    </message>
+    <message>
+        <source>Abrir DOM Panel</source>
+        <translation>Open DOM Panel</translation>
+    </message>
+    <message>
+        <source>Symbol Book</source>
+        <translation>Symbol Book</translation>
+    </message>
+    <message>
+        <source>Abrir Multi-Chart Panel</source>
+        <translation>Open Multi-Chart Panel</translation>
+    </message>
+    <message>
+        <source>Abrir Login</source>
+        <translation>Open Login</translation>
+    </message>
+    <message>
+        <source>Guardar Layout Actual</source>
+        <translation>Save Current Layout</translation>
+    </message>
+    <message>
+        <source>Guardar Layout</source>
+        <translation>Save Layout</translation>
+    </message>
+    <message>
+        <source>Nombre del layout:</source>
+        <translation>Layout name:</translation>
+    </message>
+    <message>
+        <source>Resetear a Layout por Defecto</source>
+        <translation>Reset to Default Layout</translation>
+    </message>
+    <message>
+        <source>¿Resetear al layout por defecto?</source>
+        <translation>Reset to the default layout?</translation>
+    </message>
+    <message>
+        <source>Cerrar Tab/Ventana Activa</source>
+        <translation>Close Active Tab/Window</translation>
+    </message>
+    <message>
+        <source>Siguiente Tab</source>
+        <translation>Next Tab</translation>
+    </message>
+    <message>
+        <source>Tab Anterior</source>
+        <translation>Previous Tab</translation>
+    </message>
+    <message>
+        <source>Mostrar Todos los Atajos</source>
+        <translation>Show All Shortcuts</translation>
     </message>
 </context>
 <context>
@@ -428,6 +1277,86 @@
     <message>
         <source>Last bar: open %1, high %2, low %3, close %4</source>
         <translation>Last bar: open %1, high %2, low %3, close %4</translation>
+    </message>
+    <message>
+        <source>Powered by Quorbex Charts</source>
+        <translation>Powered by Quorbex Charts</translation>
+    </message>
+    <message>
+        <source>🔌
+Not connected to market data</source>
+        <translation>🔌
+Not connected to market data</translation>
+    </message>
+    <message>
+        <source>🚫 Ocultar Ask/Bid</source>
+        <translation>🚫 Hide Ask/Bid</translation>
+    </message>
+    <message>
+        <source>👁 Mostrar Ask/Bid</source>
+        <translation>👁 Show Ask/Bid</translation>
+    </message>
+    <message>
+        <source>Ir a las últimas velas</source>
+        <translation>Go to the latest candles</translation>
+    </message>
+    <message>
+        <source>Select Symbol</source>
+        <translation>Select Symbol</translation>
+    </message>
+    <message>
+        <source>📊 Indicadores</source>
+        <translation>📊 Indicators</translation>
+    </message>
+    <message>
+        <source>Indicadores Técnicos</source>
+        <translation>Technical Indicators</translation>
+    </message>
+    <message>
+        <source>Indicadores</source>
+        <translation>Indicators</translation>
+    </message>
+    <message>
+        <source>📈 Nueva orden</source>
+        <translation>📈 New order</translation>
+    </message>
+    <message>
+        <source>Abrir Operación</source>
+        <translation>Open a trade</translation>
+    </message>
+    <message>
+        <source>Nueva orden</source>
+        <translation>New order</translation>
+    </message>
+    <message>
+        <source>⚡ 1-Click</source>
+        <translation>⚡ 1-Click</translation>
+    </message>
+    <message>
+        <source>Operación a 1 Click</source>
+        <translation>One-click trading</translation>
+    </message>
+    <message>
+        <source>1-Click</source>
+        <translation>1-Click</translation>
+    </message>
+    <message>
+        <source>📈
+%1 • %2
+Chart #%3
+Waiting for candle data...</source>
+        <translation>📈
+%1 • %2
+Chart #%3
+Waiting for candle data...</translation>
+    </message>
+    <message>
+        <source>%1 activos</source>
+        <translation>%1 active</translation>
+    </message>
+    <message>
+        <source>Chart %1 %2</source>
+        <translation>Chart %1 %2</translation>
     </message>
 </context>
 <context>
@@ -552,6 +1481,191 @@
         <source>Close %1</source>
         <translation>Close %1</translation>
     </message>
+    <message>
+        <source>No hay tabs abiertas</source>
+        <translation>No open tabs</translation>
+    </message>
+    <message>
+        <source>Abre pestañas desde el menú del sistema</source>
+        <translation>Open tabs from the system menu</translation>
+    </message>
+    <message>
+        <source>Anclar</source>
+        <translation>Pin</translation>
+    </message>
+    <message>
+        <source> Duplicar </source>
+        <translation> Duplicate </translation>
+    </message>
+    <message>
+        <source> Abrir en ventana </source>
+        <translation> Open in window </translation>
+    </message>
+    <message>
+        <source> Cerrar </source>
+        <translation> Close </translation>
+    </message>
+    <message>
+        <source>%1 (Copy)</source>
+        <translation>%1 (Copy)</translation>
+    </message>
+</context>
+<context>
+    <name>qb::Theme</name>
+    <message>
+        <source>Light</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>Ocean</source>
+        <translation>Ocean</translation>
+    </message>
+    <message>
+        <source>Sunset</source>
+        <translation>Sunset</translation>
+    </message>
+</context>
+<context>
+    <name>qb::TradingEnums</name>
+    <message>
+        <source>BUY</source>
+        <translation>BUY</translation>
+    </message>
+    <message>
+        <source>SELL</source>
+        <translation>SELL</translation>
+    </message>
+    <message>
+        <source>Market</source>
+        <translation>Market</translation>
+    </message>
+    <message>
+        <source>Limit</source>
+        <translation>Limit</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Stop Limit</source>
+        <translation>Stop Limit</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unknown</translation>
+    </message>
+</context>
+<context>
+    <name>qb::TradingLines</name>
+    <message>
+        <source>Entry %1 %2</source>
+        <translation>Entry %1 %2</translation>
+    </message>
+    <message>
+        <source>🛑 Set SL (drag to set)</source>
+        <translation>🛑 Set SL (drag to set)</translation>
+    </message>
+    <message>
+        <source>✅ Set TP (drag to set)</source>
+        <translation>✅ Set TP (drag to set)</translation>
+    </message>
+    <message>
+        <source>This position belongs to another account</source>
+        <translation>This position belongs to another account</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Failed to update</source>
+        <translation>Failed to update</translation>
+    </message>
+    <message>
+        <source>Stop Loss updated to %1</source>
+        <translation>Stop Loss updated to %1</translation>
+    </message>
+    <message>
+        <source>Take Profit updated to %1</source>
+        <translation>Take Profit updated to %1</translation>
+    </message>
+    <message>
+        <source>Updated</source>
+        <translation>Updated</translation>
+    </message>
+</context>
+<context>
+    <name>qb::TradingStream</name>
+    <message>
+        <source>The server rejected the order</source>
+        <translation>The server rejected the order</translation>
+    </message>
+    <message>
+        <source>Order Rejected</source>
+        <translation>Order Rejected</translation>
+    </message>
+</context>
+<context>
+    <name>qb::UpdateScreen</name>
+    <message>
+        <source>Novedades:</source>
+        <translation>What&apos;s new:</translation>
+    </message>
+</context>
+<context>
+    <name>qb::UpdateSuccessOverlay</name>
+    <message>
+        <source>Continuar</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>Actualización exitosa</source>
+        <translation>Update successful</translation>
+    </message>
+    <message>
+        <source>✅ Actualización exitosa</source>
+        <translation>✅ Update successful</translation>
+    </message>
+    <message>
+        <source>Quorbex Trader se actualizó correctamente a la versión %1</source>
+        <translation>Quorbex Trader was updated to version %1</translation>
+    </message>
+    <message>
+        <source>Quorbex Trader se actualizó correctamente</source>
+        <translation>Quorbex Trader was updated</translation>
+    </message>
+    <message>
+        <source>Este mensaje se cerrará automáticamente en unos segundos</source>
+        <translation>This message closes by itself in a few seconds</translation>
+    </message>
+</context>
+<context>
+    <name>qb::UpdatingOverlay</name>
+    <message>
+        <source>Actualizando aplicación</source>
+        <translation>Updating the application</translation>
+    </message>
+    <message>
+        <source>Actualizando</source>
+        <translation>Updating</translation>
+    </message>
+    <message>
+        <source>Por favor espera mientras se descarga e instala la actualización...</source>
+        <translation>Please wait while the update downloads and installs...</translation>
+    </message>
+    <message>
+        <source>Progreso de la actualización</source>
+        <translation>Update progress</translation>
+    </message>
+    <message>
+        <source>La aplicación se reiniciará automáticamente al finalizar.</source>
+        <translation>The application restarts by itself when it is done.</translation>
+    </message>
 </context>
 <context>
     <name>qb::WsStatus</name>
@@ -562,6 +1676,78 @@
     <message>
         <source>Reconnect</source>
         <translation>Reconnect</translation>
+    </message>
+    <message>
+        <source>Connecting...</source>
+        <translation>Connecting...</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Disconnected</translation>
+    </message>
+    <message>
+        <source>Excellent</source>
+        <translation>Excellent</translation>
+    </message>
+    <message>
+        <source>Good</source>
+        <translation>Good</translation>
+    </message>
+    <message>
+        <source>Fair</source>
+        <translation>Fair</translation>
+    </message>
+    <message>
+        <source>Poor</source>
+        <translation>Poor</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>%1 ms · %2 msg/s</source>
+        <translation>%1 ms · %2 msg/s</translation>
+    </message>
+    <message>
+        <source>Latency %1 ms, %2 messages per second</source>
+        <translation>Latency %1 ms, %2 messages per second</translation>
+    </message>
+    <message>
+        <source>Connection Status</source>
+        <translation>Connection Status</translation>
+    </message>
+    <message>
+        <source>Quality: %1</source>
+        <translation>Quality: %1</translation>
+    </message>
+    <message>
+        <source>Current: %1ms</source>
+        <translation>Current: %1ms</translation>
+    </message>
+    <message>
+        <source>Average: %1ms</source>
+        <translation>Average: %1ms</translation>
+    </message>
+    <message>
+        <source>Rate: %1 msg/s</source>
+        <translation>Rate: %1 msg/s</translation>
+    </message>
+    <message>
+        <source>Last msg: %1ms</source>
+        <translation>Last msg: %1ms</translation>
+    </message>
+    <message>
+        <source>⚠️ Reconnects: %1</source>
+        <translation>⚠️ Reconnects: %1</translation>
+    </message>
+    <message>
+        <source>Session: ✓ Stable</source>
+        <translation>Session: ✓ Stable</translation>
+    </message>
+    <message>
+        <source>Session: ⚠ Unstable</source>
+        <translation>Session: ⚠ Unstable</translation>
     </message>
 </context>
 </TS>

@@ -12,6 +12,9 @@
 #include <client/app/SettingsStore.h>
 #include <client/session/AuthStore.h>
 #include <client/session/BrokerStore.h>
+#include <client/instance/ClientInstance.h>
+#include <client/instance/UpdateScreens.h>
+#include <client/workspace/Keycaps.h>
 #include <client/workspace/SystemMenu.h>
 
 #include <gtest/gtest.h>
@@ -111,13 +114,79 @@ TEST_P(InLanguage, SystemMenu)
              {
                  {"Menú del Sistema", "System Menu", "Menú del sistema"},
                  {"Cuentas (%1)", "Accounts (1)", "Cuentas (1)"},
-                 {"Trade History", "Trade History", "Historial de operaciones"},
+                 {"Trade History", "Trade History", "Historial"},
                  {"Logout", "Logout", "Cerrar sesión"},
                  {"Conectar nueva cuenta", "Connect a new account", "Conectar una nueva cuenta"},
                  {"Eliminar cuenta", "Remove account", "Eliminar cuenta"},
              },
              "system menu");
     ASSERT_TRUE(menu.grab().save(test::artifactPath(QStringLiteral("system-menu-%1.png").arg(code()))));
+}
+
+TEST_P(InLanguage, LoggedInWorkspace)
+{
+    // A whole main window, logged in, as a trader first sees it.
+    test::FakeShell shell;
+    SecretStore secrets{SecretStore::Mode::Memory};
+    QWidget frame;
+    frame.resize(1440, 900);
+    auto clock = std::make_unique<VirtualScheduler>();
+    VirtualScheduler *scheduler = clock.get();
+    ClientInstance instance(QStringLiteral("main"), QUrl(QStringLiteral("/")), ProcessServices{&shell, nullptr, &secrets, nullptr}, &frame,
+                            std::move(clock));
+    AppContext &ctx = instance.context();
+    ctx.store<ApiLayer>().setTransport(std::make_shared<test::FakeTransport>());
+    ctx.store<AuthStore>().patch({{"loggedUser", QJsonObject{{"id", 7}, {"login", "5001001"}}}, {"token", "t1"}});
+    frame.show();
+    scheduler->advance(400);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(frame.findChild<QWidget *>(QStringLiteral("Workspace")), nullptr);
+    // The keyboard help, opened as its button opens it.
+    auto *keys = frame.findChild<Keycaps *>();
+    ASSERT_NE(keys, nullptr);
+    keys->click();
+    QStringList texts = textsOf(&frame);
+    texts.removeAll(QStringLiteral("5001001"));
+    expectIn(code(), texts,
+             {
+                 {"Menú del Sistema", "System Menu", "Menú del sistema"},
+                 {"Positions", "Positions", "Posiciones"},
+                 {"History", "History", "Historial"},
+                 {"📊 Indicadores", "📊 Indicators", "📊 Indicadores"},
+                 {"📈 Nueva orden", "📈 New order", "📈 Nueva orden"},
+                 {"Account:", "Account:", "Cuenta:"},
+                 {"Atajos de Teclado", "Keyboard shortcuts", "Atajos de teclado"},
+                 {"Guardar Layout", "Save Layout", "Guardar diseño"},
+             },
+             "workspace");
+    ASSERT_TRUE(frame.grab().save(test::artifactPath(QStringLiteral("workspace-%1.png").arg(code()))));
+}
+
+TEST_P(InLanguage, UpdateScreens)
+{
+    VersionInfo info{QStringLiteral("FORCED_UPDATE"), QStringLiteral("1.2.0"), QStringLiteral("1.0.5"), QStringLiteral("1.1.0"),
+                     QStringLiteral("https://downloads.example/quorbex"), QStringLiteral("Faster charts")};
+    OptionalUpdateModal optional(info);
+    ForcedUpdateModal forced(info);
+    BlockedScreen blocked(info);
+    UpdatingOverlay updating;
+    UpdateSuccessOverlay done(*window.ctx, QStringLiteral("1.2.0"));
+    QStringList texts;
+    for (QWidget *screen : std::initializer_list<QWidget *>{&optional, &forced, &blocked, &updating, &done})
+        texts << textsOf(screen);
+    texts.removeAll(QStringLiteral("Faster charts")); // the server's changelog
+    expectIn(code(), texts,
+             {
+                 {"Nueva versión disponible", "New version available", "Nueva versión disponible"},
+                 {"Recordar luego", "Remind me later", "Recordármelo más tarde"},
+                 {"Actualización requerida", "Update required", "Actualización necesaria"},
+                 {"Versión no soportada", "Unsupported version", "Versión no admitida"},
+                 {"Actualizando aplicación", "Updating the application", "Actualizando la aplicación"},
+                 {"Continuar", "Continue", "Continuar"},
+             },
+             "update screens");
+    blocked.resize(900, 640);
+    ASSERT_TRUE(blocked.grab().save(test::artifactPath(QStringLiteral("blocked-screen-%1.png").arg(code()))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Language, InLanguage, ::testing::Values("en", "es"));

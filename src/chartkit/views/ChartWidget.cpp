@@ -111,6 +111,8 @@ void ChartWidget::placeBadge()
 {
     m_badge->setVisible(m_options.attribution);
     m_badge->setUrl(m_options.attributionUrl);
+    m_badge->setToolTip(m_options.attributionText);
+    m_badge->setAccessibleName(m_options.attributionText);
     m_badge->move(10, height() - kTimeAxisHeight - 10 - AttributionBadge::kSize.height());
     m_badge->raise();
 }
@@ -739,8 +741,7 @@ QList<ChartWidget::TimeLabel> ChartWidget::timeAxisLabels(bool withText) const
         previous = at.date();
         if (x < 20 || x > time.width() - 20)
             continue;
-        static const QLocale english(QLocale::English);
-        labels.append({x, newDay ? english.toString(at.date(), QStringLiteral("d MMM")) : at.toString(QStringLiteral("HH:mm")), newDay});
+        labels.append({x, newDay ? m_options.dateLocale.toString(at.date(), QStringLiteral("d MMM")) : at.toString(QStringLiteral("HH:mm")), newDay});
     }
     return labels;
 }
@@ -790,7 +791,7 @@ void ChartWidget::paintCrosshair(QPainter &painter)
         const QDateTime time = QDateTime::fromMSecsSinceEpoch(m_model.toMilliseconds(m_model.timeAt(index)), QTimeZone::utc());
         const QRectF timeLabel(at->x() - 55, plotBottom + 2, 110, kTimeAxisHeight - 4);
         painter.fillRect(timeLabel, m_options.text);
-        painter.drawText(timeLabel, Qt::AlignCenter, time.toString(QStringLiteral("dd MMM HH:mm")));
+        painter.drawText(timeLabel, Qt::AlignCenter, m_options.dateLocale.toString(time, QStringLiteral("dd MMM HH:mm")));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <chartkit/model/ChartModel.h>
 
 #include <QColor>
+#include <QLocale>
 #include <QHash>
 #include <QImage>
 #include <QRegion>
@@ -23,6 +24,10 @@ struct ChartOptions
     /// The maker's badge in the bottom-left corner, linking to `attributionUrl`.
     bool attribution = true;
     QString attributionUrl;
+    /// The badge's tooltip and accessible name, in the application's language.
+    QString attributionText = QStringLiteral("Powered by Quorbex Charts");
+    /// Month names on the time axis and under the crosshair.
+    QLocale dateLocale{QLocale::English, QLocale::UnitedStates};
     /// Where the crosshair's legend (open, high, low, close of the bar under it) starts.
     QPointF legendPosition{8, 8};
 };

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 Q_DECLARE_LOGGING_CATEGORY(lcBroker)
+#include <QCoreApplication>
 
 namespace qb {
 namespace {
@@ -114,7 +115,7 @@ QCoro::Task<> autoLogin(AppContext &ctx, QString server, QString login, QString 
         ctx.bus().publish(AccountConnected{ctx.store<AuthStore>().currentAccount(), broker.value(QString::fromLatin1("uuid")).toString()});
     } catch (const RequestError &e) {
         qCWarning(lcBroker).noquote() << "❌ Scripted login failed:" << e.message();
-        ctx.notifications().toastError(e.message(), QString::fromLatin1("Login failed"));
+        ctx.notifications().toastError(e.message(), QCoreApplication::translate("qb::AutoLogin", "Login failed"));
     }
 }
 

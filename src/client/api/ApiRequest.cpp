@@ -58,30 +58,30 @@ void ApiLayer::noteBaseUrl(const QString &base)
 const QHash<QString, QString> &errorMessages()
 {
     static const QHash<QString, QString> table = {
-        {QStringLiteral("AUTH_ERROR"), QStringLiteral("Hubo un problema con el inicio de sesión")},
-        {QStringLiteral("INVALID_CREDENTIALS"), QStringLiteral("Credenciales inválidas. Verifica tu usuario y contraseña")},
-        {QStringLiteral("TOKEN_EXPIRED"), QStringLiteral("Tu sesión ha expirado. Por favor, inicia sesión nuevamente")},
-        {QStringLiteral("UNAUTHORIZED"), QStringLiteral("No tienes permisos para realizar esta acción")},
-        {QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Los datos proporcionados no son válidos")},
-        {QStringLiteral("REQUIRED_FIELD"), QStringLiteral("Hay campos obligatorios que no han sido completados")},
-        {QStringLiteral("INVALID_FORMAT"), QStringLiteral("El formato de los datos no es correcto")},
-        {QStringLiteral("SERVER_ERROR"), QStringLiteral("Error interno del servidor. Intenta nuevamente más tarde")},
-        {QStringLiteral("SERVICE_UNAVAILABLE"), QStringLiteral("El servicio no está disponible temporalmente")},
-        {QStringLiteral("DATABASE_ERROR"), QStringLiteral("Error en la base de datos. Contacta al administrador")},
-        {QStringLiteral("NETWORK_ERROR"), QStringLiteral("Error de conexión. Verifica tu conexión a internet")},
-        {QStringLiteral("TIMEOUT_ERROR"), QStringLiteral("La solicitud tardó demasiado tiempo. Intenta nuevamente")},
-        {QStringLiteral("GROUP_NOT_FOUND"), QStringLiteral("El grupo solicitado no existe")},
-        {QStringLiteral("GROUP_ALREADY_EXISTS"), QStringLiteral("Ya existe un grupo con ese nombre")},
-        {QStringLiteral("INSUFFICIENT_PERMISSIONS"), QStringLiteral("No tienes permisos suficientes para esta operación")},
-        {QStringLiteral("400"), QStringLiteral("Solicitud incorrecta")},
-        {QStringLiteral("401"), QStringLiteral("No autorizado")},
-        {QStringLiteral("403"), QStringLiteral("Acceso prohibido")},
-        {QStringLiteral("404"), QStringLiteral("Recurso no encontrado")},
-        {QStringLiteral("422"), QStringLiteral("Datos no procesables")},
-        {QStringLiteral("500"), QStringLiteral("Error interno del servidor")},
-        {QStringLiteral("502"), QStringLiteral("Error de gateway")},
-        {QStringLiteral("503"), QStringLiteral("Servicio no disponible")},
-        {QStringLiteral("DEFAULT"), QStringLiteral("Ha ocurrido un error inesperado")},
+        {QStringLiteral("AUTH_ERROR"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Hubo un problema con el inicio de sesión"))},
+        {QStringLiteral("INVALID_CREDENTIALS"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Credenciales inválidas. Verifica tu usuario y contraseña"))},
+        {QStringLiteral("TOKEN_EXPIRED"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Tu sesión ha expirado. Por favor, inicia sesión nuevamente"))},
+        {QStringLiteral("UNAUTHORIZED"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "No tienes permisos para realizar esta acción"))},
+        {QStringLiteral("VALIDATION_ERROR"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Los datos proporcionados no son válidos"))},
+        {QStringLiteral("REQUIRED_FIELD"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Hay campos obligatorios que no han sido completados"))},
+        {QStringLiteral("INVALID_FORMAT"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "El formato de los datos no es correcto"))},
+        {QStringLiteral("SERVER_ERROR"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Error interno del servidor. Intenta nuevamente más tarde"))},
+        {QStringLiteral("SERVICE_UNAVAILABLE"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "El servicio no está disponible temporalmente"))},
+        {QStringLiteral("DATABASE_ERROR"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Error en la base de datos. Contacta al administrador"))},
+        {QStringLiteral("NETWORK_ERROR"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Error de conexión. Verifica tu conexión a internet"))},
+        {QStringLiteral("TIMEOUT_ERROR"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "La solicitud tardó demasiado tiempo. Intenta nuevamente"))},
+        {QStringLiteral("GROUP_NOT_FOUND"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "El grupo solicitado no existe"))},
+        {QStringLiteral("GROUP_ALREADY_EXISTS"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Ya existe un grupo con ese nombre"))},
+        {QStringLiteral("INSUFFICIENT_PERMISSIONS"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "No tienes permisos suficientes para esta operación"))},
+        {QStringLiteral("400"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Solicitud incorrecta"))},
+        {QStringLiteral("401"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "No autorizado"))},
+        {QStringLiteral("403"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Acceso prohibido"))},
+        {QStringLiteral("404"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Recurso no encontrado"))},
+        {QStringLiteral("422"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Datos no procesables"))},
+        {QStringLiteral("500"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Error interno del servidor"))},
+        {QStringLiteral("502"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Error de gateway"))},
+        {QStringLiteral("503"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Servicio no disponible"))},
+        {QStringLiteral("DEFAULT"), QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Ha ocurrido un error inesperado"))},
     };
     return table;
 }
@@ -229,7 +229,7 @@ QJsonValue unwrapResponse(int status, const QByteArray &bodyBytes, const QString
 
     if (!parsed) {
         if (!bodyBytes.trimmed().isEmpty())
-            throw RequestError(QStringLiteral("The server answered with a body that is not JSON"), status);
+            throw RequestError(QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "The server answered with a body that is not JSON")), status);
         return QJsonValue::Null;
     }
     const QJsonObject obj = body.toObject();
@@ -252,15 +252,15 @@ QCoro::Task<QJsonValue> apiRequest(AppContext &ctx, ApiCall call)
     // Held for the whole call: a client replaced meanwhile must outlive this request.
     const std::shared_ptr<BrokerHttpClient> client = layer.sharedClient();
     if (!client)
-        throw RequestError(QStringLiteral("The REST client is not configured"));
+        throw RequestError(QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "The REST client is not configured")));
     if (!call.method)
-        throw RequestError(QStringLiteral("No endpoint given for the request"));
+        throw RequestError(QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "No endpoint given for the request")));
 
     const QString path = resolvePath(*call.method, call.params);
     const bool elsewhere = !call.server.isEmpty();
     const QString base = baseUrlFor(elsewhere ? call.server : client->server());
     if (base.isEmpty())
-        throw RequestError(QStringLiteral("No broker selected: choose a broker before sending requests"));
+        throw RequestError(QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "No broker selected: choose a broker before sending requests")));
     layer.noteBaseUrl(base);
 
     HttpRequest request;

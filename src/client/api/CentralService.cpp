@@ -42,7 +42,7 @@ QCoro::Task<QJsonValue> CentralService::getJson(AppContext &ctx, QString url, QL
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(response.body, &error);
     if (error.error != QJsonParseError::NoError)
-        throw RequestError(QStringLiteral("The service answered with a body that is not JSON"), response.status);
+        throw RequestError(QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "The service answered with a body that is not JSON")), response.status);
     co_return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
 }
 

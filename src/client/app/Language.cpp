@@ -59,6 +59,13 @@ QLocale dateLocale()
                                                     : QLocale(QLocale::English, QLocale::UnitedStates);
 }
 
+QString knownText(const char *context, const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return QCoreApplication::translate(context, text.toUtf8().constData());
+}
+
 bool isSupported(const QString &code)
 {
     return code == QLatin1String(kEnglish) || code == QLatin1String(kSpanish);

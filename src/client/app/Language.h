@@ -36,6 +36,10 @@ void setCurrent(const QString &code);
 /// The locale for dates and times in the current language: month and day names, date pickers.
 /// Numbers never use it: prices and amounts keep "." whatever the language.
 [[nodiscard]] QLocale dateLocale();
+/// `text` in the current language when the catalogue knows it under `context`, else as it is:
+/// for messages made in one place and shown in another (request errors reach log lines as
+/// written and toasts translated), and for texts that come from the server.
+[[nodiscard]] QString knownText(const char *context, const QString &text);
 /// Installs the application's catalogue and Qt's own for `code` (the standard dialogs and
 /// edit menus); the translators live as long as the returned list.
 [[nodiscard]] std::vector<std::unique_ptr<QTranslator>> install(const QString &code);

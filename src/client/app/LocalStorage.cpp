@@ -59,8 +59,8 @@ LocalStorage::Read LocalStorage::read(const QString &key) const
         qCWarning(lcStore).noquote() << "⚠️ Could not read" << key << "from local storage:" << error;
         if (!m_readProblemSeen) {
             m_readProblemSeen = true;
-            m_unreported << QStringLiteral("Could not read saved settings: %1. Defaults are shown for now and your saved "
-                                           "settings are left as they are.")
+            m_unreported << tr("Could not read saved settings: %1. Defaults are shown for now and your saved "
+                                "settings are left as they are.")
                                 .arg(error);
             Q_EMIT const_cast<LocalStorage *>(this)->problem();
         }
@@ -109,7 +109,7 @@ bool LocalStorage::setValue(const QString &key, const QString &value)
         qCWarning(lcStore).noquote() << "⚠️ Could not write" << key << "to local storage:" << error;
         if (!m_writeProblemSeen) {
             m_writeProblemSeen = true;
-            m_unreported << QStringLiteral("Could not save settings: %1").arg(error);
+            m_unreported << tr("Could not save settings: %1").arg(error);
             Q_EMIT problem();
         }
         return false;

@@ -1,5 +1,6 @@
 #include "NotificationService.h"
 
+#include "Language.h"
 #include "Logging.h"
 
 #include <QJsonArray>
@@ -18,28 +19,30 @@ bool NotificationService::post(Notification notification)
 {
     if (!m_toastHost)
         return false;
+    // Request errors are written once, in the source text that log lines keep.
+    notification.detail = language::knownText("qb::ApiErrors", notification.detail);
     Q_EMIT notificationPosted(notification);
     return true;
 }
 
 bool NotificationService::toastSuccess(const QString &detail, const QString &summary, int life)
 {
-    return post({QStringLiteral("success"), summary.isEmpty() ? QStringLiteral("Success") : summary, detail, life});
+    return post({QStringLiteral("success"), summary.isEmpty() ? tr("Success") : summary, detail, life});
 }
 
 bool NotificationService::toastError(const QString &detail, const QString &summary, int life)
 {
-    return post({QStringLiteral("error"), summary.isEmpty() ? QStringLiteral("Error") : summary, detail, life});
+    return post({QStringLiteral("error"), summary.isEmpty() ? tr("Error") : summary, detail, life});
 }
 
 bool NotificationService::toastInfo(const QString &detail, const QString &summary, int life)
 {
-    return post({QStringLiteral("info"), summary.isEmpty() ? QStringLiteral("Info") : summary, detail, life});
+    return post({QStringLiteral("info"), summary.isEmpty() ? tr("Info") : summary, detail, life});
 }
 
 bool NotificationService::toastWarn(const QString &detail, const QString &summary, int life)
 {
-    return post({QStringLiteral("warn"), summary.isEmpty() ? QStringLiteral("Warn") : summary, detail, life});
+    return post({QStringLiteral("warn"), summary.isEmpty() ? tr("Warn") : summary, detail, life});
 }
 
 namespace {
@@ -76,33 +79,31 @@ QString lines(const QJsonArray &entries)
 std::pair<Notification, bool> NotificationService::errorPayloadNotification(const QJsonValue &payload,
                                                                             const QString &title)
 {
-    const auto titled = [&title](const char *fallback) {
-        return title.isEmpty() ? QString::fromUtf8(fallback) : title;
-    };
+    const auto titled = [&title](const char *fallback) { return title.isEmpty() ? tr(fallback) : title; };
     Notification n{QStringLiteral("error"), {}, {}, kErrorPayloadLife};
     const auto obj = payload.toObject();
     if (payload.isObject() && obj.value(QStringLiteral("errors")).isArray()) {
-        n.summary = titled("Validation errors");
+        n.summary = titled(QT_TR_NOOP("Validation errors"));
         n.detail = lines(obj.value(QStringLiteral("errors")).toArray());
         return {n, true};
     }
     if (payload.isArray()) {
-        n.summary = titled("Errors");
+        n.summary = titled(QT_TR_NOOP("Errors"));
         n.detail = lines(payload.toArray());
         return {n, true};
     }
     if (payload.isString()) {
-        n.summary = titled("Error");
+        n.summary = titled(QT_TR_NOOP("Error"));
         n.detail = payload.toString();
         return {n, true};
     }
     if (payload.isObject() && obj.contains(QStringLiteral("message"))) {
-        n.summary = titled("Error");
+        n.summary = titled(QT_TR_NOOP("Error"));
         n.detail = obj.value(QStringLiteral("message")).toVariant().toString();
         return {n, true};
     }
-    n.summary = titled("Error");
-    n.detail = QStringLiteral("An unexpected error occurred.");
+    n.summary = titled(QT_TR_NOOP("Error"));
+    n.detail = tr("An unexpected error occurred.");
     return {n, false};
 }
 
@@ -121,15 +122,15 @@ bool NotificationService::toastErrorsCallback(const QJsonValue &payload, const Q
 void NotificationService::toastConfirmation(ConfirmOptions options)
 {
     if (options.message.isEmpty())
-        options.message = QStringLiteral("Do you want to continue?");
+        options.message = tr("Do you want to continue?");
     if (options.header.isEmpty())
-        options.header = QStringLiteral("Confirmation required");
+        options.header = tr("Confirmation required");
     if (options.icon.isEmpty())
         options.icon = QStringLiteral("pi pi-exclamation-triangle");
     if (options.acceptLabel.isEmpty())
-        options.acceptLabel = QStringLiteral("Accept");
+        options.acceptLabel = tr("Accept");
     if (options.rejectLabel.isEmpty())
-        options.rejectLabel = QStringLiteral("Cancel");
+        options.rejectLabel = tr("Cancel");
     if (!m_confirmHost) {
         if (options.onConfirm)
             options.onConfirm();

@@ -15,16 +15,16 @@ QColor c(const char *hex)
 const QList<Theme> &availableThemes()
 {
     static const QList<Theme> themes = {
-        {QStringLiteral("light"), QStringLiteral("Light"), QStringLiteral("☀️"), QStringLiteral("light"),
+        {QStringLiteral("light"), QStringLiteral(QT_TRANSLATE_NOOP("qb::Theme", "Light")), QStringLiteral("☀️"), QStringLiteral("light"),
          {c("#0DADA8"), c("#0a8a86"), c("#33d9d4"), c("#ffffff"), c("#f8fafc"), c("#f1f5f9"), c("#1e293b"),
           c("#64748b"), c("#e2e8f0"), c("#10b981"), c("#f59e0b"), c("#ef4444"), c("#3b82f6")}},
-        {QStringLiteral("dark"), QStringLiteral("Dark"), QStringLiteral("🌙"), QStringLiteral("dark"),
+        {QStringLiteral("dark"), QStringLiteral(QT_TRANSLATE_NOOP("qb::Theme", "Dark")), QStringLiteral("🌙"), QStringLiteral("dark"),
          {c("#60a5fa"), c("#3b82f6"), c("#93c5fd"), c("#0f172a"), c("#1e293b"), c("#334155"), c("#f1f5f9"),
           c("#94a3b8"), c("#334155"), c("#34d399"), c("#fbbf24"), c("#f87171"), c("#60a5fa")}},
-        {QStringLiteral("ocean"), QStringLiteral("Ocean"), QStringLiteral("🌊"), QStringLiteral("dark"),
+        {QStringLiteral("ocean"), QStringLiteral(QT_TRANSLATE_NOOP("qb::Theme", "Ocean")), QStringLiteral("🌊"), QStringLiteral("dark"),
          {c("#06b6d4"), c("#0891b2"), c("#22d3ee"), c("#0c4a6e"), c("#075985"), c("#0e7490"), c("#e0f2fe"),
           c("#7dd3fc"), c("#0e7490"), c("#14b8a6"), c("#f59e0b"), c("#f43f5e"), c("#06b6d4")}},
-        {QStringLiteral("sunset"), QStringLiteral("Sunset"), QStringLiteral("🌅"), QStringLiteral("dark"),
+        {QStringLiteral("sunset"), QStringLiteral(QT_TRANSLATE_NOOP("qb::Theme", "Sunset")), QStringLiteral("🌅"), QStringLiteral("dark"),
          {c("#f97316"), c("#ea580c"), c("#fb923c"), c("#451a03"), c("#7c2d12"), c("#9a3412"), c("#fed7aa"),
           c("#fdba74"), c("#9a3412"), c("#84cc16"), c("#eab308"), c("#dc2626"), c("#f97316")}},
     };

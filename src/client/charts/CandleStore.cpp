@@ -52,7 +52,7 @@ SnapshotPage CandleStore::readPage(const QJsonValue &payload, qint64 now)
             page.meta = m;
         }
     } else {
-        throw RequestError(QStringLiteral("Invalid response format"));
+        throw RequestError(QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Invalid response format")));
     }
     int skipped = 0;
     page.data = barsFromSnapshot(bars, now, &skipped);

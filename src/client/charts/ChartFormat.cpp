@@ -4,6 +4,9 @@
 
 #include "Timeframe.h"
 
+#include <client/app/Language.h>
+
+#include <QCoreApplication>
 #include <QLocale>
 
 namespace qb {
@@ -16,6 +19,8 @@ chart::ChartOptions chartAppearance(bool darkTheme)
     options.grid = QColor(darkTheme ? "#1e293b" : "#e2e8f0");
     options.border = options.grid;
     options.crosshair = options.text;
+    options.attributionText = QCoreApplication::translate("qb::SingleChart", "Powered by Quorbex Charts");
+    options.dateLocale = language::dateLocale();
     return options;
 }
 

@@ -125,11 +125,11 @@ QList<PanelIndicator> ChartIndicators::defaultOverlayIndicators()
         return QVariantMap{{QStringLiteral("period"), period}, {QStringLiteral("color"), QString::fromLatin1(color)}, {QStringLiteral("lineWidth"), 2}};
     };
     return {
-        make("sma20", "SMA (20)", QStringLiteral("Media Móvil Simple"), "sma", line(20, "#2196F3")),
-        make("sma50", "SMA (50)", QStringLiteral("Media Móvil Simple"), "sma", line(50, "#FF9800")),
-        make("ema12", "EMA (12)", QStringLiteral("Media Móvil Exponencial"), "ema", line(12, "#4CAF50")),
-        make("wma20", "WMA (20)", QStringLiteral("Media Móvil Ponderada"), "wma", line(20, "#9C27B0")),
-        make("bollinger", "Bollinger Bands", QStringLiteral("Bandas de Bollinger"), "bollinger",
+        make("sma20", QT_TR_NOOP("SMA (20)"), QStringLiteral(QT_TR_NOOP("Media Móvil Simple")), "sma", line(20, "#2196F3")),
+        make("sma50", QT_TR_NOOP("SMA (50)"), QStringLiteral(QT_TR_NOOP("Media Móvil Simple")), "sma", line(50, "#FF9800")),
+        make("ema12", QT_TR_NOOP("EMA (12)"), QStringLiteral(QT_TR_NOOP("Media Móvil Exponencial")), "ema", line(12, "#4CAF50")),
+        make("wma20", QT_TR_NOOP("WMA (20)"), QStringLiteral(QT_TR_NOOP("Media Móvil Ponderada")), "wma", line(20, "#9C27B0")),
+        make("bollinger", QT_TR_NOOP("Bollinger Bands"), QStringLiteral(QT_TR_NOOP("Bandas de Bollinger")), "bollinger",
              {{QStringLiteral("period"), 20}, {QStringLiteral("stdDev"), 2}}),
     };
 }
@@ -137,17 +137,17 @@ QList<PanelIndicator> ChartIndicators::defaultOverlayIndicators()
 QList<PanelIndicator> ChartIndicators::defaultPanelIndicators()
 {
     return {
-        make("rsi", "RSI (14)", QStringLiteral("Índice de Fuerza Relativa"), "rsi",
+        make("rsi", QT_TR_NOOP("RSI (14)"), QStringLiteral(QT_TR_NOOP("Índice de Fuerza Relativa")), "rsi",
              {{QStringLiteral("period"), 14}, {QStringLiteral("color"), QStringLiteral("#E91E63")}, {QStringLiteral("lineWidth"), 2}}),
-        make("macd", "MACD", QStringLiteral("Convergencia/Divergencia"), "macd",
+        make("macd", QT_TR_NOOP("MACD"), QStringLiteral(QT_TR_NOOP("Convergencia/Divergencia")), "macd",
              {{QStringLiteral("fastPeriod"), 12}, {QStringLiteral("slowPeriod"), 26}, {QStringLiteral("signalPeriod"), 9}}),
-        make("stochastic", "Stochastic", QStringLiteral("Oscilador Estocástico"), "stochastic",
+        make("stochastic", QT_TR_NOOP("Stochastic"), QStringLiteral(QT_TR_NOOP("Oscilador Estocástico")), "stochastic",
              {{QStringLiteral("kPeriod"), 14}, {QStringLiteral("dPeriod"), 3}}),
-        make("atr", "ATR (14)", QStringLiteral("Rango Verdadero Promedio"), "atr",
+        make("atr", QT_TR_NOOP("ATR (14)"), QStringLiteral(QT_TR_NOOP("Rango Verdadero Promedio")), "atr",
              {{QStringLiteral("period"), 14}, {QStringLiteral("color"), QStringLiteral("#00BCD4")}, {QStringLiteral("lineWidth"), 2}}),
-        make("volume", "Volume", QStringLiteral("Volumen de Trading"), "volume",
+        make("volume", QT_TR_NOOP("Volume"), QStringLiteral(QT_TR_NOOP("Volumen de Trading")), "volume",
              {{QStringLiteral("colorUp"), QStringLiteral("#26a69a")}, {QStringLiteral("colorDown"), QStringLiteral("#ef5350")}}),
-        make("obv", "OBV", QStringLiteral("On-Balance Volume"), "obv",
+        make("obv", QT_TR_NOOP("OBV"), QStringLiteral(QT_TR_NOOP("On-Balance Volume")), "obv",
              {{QStringLiteral("color"), QStringLiteral("#673AB7")}, {QStringLiteral("lineWidth"), 2}}),
     };
 }
@@ -372,9 +372,9 @@ std::unique_ptr<ChartIndicators::Runner> ChartIndicators::create(const PanelIndi
         double k = o.value(QStringLiteral("stdDev")).toDouble(&ok);
         r = std::make_unique<RunnerOf<ind::Bollinger>>(ind::Bollinger{number("period", 20), ok ? k : 2});
         r->title = QStringLiteral("Bollinger Bands");
-        addLine(*r, 0, line(colour("colorUpper", "#3F51B5"), 1, prices), QStringLiteral("BB upper"));
-        addLine(*r, 0, line(colour("colorMiddle", "#2196F3"), 2, prices), QStringLiteral("BB middle"));
-        addLine(*r, 0, line(colour("colorLower", "#3F51B5"), 1, prices), QStringLiteral("BB lower"));
+        addLine(*r, 0, line(colour("colorUpper", "#3F51B5"), 1, prices), tr("BB upper"));
+        addLine(*r, 0, line(colour("colorMiddle", "#2196F3"), 2, prices), tr("BB middle"));
+        addLine(*r, 0, line(colour("colorLower", "#3F51B5"), 1, prices), tr("BB lower"));
     } else if (type == QLatin1String("rsi")) {
         r = std::make_unique<RunnerOf<ind::Rsi>>(ind::Rsi{number("period", 14)});
         r->title = QStringLiteral("RSI");
@@ -393,11 +393,11 @@ std::unique_ptr<ChartIndicators::Runner> ChartIndicators::create(const PanelIndi
         r = std::make_unique<RunnerOf<ind::Macd>>(ind::Macd{number("fastPeriod", 12), number("slowPeriod", 26), number("signalPeriod", 9)});
         r->title = QStringLiteral("MACD");
         addLine(*r, 2, line(colour("colorMACD", "#2196F3"), 2, prices), QStringLiteral("MACD"));
-        addLine(*r, 2, line(colour("colorSignal", "#FF6D00"), 2, prices), QStringLiteral("Signal"));
+        addLine(*r, 2, line(colour("colorSignal", "#FF6D00"), 2, prices), tr("Signal"));
         SeriesOptions h;
         h.color = colour("colorHistogram", "#26a69a");
         h.precision = prices;
-        add(*r, SeriesKind::Histogram, 2, h, QStringLiteral("Histogram"));
+        add(*r, SeriesKind::Histogram, 2, h, tr("Histogram"));
     } else if (type == QLatin1String("volume")) {
         ind::Volume kernel{ind::volumeMap(bars().first(candleCount())), colour("colorUp", "#26a69a"),
                            colour("colorDown", "#ef5350")};
@@ -409,7 +409,7 @@ std::unique_ptr<ChartIndicators::Runner> ChartIndicators::create(const PanelIndi
         h.overlayScale = true;
         h.overlayTopMargin = 0.8;
         h.overlayBottomMargin = 0;
-        add(*r, SeriesKind::Histogram, 3, h, QStringLiteral("Volume"));
+        add(*r, SeriesKind::Histogram, 3, h, tr("Volume"));
     } else if (type == QLatin1String("stochastic")) {
         r = std::make_unique<RunnerOf<ind::Stochastic>>(ind::Stochastic{number("kPeriod", 14), number("dPeriod", 3)});
         r->title = QStringLiteral("Stochastic");

@@ -141,7 +141,7 @@ void ChartOrderLines::refresh()
         const bool buy = isBuy(p.side);
         const QString key = kPosition + p.id + QLatin1Char(':');
         wanted.insert(key + QStringLiteral("entry"),
-                      {p.entryPrice, QStringLiteral("%1 %2 @ %3").arg(sideLabel(p.side), QString::number(p.volume, 'f', 2), text(p.entryPrice)),
+                      {p.entryPrice, QStringLiteral("%1 %2 @ %3").arg(sideDisplay(p.side), QString::number(p.volume, 'f', 2), text(p.entryPrice)),
                        QColor(buy ? QStringLiteral("#3B82F6") : QStringLiteral("#F59E0B")), chart::LineStyle::Solid, false});
         for (const bool stop : {true, false}) {
             const QString levelKey = key + (stop ? QStringLiteral("stop-loss") : QStringLiteral("take-profit"));
@@ -175,7 +175,7 @@ void ChartOrderLines::refresh()
             }
             wanted.insert(key, {*price,
                                 QStringLiteral("%1 %2 %3 @ %4")
-                                    .arg(sideLabel(o.side), orderTypeLabel(o.type).toUpper(), QString::number(o.volume, 'f', 2), text(*price)),
+                                    .arg(sideDisplay(o.side), orderTypeDisplay(o.type).toUpper(), QString::number(o.volume, 'f', 2), text(*price)),
                                 QColor(isBuy(o.side) ? QStringLiteral("#6366F1") : QStringLiteral("#EC4899")),
                                 chart::LineStyle::Dashed, true});
         }
@@ -281,15 +281,15 @@ void ChartOrderLines::dropOrder(const QString &orderId, double price)
             lines->m_sending.remove(k);
             lines->m_held.insert(k, level);
             lines->refresh();
-            ctx.notifications().toastSuccess(QStringLiteral("Order #%1 moved to %2").arg(id, QString::number(level, 'f', decimals)),
-                                             QStringLiteral("Order Modified"), 3000);
+            ctx.notifications().toastSuccess(tr("Order #%1 moved to %2").arg(id, QString::number(level, 'f', decimals)),
+                                             tr("Order Modified"), 3000);
         }(m_ctx, self, orderId, account, body, key, price, digits),
         [ctx = &m_ctx, self, key](const std::exception &e) {
             qCWarning(lcChart).noquote() << "Error moving order:" << e.what();
             if (self)
                 self->restore(key);
             if (!TradingLines::isOutcomeUnknown(e))
-                ctx->notifications().toastError(TradingLines::refusalText(e, QStringLiteral("Failed to modify order")), QStringLiteral("Error"), 5000);
+                ctx->notifications().toastError(TradingLines::refusalText(e, tr("Failed to modify order")), tr("Error"), 5000);
         });
 }
 
@@ -316,7 +316,7 @@ void ChartOrderLines::dropLevel(const QString &positionId, bool stop, double pri
             if (self)
                 self->restore(key);
             if (!TradingLines::isOutcomeUnknown(e))
-                ctx->notifications().toastError(TradingLines::refusalText(e, QStringLiteral("Failed to update")), QStringLiteral("Error"), 5000);
+                ctx->notifications().toastError(TradingLines::refusalText(e, tr("Failed to update")), tr("Error"), 5000);
         });
 }
 

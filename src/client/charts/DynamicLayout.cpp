@@ -58,14 +58,14 @@ const QList<ChartLayout> &chartLayouts()
         const QString rows = QStringLiteral("horizontal"); // stacked top to bottom
         const QString columns = QStringLiteral("vertical"); // side by side
         return QList<ChartLayout>{
-            {QStringLiteral("single"), QStringLiteral("1"), QStringLiteral("1 gráfico"), 1, N::single(0, std::nullopt)},
-            {QStringLiteral("vertical"), QStringLiteral("2V"), QStringLiteral("2 gráficos (vertical)"), 2,
+            {QStringLiteral("single"), QStringLiteral("1"), QStringLiteral(QT_TRANSLATE_NOOP("qb::DynamicLayout", "1 gráfico")), 1, N::single(0, std::nullopt)},
+            {QStringLiteral("vertical"), QStringLiteral("2V"), QStringLiteral(QT_TRANSLATE_NOOP("qb::DynamicLayout", "2 gráficos (vertical)")), 2,
              N::split(rows, {N::single(0), N::single(1)})},
-            {QStringLiteral("horizontal"), QStringLiteral("2H"), QStringLiteral("2 gráficos (horizontal)"), 2,
+            {QStringLiteral("horizontal"), QStringLiteral("2H"), QStringLiteral(QT_TRANSLATE_NOOP("qb::DynamicLayout", "2 gráficos (horizontal)")), 2,
              N::split(columns, {N::single(0), N::single(1)})},
-            {QStringLiteral("three"), QStringLiteral("3"), QStringLiteral("3 gráficos"), 3,
+            {QStringLiteral("three"), QStringLiteral("3"), QStringLiteral(QT_TRANSLATE_NOOP("qb::DynamicLayout", "3 gráficos")), 3,
              N::split(rows, {N::single(0), N::split(columns, {N::single(1), N::single(2)}, 50)})},
-            {QStringLiteral("grid"), QStringLiteral("4"), QStringLiteral("4 gráficos (grid 2x2)"), 4,
+            {QStringLiteral("grid"), QStringLiteral("4"), QStringLiteral(QT_TRANSLATE_NOOP("qb::DynamicLayout", "4 gráficos (grid 2x2)")), 4,
              N::split(rows, {N::split(columns, {N::single(0), N::single(1)}, 50), N::split(columns, {N::single(2), N::single(3)}, 50)})},
         };
     }();

@@ -1,5 +1,7 @@
 #include "IndicatorList.h"
 
+#include <client/app/Language.h>
+
 #include "ChartIndicators.h"
 
 #include <QGuiApplication>
@@ -25,16 +27,18 @@ constexpr int kSwitchHeight = 18;
 IndicatorRow::IndicatorRow(const PanelIndicator &entry, QColor accent, QWidget *parent)
     : QAbstractButton(parent)
     , m_id(entry.id)
-    , m_description(entry.description)
+    , m_description(language::knownText("qb::ChartIndicators", entry.description))
     , m_accent(accent)
 {
+    // Names and descriptions stay as written in the indicator list (log lines name them); shown translated.
+    const QString name = language::knownText("qb::ChartIndicators", entry.name);
     setObjectName(QStringLiteral("IndicatorRow_") + entry.id);
-    setText(entry.name);
+    setText(name);
     setCheckable(true);
     setChecked(entry.enabled);
-    setAccessibleName(entry.name);
-    setAccessibleDescription(entry.description);
-    setToolTip(entry.description);
+    setAccessibleName(name);
+    setAccessibleDescription(m_description);
+    setToolTip(m_description);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -98,11 +102,11 @@ IndicatorList::IndicatorList(ChartIndicators &indicators, QWidget *parent)
     : QFrame(parent, Qt::Popup)
     , m_indicators(indicators)
     , m_count(new QLabel(this))
-    , m_clear(new QPushButton(QStringLiteral("Limpiar todo"), this))
+    , m_clear(new QPushButton(tr("Limpiar todo"), this))
 {
     setObjectName(QStringLiteral("IndicatorList"));
     setProperty("frame", "panel");
-    setAccessibleName(QStringLiteral("Indicadores"));
+    setAccessibleName(tr("Indicadores"));
     // The press that closes the list is not replayed: the toolbar button closes it, not reopens it.
     setAttribute(Qt::WA_NoMouseReplay);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -115,7 +119,7 @@ IndicatorList::IndicatorList(ChartIndicators &indicators, QWidget *parent)
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    auto *title = new QLabel(QStringLiteral("Indicadores"), this);
+    auto *title = new QLabel(tr("Indicadores"), this);
     title->setProperty("role", "heading");
     m_count->setProperty("role", "muted");
     titles->addWidget(title);
@@ -127,8 +131,8 @@ IndicatorList::IndicatorList(ChartIndicators &indicators, QWidget *parent)
     header->addWidget(m_clear, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    addSection(column, QStringLiteral("En el gráfico"), indicators.overlayIndicators(), kOverlayAccent);
-    addSection(column, QStringLiteral("Panel separado"), indicators.panelIndicators(), kPanelAccent);
+    addSection(column, tr("En el gráfico"), indicators.overlayIndicators(), kOverlayAccent);
+    addSection(column, tr("Panel separado"), indicators.panelIndicators(), kPanelAccent);
 
     connect(&indicators, &ChartIndicators::indicatorsChanged, this, &IndicatorList::refresh);
     refresh();
@@ -171,7 +175,7 @@ QString IndicatorList::countText() const
 void IndicatorList::refresh()
 {
     const int active = m_indicators.activeIndicatorsCount();
-    m_count->setText(QString::number(active) + QStringLiteral(" activos"));
+    m_count->setText(tr("%1 activos").arg(active));
     m_clear->setVisible(active > 0);
     // A failed apply switches its entry off again; the switches follow the lists.
     for (IndicatorRow *r : m_rows)

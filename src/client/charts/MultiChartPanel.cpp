@@ -1,5 +1,7 @@
 #include "MultiChartPanel.h"
 
+#include <client/app/Language.h>
+
 #include "ChartIndicators.h"
 #include "SingleChart.h"
 #include "Timeframe.h"
@@ -61,8 +63,8 @@ MultiChartPanel::MultiChartPanel(AppContext &ctx, const QString &initialLayout, 
     m_picker->setProperty("frame", "panel");
     m_picker->setStyleSheet(QStringLiteral("QFrame#LayoutPicker { border-radius: 8px; }"
                                            " QFrame#LayoutPicker QPushButton { min-width: 26px; padding: 2px 6px; border-radius: 4px; }"));
-    m_picker->setToolTip(QStringLiteral("Agrega gráficos"));
-    m_picker->setAccessibleName(QStringLiteral("Agrega gráficos"));
+    m_picker->setToolTip(tr("Agrega gráficos"));
+    m_picker->setAccessibleName(tr("Agrega gráficos"));
     // No drop shadow: the picker floats over live charts, and a shadow is blurred again with
     // every tick repainted under it. Its panel frame sets it apart.
     auto *buttons = new QHBoxLayout(m_picker);
@@ -72,8 +74,9 @@ MultiChartPanel::MultiChartPanel(AppContext &ctx, const QString &initialLayout, 
         auto *button = new QPushButton(layout.label, m_picker);
         button->setObjectName(QStringLiteral("Layout_") + layout.id);
         button->setProperty("compact", true);
-        button->setToolTip(layout.description);
-        button->setAccessibleName(layout.description);
+        const QString description = language::knownText("qb::DynamicLayout", layout.description);
+        button->setToolTip(description);
+        button->setAccessibleName(description);
         button->setCheckable(true);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         button->setCursor(Qt::PointingHandCursor);

@@ -46,7 +46,7 @@ SingleChart::SingleChart(AppContext &ctx, int chartId, int symbolId, QString tim
     , m_timeframe(findTimeframe(timeframe) ? std::move(timeframe) : QStringLiteral("1m"))
     , m_candles(new CandleMarketData(ctx, MarketDataOptions{false}))
     , m_chart(new chart::ChartWidget(this))
-    , m_offline(new QLabel(QStringLiteral("🔌\nNot connected to market data"), this))
+    , m_offline(new QLabel(tr("🔌\nNot connected to market data"), this))
     , m_waiting(new QLabel(this))
     , m_scrollButton(new QToolButton(this))
 {
@@ -67,7 +67,7 @@ SingleChart::SingleChart(AppContext &ctx, int chartId, int symbolId, QString tim
     connect(m_chart, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         auto *menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction(m_showAskBid ? QStringLiteral("🚫 Ocultar Ask/Bid") : QStringLiteral("👁 Mostrar Ask/Bid"), this,
+        menu->addAction(m_showAskBid ? tr("🚫 Ocultar Ask/Bid") : tr("👁 Mostrar Ask/Bid"), this,
                         [this] { setShowAskBid(!m_showAskBid); });
         QAction *book = menu->addAction(tr("Show orders and positions"), this,
                                         [this](bool on) { m_orderLines->setShown(on); });
@@ -83,8 +83,8 @@ SingleChart::SingleChart(AppContext &ctx, int chartId, int symbolId, QString tim
         overlay->setAutoFillBackground(true);
     }
     m_scrollButton->setText(QStringLiteral("»"));
-    m_scrollButton->setToolTip(QStringLiteral("Ir a las últimas velas"));
-    m_scrollButton->setAccessibleName(QStringLiteral("Ir a las últimas velas"));
+    m_scrollButton->setToolTip(tr("Ir a las últimas velas"));
+    m_scrollButton->setAccessibleName(tr("Ir a las últimas velas"));
     m_scrollButton->setFixedSize(32, 32);
     m_scrollButton->hide();
     connect(m_scrollButton, &QToolButton::clicked, this, [this] {
@@ -160,7 +160,7 @@ void SingleChart::buildToolbar()
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(6);
     m_symbolSelect = new SymbolSelectWithPrices(m_ctx, m_toolbar);
-    m_symbolSelect->setPlaceholder(QStringLiteral("Select Symbol"));
+    m_symbolSelect->setPlaceholder(tr("Select Symbol"));
     m_symbolSelect->setSelectedId(m_symbolId);
     connect(m_symbolSelect, &SymbolSelectWithPrices::symbolChosen, this, &SingleChart::selectSymbol);
     m_timeframeSelect = new QComboBox(m_toolbar);
@@ -171,9 +171,9 @@ void SingleChart::buildToolbar()
     connect(m_timeframeSelect, &QComboBox::currentIndexChanged, this,
             [this](int index) { selectTimeframe(m_timeframeSelect->itemData(index).toString()); });
     m_indicators = new QToolButton(m_toolbar);
-    m_indicators->setText(QStringLiteral("📊 Indicadores"));
-    m_indicators->setToolTip(QStringLiteral("Indicadores Técnicos"));
-    m_indicators->setAccessibleName(QStringLiteral("Indicadores"));
+    m_indicators->setText(tr("📊 Indicadores"));
+    m_indicators->setToolTip(tr("Indicadores Técnicos"));
+    m_indicators->setAccessibleName(tr("Indicadores"));
     connect(m_indicators, &QToolButton::clicked, this, &SingleChart::toggleIndicatorList);
     m_indicatorBadge = new QLabel(m_indicators);
     m_indicatorBadge->setObjectName(QStringLiteral("IndicatorBadge"));
@@ -185,16 +185,16 @@ void SingleChart::buildToolbar()
     connect(m_chartIndicators, &ChartIndicators::indicatorsChanged, this, &SingleChart::refreshIndicatorBadge);
     auto *newOrder = new QToolButton(m_toolbar);
     m_newOrder = newOrder;
-    newOrder->setText(QStringLiteral("📈 Nueva orden"));
-    newOrder->setToolTip(QStringLiteral("Abrir Operación"));
-    newOrder->setAccessibleName(QStringLiteral("Nueva orden"));
+    newOrder->setText(tr("📈 Nueva orden"));
+    newOrder->setToolTip(tr("Abrir Operación"));
+    newOrder->setAccessibleName(tr("Nueva orden"));
     connect(newOrder, &QToolButton::clicked, this, [this] {
         m_ctx.bus().publish(TradeOpenForm{m_chartId, symbolRef()});
     });
     m_oneClickToggle = new QToolButton(m_toolbar);
-    m_oneClickToggle->setText(QStringLiteral("⚡ 1-Click"));
-    m_oneClickToggle->setToolTip(QStringLiteral("Operación a 1 Click"));
-    m_oneClickToggle->setAccessibleName(QStringLiteral("1-Click"));
+    m_oneClickToggle->setText(tr("⚡ 1-Click"));
+    m_oneClickToggle->setToolTip(tr("Operación a 1 Click"));
+    m_oneClickToggle->setAccessibleName(tr("1-Click"));
     m_oneClickToggle->setCheckable(true);
     // On toggled: a screen reader's toggle action never clicks.
     connect(m_oneClickToggle, &QToolButton::toggled, this, [this](bool on) {
@@ -239,8 +239,8 @@ void SingleChart::resizeEvent(QResizeEvent *event)
     m_chart->setGeometry(chartRect());
     m_sized = width() > 0 && height() > 0;
     const bool wide = width() >= kWideWidth;
-    m_indicators->setText(wide ? QStringLiteral("📊 Indicadores") : QStringLiteral("📊"));
-    m_oneClickToggle->setText(wide ? QStringLiteral("⚡ 1-Click") : QStringLiteral("⚡"));
+    m_indicators->setText(wide ? tr("📊 Indicadores") : QStringLiteral("📊"));
+    m_oneClickToggle->setText(wide ? tr("⚡ 1-Click") : QStringLiteral("⚡"));
     m_newOrder->setVisible(wide);
     m_toolbar->adjustSize();
     refreshIndicatorBadge();
@@ -527,7 +527,7 @@ void SingleChart::refreshOverlays()
     m_offline->setVisible(!connected);
     const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(m_symbolId);
     const QString name = symbol && !symbol->name.isEmpty() ? symbol->name : m_code;
-    m_waiting->setText(QStringLiteral("📈\n%1 • %2\nChart #%3\nWaiting for candle data...").arg(name, m_timeframe).arg(m_chartId + 1));
+    m_waiting->setText(tr("📈\n%1 • %2\nChart #%3\nWaiting for candle data...").arg(name, m_timeframe).arg(m_chartId + 1));
     m_waiting->setVisible(connected && !m_hasData);
     m_toolbar->raise();
 }
@@ -582,7 +582,7 @@ void SingleChart::refreshIndicatorBadge()
 {
     const int active = m_chartIndicators->activeIndicatorsCount();
     m_indicatorBadge->setVisible(active > 0);
-    m_indicators->setAccessibleDescription(active > 0 ? QString::number(active) + QStringLiteral(" activos") : QString());
+    m_indicators->setAccessibleDescription(active > 0 ? tr("%1 activos").arg(active) : QString());
     if (active > 0) {
         m_indicatorBadge->setText(QString::number(active));
         m_indicatorBadge->adjustSize();
@@ -635,7 +635,7 @@ void SingleChart::refreshAskBid()
 
 void SingleChart::updateAccessibleText()
 {
-    const QString name = QStringLiteral("Chart %1 %2").arg(m_code, m_timeframe);
+    const QString name = tr("Chart %1 %2").arg(m_code, m_timeframe);
     if (m_chart->accessibleName() != name) {
         m_chart->setAccessibleName(name);
         setAccessibleName(name);

@@ -105,7 +105,7 @@ void TradingLines::showPositionLines(const Position &position, const AccountTag 
     const bool buy = isBuy(position.side);
     DraggableLineOptions entry;
     entry.price = position.entryPrice;
-    entry.title = QStringLiteral("Entry %1 %2").arg(sideLabel(position.side), priceText(position.entryPrice));
+    entry.title = tr("Entry %1 %2").arg(sideDisplay(position.side), priceText(position.entryPrice));
     entry.color = QColor(buy ? QStringLiteral("#3B82F6") : QStringLiteral("#F59E0B"));
     entry.draggable = false;
     m_lines.append({QStringLiteral("entry-price"), new DraggablePriceLine(m_chart, m_series, entry), position.entryPrice,
@@ -138,7 +138,7 @@ void TradingLines::styleLevelLine(Record &r, const std::optional<double> &level)
     } else {
         // No level: a faint dashed placeholder to drag where the level should go.
         o.price = stop ? defaultStop : defaultTake;
-        o.title = stop ? QStringLiteral("🛑 Set SL (drag to set)") : QStringLiteral("✅ Set TP (drag to set)");
+        o.title = stop ? tr("🛑 Set SL (drag to set)") : tr("✅ Set TP (drag to set)");
         o.color = QColor(stop ? QStringLiteral("#EF444466") : QStringLiteral("#10B98166"));
         o.lineStyle = chart::LineStyle::Dashed;
     }
@@ -155,7 +155,7 @@ void TradingLines::drop(const QString &type, double price)
     // A level is changed only on the account whose position the lines show.
     if (!AccountScope::use(m_ctx).isCurrent(account)) {
         qCWarning(lcChart).noquote() << "⚠️ SL/TP drop refused: the lines belong to account" << account.text();
-        m_ctx.notifications().toastError(QStringLiteral("This position belongs to another account"), QStringLiteral("Error"), 5000);
+        m_ctx.notifications().toastError(tr("This position belongs to another account"), tr("Error"), 5000);
         clearPositionLines();
         return;
     }
@@ -176,7 +176,7 @@ void TradingLines::drop(const QString &type, double price)
                     self->styleLevelLine(*shown, type == QLatin1String("stop-loss") ? self->m_position->stopLoss
                                                                                     : self->m_position->takeProfit);
             if (!isOutcomeUnknown(e)) // a lost answer was told and is being checked
-                ctx->notifications().toastError(refusalText(e, QStringLiteral("Failed to update")), QStringLiteral("Error"), 5000);
+                ctx->notifications().toastError(refusalText(e, tr("Failed to update")), tr("Error"), 5000);
         });
 }
 
@@ -190,9 +190,8 @@ QCoro::Task<bool> TradingLines::sendLevel(AppContext &ctx, AccountTag owner, QSt
     co_await std::move(update);
     if (!AccountScope::use(ctx).isCurrent(owner))
         co_return false; // the account changed while the update was on its way
-    ctx.notifications().toastSuccess((isStop ? QStringLiteral("Stop Loss") : QStringLiteral("Take Profit"))
-                                         + QStringLiteral(" updated to ") + QString::number(level, 'f', decimals),
-                                     QStringLiteral("Updated"), 3000);
+    ctx.notifications().toastSuccess((isStop ? tr("Stop Loss updated to %1") : tr("Take Profit updated to %1")).arg(QString::number(level, 'f', decimals)),
+                                     tr("Updated"), 3000);
     const LevelChange changed = LevelChange::set(level);
     // Every view of the position, lines on charts included, follows the event.
     ctx.bus().publish(PositionSlTpUpdated{positionId, isStop ? changed : LevelChange::unchanged(),

@@ -191,7 +191,7 @@ QCoro::Task<> AppUpdate::performUpdate()
         m_error = message.isEmpty() ? QString::fromUtf8("Error al instalar la actualización") : message;
         setState(QString::fromLatin1("error"));
         // The overlay is gone; the user, who asked for the update, learns why it did not happen.
-        m_ctx.notifications().toastError(*m_error, QString::fromUtf8("Error al instalar la actualización"));
+        m_ctx.notifications().toastError(*m_error, tr("Error al instalar la actualización"));
     }
 }
 

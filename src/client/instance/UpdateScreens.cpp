@@ -155,7 +155,7 @@ QFrame *UpdateScreen::changelogBox(const QString &changelog)
     box->setProperty("frame", "card");
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(14, 10, 14, 10);
-    QLabel *title = text(QStringLiteral("Novedades:"), box);
+    QLabel *title = text(tr("Novedades:"), box);
     title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     col->addWidget(title);
     QLabel *notes = text(changelog, box, "muted"); // line breaks kept: plain text
@@ -167,30 +167,30 @@ QFrame *UpdateScreen::changelogBox(const QString &changelog)
 
 OptionalUpdateModal::OptionalUpdateModal(const VersionInfo &info, QWidget *parent)
     : UpdateScreen(QStringLiteral("OptionalUpdateModal"), 110, parent)
-    , m_update(new QPushButton(QStringLiteral("⬇ Actualizar ahora"), card()))
-    , m_later(new QPushButton(QStringLiteral("Recordar luego"), card()))
+    , m_update(new QPushButton(tr("⬇ Actualizar ahora"), card()))
+    , m_later(new QPushButton(tr("Recordar luego"), card()))
     , m_close(new QPushButton(QStringLiteral("✕"), card()))
 {
-    setAccessibleName(QStringLiteral("Nueva versión disponible"));
+    setAccessibleName(tr("Nueva versión disponible"));
     auto *head = new QHBoxLayout;
-    QLabel *title = text(QStringLiteral("Nueva versión disponible"), card(), "title", false);
+    QLabel *title = text(tr("Nueva versión disponible"), card(), "title", false);
     head->addWidget(title, 1);
-    m_close->setAccessibleName(QStringLiteral("Cerrar"));
+    m_close->setAccessibleName(tr("Cerrar"));
     m_close->setFlat(true);
     m_close->setFixedWidth(36);
     head->addWidget(m_close);
     body()->addLayout(head);
     body()->addWidget(notice(QStringLiteral("ℹ"), kBlue,
-                             {QStringLiteral("Versión %1 disponible").arg(info.currentVersion),
-                              QStringLiteral("Versión actual: %1").arg(info.clientVersion)}));
+                             {tr("Versión %1 disponible").arg(info.currentVersion),
+                              tr("Versión actual: %1").arg(info.clientVersion)}));
     if (info.changelog)
         body()->addWidget(changelogBox(*info.changelog));
-    body()->addWidget(text(QStringLiteral("Se ha publicado una nueva versión de la aplicación. Puedes actualizar ahora o recordarlo más tarde."), card()));
+    body()->addWidget(text(tr("Se ha publicado una nueva versión de la aplicación. Puedes actualizar ahora o recordarlo más tarde."), card()));
     auto *footer = new QHBoxLayout;
     footer->addStretch();
     footer->addWidget(m_later);
     m_update->setProperty("variant", "primary");
-    m_update->setAccessibleName(QStringLiteral("Actualizar ahora"));
+    m_update->setAccessibleName(tr("Actualizar ahora"));
     // Not the default button and not the first stop: Enter or a stray Tab never installs.
     m_update->setAutoDefault(false);
     footer->addWidget(m_update);
@@ -213,18 +213,18 @@ void OptionalUpdateModal::keyPressEvent(QKeyEvent *event)
 
 ForcedUpdateModal::ForcedUpdateModal(const VersionInfo &info, QWidget *parent)
     : UpdateScreen(QStringLiteral("ForcedUpdateModal"), 110, parent)
-    , m_update(new QPushButton(QStringLiteral("⬇ Actualizar ahora"), card()))
+    , m_update(new QPushButton(tr("⬇ Actualizar ahora"), card()))
 {
-    setAccessibleName(QStringLiteral("Actualización requerida"));
-    body()->addWidget(text(QStringLiteral("Actualización requerida"), card(), "title", false));
-    body()->addWidget(notice(QStringLiteral("⚠"), kOrange, {QStringLiteral("Actualización obligatoria"), QStringLiteral("Tu versión ya no es compatible")}));
-    body()->addWidget(facts({{QStringLiteral("Versión actual:"), info.clientVersion}, {QStringLiteral("Versión requerida:"), info.currentVersion}}));
+    setAccessibleName(tr("Actualización requerida"));
+    body()->addWidget(text(tr("Actualización requerida"), card(), "title", false));
+    body()->addWidget(notice(QStringLiteral("⚠"), kOrange, {tr("Actualización obligatoria"), tr("Tu versión ya no es compatible")}));
+    body()->addWidget(facts({{tr("Versión actual:"), info.clientVersion}, {tr("Versión requerida:"), info.currentVersion}}));
     if (info.changelog)
         body()->addWidget(changelogBox(*info.changelog));
-    body()->addWidget(text(QStringLiteral("Debes actualizar la aplicación para poder continuar usándola. La actualización se instalará automáticamente."), card()));
+    body()->addWidget(text(tr("Debes actualizar la aplicación para poder continuar usándola. La actualización se instalará automáticamente."), card()));
     auto *footer = new QHBoxLayout;
     footer->addStretch();
-    m_update->setAccessibleName(QStringLiteral("Actualizar ahora"));
+    m_update->setAccessibleName(tr("Actualizar ahora"));
     m_update->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; color: white; font-weight: 600; }").arg(kOrange.name()));
     // The screen, not its button, takes the focus: a key typed for something else starts nothing.
     m_update->setAutoDefault(false);
@@ -243,35 +243,35 @@ void ForcedUpdateModal::keyPressEvent(QKeyEvent *event)
 BlockedScreen::BlockedScreen(const VersionInfo &info, QWidget *parent)
     : UpdateScreen(QStringLiteral("BlockedScreen"), 204, parent)
 {
-    setAccessibleName(QStringLiteral("Versión no soportada"));
+    setAccessibleName(tr("Versión no soportada"));
     body()->addWidget(roundIcon(QStringLiteral("✕"), kRed, card()), 0, Qt::AlignHCenter);
-    QLabel *title = text(QStringLiteral("Versión no soportada"), card(), "title", false);
+    QLabel *title = text(tr("Versión no soportada"), card(), "title", false);
     title->setAlignment(Qt::AlignCenter);
     body()->addWidget(title);
     if (!info.clientVersion.isEmpty()) {
-        QLabel *running = text(QStringLiteral("La versión %1 está bloqueada.").arg(info.clientVersion), card(), "heading", false);
+        QLabel *running = text(tr("La versión %1 está bloqueada.").arg(info.clientVersion), card(), "heading", false);
         running->setObjectName(QStringLiteral("BlockedVersion"));
         running->setAlignment(Qt::AlignCenter);
         body()->addWidget(running);
     }
-    QLabel *lead = text(QStringLiteral("Esta versión de la aplicación ya no es compatible y no puede continuar ejecutándose."), card());
+    QLabel *lead = text(tr("Esta versión de la aplicación ya no es compatible y no puede continuar ejecutándose."), card());
     lead->setAlignment(Qt::AlignCenter);
     body()->addWidget(lead);
-    body()->addWidget(facts({{QStringLiteral("Versión actual:"), info.clientVersion},
-                             {QStringLiteral("Versión mínima:"), info.minSupportedVersion},
-                             {QStringLiteral("Versión requerida:"), info.currentVersion}}));
-    body()->addWidget(text(QStringLiteral("Por favor, descarga e instala la última versión desde nuestra página web."), card()));
+    body()->addWidget(facts({{tr("Versión actual:"), info.clientVersion},
+                             {tr("Versión mínima:"), info.minSupportedVersion},
+                             {tr("Versión requerida:"), info.currentVersion}}));
+    body()->addWidget(text(tr("Por favor, descarga e instala la última versión desde nuestra página web."), card()));
     // Only web addresses open: the link comes from the server.
     const QUrl link(info.downloadUrl.value_or(QString()));
     if (info.downloadUrl && link.isValid() && (link.scheme() == QLatin1String("https") || link.scheme() == QLatin1String("http"))) {
-        m_download = new QPushButton(QStringLiteral("⬇ Descargar nueva versión"), card());
+        m_download = new QPushButton(tr("⬇ Descargar nueva versión"), card());
         m_download->setProperty("variant", "primary");
-        m_download->setAccessibleName(QStringLiteral("Descargar nueva versión"));
+        m_download->setAccessibleName(tr("Descargar nueva versión"));
         connect(m_download, &QPushButton::clicked, this, [link] { QDesktopServices::openUrl(link); });
         body()->addWidget(m_download);
         setFocusProxy(m_download);
     }
-    QLabel *note = text(QStringLiteral("La aplicación se cerrará automáticamente después de la descarga."), card(), "muted");
+    QLabel *note = text(tr("La aplicación se cerrará automáticamente después de la descarga."), card(), "muted");
     note->setAlignment(Qt::AlignCenter);
     body()->addWidget(note);
 }
@@ -288,23 +288,23 @@ UpdatingOverlay::UpdatingOverlay(QWidget *parent)
     , m_bar(new QProgressBar(card()))
     , m_percent(new QLabel(card()))
 {
-    setAccessibleName(QStringLiteral("Actualizando aplicación"));
+    setAccessibleName(tr("Actualizando aplicación"));
     auto *spinner = new Spinner(36, card());
-    spinner->setAccessibleName(QStringLiteral("Actualizando"));
+    spinner->setAccessibleName(tr("Actualizando"));
     body()->addWidget(spinner, 0, Qt::AlignHCenter);
-    QLabel *title = text(QStringLiteral("Actualizando aplicación"), card(), "title", false);
+    QLabel *title = text(tr("Actualizando aplicación"), card(), "title", false);
     title->setAlignment(Qt::AlignCenter);
     body()->addWidget(title);
-    QLabel *lead = text(QStringLiteral("Por favor espera mientras se descarga e instala la actualización..."), card(), "muted");
+    QLabel *lead = text(tr("Por favor espera mientras se descarga e instala la actualización..."), card(), "muted");
     lead->setAlignment(Qt::AlignCenter);
     body()->addWidget(lead);
     m_bar->setRange(0, 100);
     m_bar->setTextVisible(false);
-    m_bar->setAccessibleName(QStringLiteral("Progreso de la actualización"));
+    m_bar->setAccessibleName(tr("Progreso de la actualización"));
     body()->addWidget(m_bar);
     m_percent->setAlignment(Qt::AlignCenter);
     body()->addWidget(m_percent);
-    QLabel *note = text(QStringLiteral("La aplicación se reiniciará automáticamente al finalizar."), card(), "muted");
+    QLabel *note = text(tr("La aplicación se reiniciará automáticamente al finalizar."), card(), "muted");
     note->setAlignment(Qt::AlignCenter);
     body()->addWidget(note);
     setProgress(0);
@@ -327,15 +327,15 @@ void UpdatingOverlay::keyPressEvent(QKeyEvent *event)
 UpdateSuccessOverlay::UpdateSuccessOverlay(AppContext &ctx, const std::optional<QString> &version, QWidget *parent)
     : UpdateScreen(QStringLiteral("UpdateSuccessOverlay"), 153, parent)
     , m_ctx(ctx)
-    , m_continue(new QPushButton(QStringLiteral("Continuar"), card()))
+    , m_continue(new QPushButton(tr("Continuar"), card()))
 {
-    setAccessibleName(QStringLiteral("Actualización exitosa"));
+    setAccessibleName(tr("Actualización exitosa"));
     body()->addWidget(roundIcon(QStringLiteral("✓"), kGreen, card()), 0, Qt::AlignHCenter);
-    QLabel *title = text(QStringLiteral("✅ Actualización exitosa"), card(), "title", false);
+    QLabel *title = text(tr("✅ Actualización exitosa"), card(), "title", false);
     title->setAlignment(Qt::AlignCenter);
     body()->addWidget(title);
-    QLabel *line = text(version ? QStringLiteral("Quorbex Trader se actualizó correctamente a la versión %1").arg(*version)
-                                : QStringLiteral("Quorbex Trader se actualizó correctamente"),
+    QLabel *line = text(version ? tr("Quorbex Trader se actualizó correctamente a la versión %1").arg(*version)
+                                : tr("Quorbex Trader se actualizó correctamente"),
                         card());
     line->setObjectName(QStringLiteral("UpdateSuccessLine"));
     line->setAlignment(Qt::AlignCenter);
@@ -343,7 +343,7 @@ UpdateSuccessOverlay::UpdateSuccessOverlay(AppContext &ctx, const std::optional<
     m_continue->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; color: white; font-weight: 600; }").arg(kGreen.name()));
     m_continue->setDefault(true);
     body()->addWidget(m_continue);
-    QLabel *note = text(QStringLiteral("Este mensaje se cerrará automáticamente en unos segundos"), card(), "muted");
+    QLabel *note = text(tr("Este mensaje se cerrará automáticamente en unos segundos"), card(), "muted");
     note->setAlignment(Qt::AlignCenter);
     body()->addWidget(note);
     connect(m_continue, &QPushButton::clicked, this, &UpdateSuccessOverlay::finish);

@@ -81,7 +81,7 @@ QCoro::Task<> SpreadsStore::loadSpreads()
             co_return;
         }
         if (!answer.isArray())
-            throw RequestError(QStringLiteral("Invalid response format"));
+            throw RequestError(QStringLiteral(QT_TRANSLATE_NOOP("qb::ApiErrors", "Invalid response format")));
 
         QHash<QString, AccountSpread> spreads;
         int skipped = 0;

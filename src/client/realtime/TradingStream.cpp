@@ -310,8 +310,8 @@ bool TradingStream::reportRejection(const QString &orderId, const QString &reaso
         m_ctx.scheduler().singleShot(kOrderLingerMs, this, [this, orderId] { m_reportedRejections.remove(orderId); });
     }
     m_sounds->playError();
-    m_ctx.notifications().toastError(reason.isEmpty() ? QStringLiteral("The server rejected the order") : reason,
-        QStringLiteral("Order Rejected"), 6000);
+    m_ctx.notifications().toastError(reason.isEmpty() ? tr("The server rejected the order") : reason,
+        tr("Order Rejected"), 6000);
     return true;
 }
 

@@ -128,13 +128,13 @@ QCoro::Task<> BrokerStore::searchBrokers(QString text)
         if (message.isEmpty())
             message = e.message();
         if (message.isEmpty())
-            message = QStringLiteral("An error occurred while searching brokers.");
+            message = tr("An error occurred while searching brokers.");
         patch({{QStringLiteral("error"), message}, {QStringLiteral("brokers"), QJsonArray{}}});
     } catch (const std::exception &e) {
         if (serial != m_searchSerial)
             co_return;
         qCWarning(lcBroker).noquote() << "❌ Error fetching brokers:" << e.what();
-        patch({{QStringLiteral("error"), QStringLiteral("An error occurred while searching brokers.")},
+        patch({{QStringLiteral("error"), tr("An error occurred while searching brokers.")},
                {QStringLiteral("brokers"), QJsonArray{}}});
     }
     set(QStringLiteral("loading"), false);

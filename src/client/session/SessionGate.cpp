@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcBroker)
+#include <QCoreApplication>
 
 namespace qb {
 
@@ -17,15 +18,15 @@ bool SessionGate::allows(AppContext &ctx, Action action)
     const char *what = "";
     switch (action) {
     case Action::Login:
-        message = QStringLiteral("Log in from the main window");
+        message = QCoreApplication::translate("qb::SessionGate", "Log in from the main window");
         what = "login";
         break;
     case Action::Switch:
-        message = QStringLiteral("Switch accounts from the main window");
+        message = QCoreApplication::translate("qb::SessionGate", "Switch accounts from the main window");
         what = "account switch";
         break;
     case Action::Logout:
-        message = QStringLiteral("Log out from the main window");
+        message = QCoreApplication::translate("qb::SessionGate", "Log out from the main window");
         what = "logout";
         break;
     }

@@ -12,7 +12,7 @@ ActiveAccount::ActiveAccount(AppContext &ctx, QWidget *parent)
     : QWidget(parent)
     , m_ctx(ctx)
     , m_dot(new QLabel(QStringLiteral("●"), this))
-    , m_caption(new QLabel(QStringLiteral("Account:"), this))
+    , m_caption(new QLabel(tr("Account:"), this))
     , m_login(new QLabel(this))
 {
     setObjectName(QStringLiteral("ActiveAccount"));
@@ -40,7 +40,7 @@ void ActiveAccount::refresh()
     const QString login = auth.loggedUser().login;
     setVisible(auth.isAuthed() && !login.isEmpty());
     m_login->setText(login);
-    setAccessibleName(QStringLiteral("Account: ") + login);
+    setAccessibleName(tr("Account: %1").arg(login));
 }
 
 } // namespace qb

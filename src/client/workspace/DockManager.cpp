@@ -50,7 +50,7 @@ DockManager::DockManager(AppContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("DockManager"));
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    m_loading = new QLabel(QStringLiteral("Cargando layout..."), this);
+    m_loading = new QLabel(tr("Cargando layout..."), this);
     m_loading->setAlignment(Qt::AlignCenter);
     m_loading->setProperty("role", "muted");
     col->addWidget(m_loading);

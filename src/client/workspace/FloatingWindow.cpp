@@ -24,9 +24,9 @@ QString detachedTitle(AppContext &ctx, const QString &type, const QString &tabId
 {
     // The stored layout still holds the tab while its window opens.
     if (const Tab *tab = ctx.store<LayoutStore>().currentLayout().tab(tabId); tab && !tab->title.isEmpty())
-        return tab->title;
+        return tabTitleText(tab->title);
     const WidgetDefinition *widget = findWidget(type);
-    return widget ? widget->title : type;
+    return widget ? tabTitleText(widget->title) : type;
 }
 
 FloatingWindow::FloatingWindow(AppContext &ctx, QString type, QString tabId, QWidget *parent)
@@ -36,7 +36,7 @@ FloatingWindow::FloatingWindow(AppContext &ctx, QString type, QString tabId, QWi
     , m_tabId(std::move(tabId))
     , m_bar(new QWidget(this))
     , m_header(new QLabel(detachedTitle(ctx, m_type, m_tabId), m_bar))
-    , m_return(new QPushButton(QStringLiteral(" ↩ Regresar "), m_bar))
+    , m_return(new QPushButton(tr(" ↩ Regresar "), m_bar))
 {
     setObjectName(QStringLiteral("FloatingWindow"));
     setAttribute(Qt::WA_StyledBackground);
@@ -55,8 +55,8 @@ FloatingWindow::FloatingWindow(AppContext &ctx, QString type, QString tabId, QWi
     row->setContentsMargins(12, 0, 8, 0);
     m_header->setProperty("role", "heading");
     row->addWidget(m_header, 1);
-    m_return->setToolTip(QStringLiteral("Volver al panel principal"));
-    m_return->setAccessibleName(QStringLiteral("Regresar"));
+    m_return->setToolTip(tr("Volver al panel principal"));
+    m_return->setAccessibleName(tr("Regresar"));
     m_return->setProperty("compact", true);
     m_return->setCursor(Qt::PointingHandCursor);
     connect(m_return, &QPushButton::clicked, this, &FloatingWindow::returnToMain);

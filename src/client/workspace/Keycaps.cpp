@@ -18,10 +18,11 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace qb {
 namespace {
 
-const QString kLabel = QStringLiteral("⌨ Atajos");
 constexpr int kCapPadding = 5;
 constexpr int kGap = 6;
 
@@ -99,9 +100,9 @@ Keycaps::Keycaps(AppContext &ctx, QWidget *parent)
         if (s.key == QLatin1String("/"))
             help = s;
     m_hint = shortcutDisplay(help, m_mac);
-    setText(kLabel); // painted below with the caps and the hint
-    setAccessibleName(QStringLiteral("Atajos"));
-    setToolTip(QStringLiteral("Atajos de Teclado (") + m_hint + QLatin1Char(')'));
+    setText(tr("⌨ Atajos")); // painted below with the caps and the hint
+    setAccessibleName(tr("Atajos"));
+    setToolTip(tr("Atajos de Teclado (%1)").arg(m_hint));
     setCheckable(true);
     setAutoRaise(true);
     // On toggled, not clicked: a screen reader's toggle action never clicks.
@@ -204,7 +205,7 @@ void Keycaps::paintEvent(QPaintEvent *)
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
     QRect labelRect(0, 0, labelWidth, height());
     painter.setPen(palette().color(isChecked() ? QPalette::Highlight : QPalette::ButtonText));
-    painter.drawText(labelRect, Qt::AlignCenter, kLabel);
+    painter.drawText(labelRect, Qt::AlignCenter, text());
 
     painter.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics fm(font());
@@ -246,7 +247,11 @@ void Keycaps::togglePanel()
         QWidget *host = m_panel->parentWidget();
         m_panel->adjustSize();
         const int height = std::min(500, m_panel->sizeHint().height());
-        m_panel->setGeometry(host->width() - 600 - 16, host->height() - height - 56, 600, height);
+        // As wide as the longest descriptions need (Spanish ones run longer), within the window.
+        const QWidget *content = m_panel->findChild<QWidget *>(QStringLiteral("ScrollContent"));
+        const int wanted = (content ? content->sizeHint().width() : 0) + 56;
+        const int width = std::max(200, std::min(std::max(600, wanted), host->width() - 32));
+        m_panel->setGeometry(host->width() - width - 16, host->height() - height - 56, width, height);
         m_panel->raise();
     }
     m_panel->setVisible(open);
@@ -260,17 +265,17 @@ QFrame *Keycaps::buildPanel()
     auto *panel = new QFrame(host);
     panel->setObjectName(QStringLiteral("ShortcutHelp"));
     panel->setProperty("frame", "panel");
-    panel->setAccessibleName(QStringLiteral("Atajos de Teclado"));
+    panel->setAccessibleName(tr("Atajos de Teclado"));
     panel->setAutoFillBackground(true); // opaque over the panels below it
     auto *col = new QVBoxLayout(panel);
     col->setContentsMargins(16, 12, 16, 12);
 
     auto *header = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("⌨️ Atajos de Teclado "), panel);
+    auto *title = new QLabel(tr("⌨️ Atajos de Teclado "), panel);
     title->setProperty("role", "heading");
     auto *close = new QToolButton(panel);
     close->setText(QStringLiteral(" ✕ "));
-    close->setAccessibleName(QStringLiteral("Cerrar"));
+    close->setAccessibleName(tr("Cerrar"));
     connect(close, &QToolButton::clicked, this, &Keycaps::togglePanel);
     header->addWidget(title, 1);
     header->addWidget(close);
@@ -283,13 +288,16 @@ QFrame *Keycaps::buildPanel()
     groups->setObjectName(QStringLiteral("ScrollContent"));
     auto *grid = new QGridLayout(groups);
     const std::pair<const char *, const char *> categories[] = {
-        {"widgets", " 📦 Widgets "}, {"layouts", " 🎨 Layouts "}, {"navigation", " 🧭 Navegación "}, {"general", " ⚙️ General "}};
+        {"widgets", QT_TR_NOOP(" 📦 Widgets ")},
+        {"layouts", QT_TR_NOOP(" 🎨 Layouts ")},
+        {"navigation", QT_TR_NOOP(" 🧭 Navegación ")},
+        {"general", QT_TR_NOOP(" ⚙️ General ")}};
     int index = 0;
     for (const auto &[category, heading] : categories) {
         auto *box = new QWidget(groups);
         auto *list = new QGridLayout(box);
         list->setContentsMargins(0, 0, 0, 8);
-        auto *label = new QLabel(QString::fromUtf8(heading), box);
+        auto *label = new QLabel(tr(heading), box);
         label->setProperty("role", "heading");
         list->addWidget(label, 0, 0, 1, 2);
         int row = 1;
@@ -310,9 +318,7 @@ QFrame *Keycaps::buildPanel()
     for (const Shortcut &s : shortcuts.table())
         if (s.key == QLatin1String("/"))
             help = s;
-    auto *tip = new QLabel(QStringLiteral(" 💡 Tip: Presiona ") + shortcutDisplay(help, shortcuts.isMac()) +
-                               QStringLiteral(" en cualquier momento para ver esta ayuda "),
-                           panel);
+    auto *tip = new QLabel(tr(" 💡 Tip: Presiona %1 en cualquier momento para ver esta ayuda ").arg(shortcutDisplay(help, shortcuts.isMac())), panel);
     tip->setProperty("role", "muted");
     col->addWidget(tip);
     panel->hide();

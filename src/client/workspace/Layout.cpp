@@ -1,5 +1,7 @@
 #include "Layout.h"
 
+#include <client/app/Language.h>
+
 #include <QJsonArray>
 #include <QJsonValue>
 
@@ -97,23 +99,33 @@ std::optional<Layout> Layout::fromJson(const QJsonValue &value, QStringList *pro
     return l;
 }
 
+QString layoutNameText(const QString &name)
+{
+    return language::knownText("qb::Layout", name);
+}
+
+QString tabTitleText(const QString &title)
+{
+    return language::knownText("qb::Layout", title);
+}
+
 Layout Layout::makeDefault(qint64 now)
 {
     Layout l;
     l.id = QStringLiteral("layout_") + QString::number(now);
-    l.name = QStringLiteral("Default Layout");
+    l.name = QStringLiteral(QT_TRANSLATE_NOOP("qb::Layout", "Default Layout"));
     l.createdAt = now;
     l.isDefault = true;
 
-    Tab menu = defaultTab("system_menu_default", "systemMenu", "Menú del Sistema", now);
+    Tab menu = defaultTab("system_menu_default", "systemMenu", QT_TRANSLATE_NOOP("qb::Layout", "Menú del Sistema"), now);
     menu.isPinned = true;
     l.panels = {
-        defaultPanel("left", { menu, defaultTab("symbol_book_default", "symbolBook", "Symbol Book", now - 2) }),
-        defaultPanel("top-right", { defaultTab("trade_default", "trade", "Trade", now) }),
+        defaultPanel("left", { menu, defaultTab("symbol_book_default", "symbolBook", QT_TRANSLATE_NOOP("qb::Layout", "Symbol Book"), now - 2) }),
+        defaultPanel("top-right", { defaultTab("trade_default", "trade", QT_TRANSLATE_NOOP("qb::Layout", "Trade"), now) }),
         defaultPanel("bottom-right",
-            { defaultTab("positions_default", "positions", "Positions", now),
-                defaultTab("orders_default", "orders", "Orders", now),
-                defaultTab("historical_default", "historical", "History", now) }),
+            { defaultTab("positions_default", "positions", QT_TRANSLATE_NOOP("qb::Layout", "Positions"), now),
+                defaultTab("orders_default", "orders", QT_TRANSLATE_NOOP("qb::Layout", "Orders"), now),
+                defaultTab("historical_default", "historical", QT_TRANSLATE_NOOP("qb::Layout", "History"), now) }),
     };
     return l;
 }

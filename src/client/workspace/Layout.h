@@ -41,4 +41,9 @@ struct Layout
     friend bool operator==(const Layout &, const Layout &) = default;
 };
 
+/// A stored layout name or tab title as shown: the built-in ones ("Default Layout", "Positions")
+/// in the current language, a trader's own as typed.
+[[nodiscard]] QString layoutNameText(const QString &name);
+[[nodiscard]] QString tabTitleText(const QString &title);
+
 } // namespace qb

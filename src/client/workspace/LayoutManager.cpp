@@ -3,6 +3,7 @@
 #include "LayoutStore.h"
 
 #include <client/app/AccessiblePress.h>
+#include <client/app/Language.h>
 #include <client/app/AppContext.h>
 #include <client/app/LocalStorage.h>
 #include <client/app/SettingsStore.h>
@@ -41,7 +42,7 @@ LayoutManager::LayoutManager(AppContext &ctx, QWidget *parent)
 void LayoutManager::refreshText()
 {
     const QString name = m_layout.currentLayout().name;
-    setText(QStringLiteral("▦ ") + (name.isEmpty() ? QStringLiteral("Layout") : name));
+    setText(QStringLiteral("▦ ") + (name.isEmpty() ? tr("Layout") : layoutNameText(name)));
     setAccessibleName(tr("Layout and theme menu"));
 }
 
@@ -54,10 +55,10 @@ void LayoutManager::openMenu()
 void LayoutManager::rebuildMenu()
 {
     m_menu->clear();
-    m_menu->addSection(QStringLiteral("🎨 Temas"));
+    m_menu->addSection(tr("🎨 Temas"));
     const QString current = m_theme.currentThemeId();
     for (const Theme &theme : m_theme.availableThemes()) {
-        QAction *action = m_menu->addAction(theme.icon + QLatin1Char(' ') + theme.name +
+        QAction *action = m_menu->addAction(theme.icon + QLatin1Char(' ') + language::knownText("qb::Theme", theme.name) +
                                             (theme.id == current ? QStringLiteral("  ✓") : QString()));
         const QString id = theme.id;
         // Choosing a theme keeps the pop-over open, so themes can be compared. The menu is
@@ -70,51 +71,51 @@ void LayoutManager::rebuildMenu()
             }, Qt::QueuedConnection);
         });
     }
-    QAction *autoDetect = m_menu->addAction(QStringLiteral("Auto-detectar tema del sistema"));
+    QAction *autoDetect = m_menu->addAction(tr("Auto-detectar tema del sistema"));
     autoDetect->setCheckable(true);
     autoDetect->setChecked(m_theme.autoDetect());
     connect(autoDetect, &QAction::toggled, this, [this](bool on) { m_theme.setAutoDetect(on); });
 
-    m_menu->addSection(QStringLiteral("Trading"));
+    m_menu->addSection(tr("Trading"));
     auto &settings = m_ctx.store<SettingsStore>();
-    QAction *confirmClose = m_menu->addAction(QStringLiteral("Confirm before closing a position"));
+    QAction *confirmClose = m_menu->addAction(tr("Confirm before closing a position"));
     confirmClose->setCheckable(true);
     confirmClose->setChecked(settings.confirmClosePosition());
     connect(confirmClose, &QAction::toggled, this, [&settings](bool on) { settings.setConfirmClosePosition(on); });
 
     m_menu->addSeparator();
-    connect(m_menu->addAction(QStringLiteral("Guardar Layout")), &QAction::triggered, this, &LayoutManager::askToSaveLayout);
-    m_menu->addSection(QStringLiteral("Layouts Guardados"));
+    connect(m_menu->addAction(tr("Guardar Layout")), &QAction::triggered, this, &LayoutManager::askToSaveLayout);
+    m_menu->addSection(tr("Layouts Guardados"));
     if (m_layout.savedLayouts().isEmpty()) {
-        m_menu->addAction(QStringLiteral("Sin layouts guardados"))->setEnabled(false);
+        m_menu->addAction(tr("Sin layouts guardados"))->setEnabled(false);
     } else {
         for (const Layout &saved : m_layout.savedLayouts()) {
             const QString id = saved.id;
-            connect(m_menu->addAction(saved.name), &QAction::triggered, this, [this, id] { m_layout.loadLayout(id); });
+            connect(m_menu->addAction(layoutNameText(saved.name)), &QAction::triggered, this, [this, id] { m_layout.loadLayout(id); });
         }
     }
     m_menu->addSeparator();
-    connect(m_menu->addAction(QStringLiteral("Layout por Defecto")), &QAction::triggered, this,
+    connect(m_menu->addAction(tr("Layout por Defecto")), &QAction::triggered, this,
             [this] { m_layout.resetToDefaultLayout(); });
-    connect(m_menu->addAction(QStringLiteral("Reset Completo")), &QAction::triggered, this, &LayoutManager::fullReset);
+    connect(m_menu->addAction(tr("Reset Completo")), &QAction::triggered, this, &LayoutManager::fullReset);
 }
 
 void LayoutManager::askToSaveLayout()
 {
     auto *dialog = new QDialog(window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Guardar Layout"));
+    dialog->setWindowTitle(tr("Guardar Layout"));
     dialog->setModal(true);
     dialog->setMinimumWidth(360);
     auto *col = new QVBoxLayout(dialog);
-    auto *title = new QLabel(QStringLiteral("Guardar Layout"), dialog);
+    auto *title = new QLabel(tr("Guardar Layout"), dialog);
     title->setProperty("role", "heading");
     auto *name = new QLineEdit(dialog);
-    name->setPlaceholderText(QStringLiteral("Nombre del layout..."));
-    name->setAccessibleName(QStringLiteral("Nombre del layout"));
+    name->setPlaceholderText(tr("Nombre del layout..."));
+    name->setAccessibleName(tr("Nombre del layout"));
     auto *buttons = new QHBoxLayout;
-    auto *cancel = new QPushButton(QStringLiteral(" Cancelar "), dialog);
-    auto *save = new QPushButton(QStringLiteral(" Guardar "), dialog);
+    auto *cancel = new QPushButton(tr(" Cancelar "), dialog);
+    auto *save = new QPushButton(tr(" Guardar "), dialog);
     save->setProperty("variant", "primary");
     save->setEnabled(false);
     buttons->addStretch();

@@ -256,7 +256,7 @@ QCoro::Task<> LayoutStore::detachTabToWindow(QString tabId)
     const QJsonObject args { { QStringLiteral("label"), QStringLiteral("window_") + tab->id },
         { QStringLiteral("url"), QStringLiteral("/window/") + tab->type + QLatin1Char('/') + tab->id },
         { QStringLiteral("width"), 800 }, { QStringLiteral("height"), 600 },
-        { QStringLiteral("title"), tab->title + QString::fromUtf8(" — Quorbex") }, { QStringLiteral("center"), true } };
+        { QStringLiteral("title"), tabTitleText(tab->title) + QString::fromUtf8(" — Quorbex") }, { QStringLiteral("center"), true } };
     const QString command = QStringLiteral("create_window");
 
     // The window may close while the shell works: touch nothing of this store after that.

@@ -1,6 +1,7 @@
 #include "PanelCatalog.h"
 
 #include "SystemMenu.h"
+#include "Layout.h"
 #include "WidgetRegistry.h"
 
 #include <client/accounts/AuthPanel.h>
@@ -12,6 +13,7 @@
 #include <client/trading/SymbolSelectorPanel.h>
 #include <client/charts/MultiChartPanel.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -43,7 +45,7 @@ QWidget *messageView(const QString &glyph, const QString &title, const QString &
 QString viewTitle(const QString &type)
 {
     if (const WidgetDefinition *w = findWidget(type))
-        return w->title;
+        return tabTitleText(w->title);
     return type;
 }
 
@@ -63,14 +65,14 @@ bool PanelCatalog::contains(const QString &type)
 
 QString PanelCatalog::notFoundText(const QString &type)
 {
-    return QStringLiteral("Component \"%1\" not found in catalog").arg(type);
+    return QCoreApplication::translate("qb::PanelCatalog", "Component \"%1\" not found in catalog").arg(type);
 }
 
 QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, const HostedViewInput &input, QWidget *parent)
 {
     if (!contains(type)) {
         QWidget *view = messageView(QStringLiteral("⚠️"), notFoundText(type),
-            QStringLiteral(" Available: ") + keys().join(QStringLiteral(", ")), parent);
+            QCoreApplication::translate("qb::PanelCatalog", " Available: %1").arg(keys().join(QStringLiteral(", "))), parent);
         view->setObjectName(QStringLiteral("NotFoundView"));
         return view;
     }
@@ -107,7 +109,7 @@ QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, const Hosted
         col->addStretch();
         return view;
     }
-    QWidget *view = messageView(QStringLiteral("🛠"), viewTitle(type), QObject::tr("Coming soon to this workspace."), parent);
+    QWidget *view = messageView(QStringLiteral("🛠"), viewTitle(type), QCoreApplication::translate("qb::PanelCatalog", "Coming soon to this workspace."), parent);
     view->setObjectName(QStringLiteral("ComingSoonView"));
     return view;
 }

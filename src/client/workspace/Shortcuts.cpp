@@ -103,43 +103,43 @@ Shortcuts::Shortcuts(AppContext &ctx)
 {
     const auto widget = [this](const char *key, const char *description, const char *id) {
         const QString widgetId = QString::fromLatin1(id);
-        return Shortcut{QString::fromLatin1(key), {QStringLiteral("cmd")}, QString::fromUtf8(description),
+        return Shortcut{QString::fromLatin1(key), {QStringLiteral("cmd")}, tr(description),
                         QStringLiteral("widgets"), [this, widgetId] { openWidget(widgetId); }, widgetId};
     };
     m_table = {
-        widget("t", "Abrir Trade Terminal", "trade"),
-        widget("p", "Abrir Positions", "positions"),
-        widget("h", "Abrir Historical", "historical"),
-        widget("j", "Abrir Trading Journal", "terminalJournal"),
-        widget("k", "Symbol Selector", "symbolSelector"),
-        widget("n", "Abrir Navigator", "navigator"),
-        widget("d", "Abrir DOM Panel", "dom"),
-        widget("b", "Symbol Book", "symbolBook"),
-        widget("m", "Abrir Multi-Chart Panel", "multiChart"),
-        widget("l", "Abrir Login", "auth"),
-        {QStringLiteral("s"), {QStringLiteral("cmd")}, QStringLiteral("Guardar Layout Actual"), QStringLiteral("layouts"),
+        widget("t", QT_TR_NOOP("Abrir Trade Terminal"), "trade"),
+        widget("p", QT_TR_NOOP("Abrir Positions"), "positions"),
+        widget("h", QT_TR_NOOP("Abrir Historical"), "historical"),
+        widget("j", QT_TR_NOOP("Abrir Trading Journal"), "terminalJournal"),
+        widget("k", QT_TR_NOOP("Symbol Selector"), "symbolSelector"),
+        widget("n", QT_TR_NOOP("Abrir Navigator"), "navigator"),
+        widget("d", QT_TR_NOOP("Abrir DOM Panel"), "dom"),
+        widget("b", QT_TR_NOOP("Symbol Book"), "symbolBook"),
+        widget("m", QT_TR_NOOP("Abrir Multi-Chart Panel"), "multiChart"),
+        widget("l", QT_TR_NOOP("Abrir Login"), "auth"),
+        {QStringLiteral("s"), {QStringLiteral("cmd")}, tr("Guardar Layout Actual"), QStringLiteral("layouts"),
          [this] {
              bool ok = false;
-             const QString name = QInputDialog::getText(m_ctx.window(), QStringLiteral("Guardar Layout"),
-                                                        QStringLiteral("Nombre del layout:"), QLineEdit::Normal, {}, &ok);
+             const QString name = QInputDialog::getText(m_ctx.window(), tr("Guardar Layout"),
+                                                        tr("Nombre del layout:"), QLineEdit::Normal, {}, &ok);
              if (ok && !name.isEmpty())
                  m_ctx.store<LayoutStore>().saveLayout(name);
          }},
-        {QStringLiteral("r"), {QStringLiteral("cmd"), QStringLiteral("shift")}, QStringLiteral("Resetear a Layout por Defecto"),
+        {QStringLiteral("r"), {QStringLiteral("cmd"), QStringLiteral("shift")}, tr("Resetear a Layout por Defecto"),
          QStringLiteral("layouts"),
          [this] {
              ConfirmOptions options;
-             options.message = QStringLiteral("¿Resetear al layout por defecto?");
+             options.message = tr("¿Resetear al layout por defecto?");
              options.onConfirm = [this] { m_ctx.store<LayoutStore>().resetToDefaultLayout(); };
              m_ctx.notifications().toastConfirmation(options);
          }},
-        {QStringLiteral("w"), {QStringLiteral("cmd")}, QStringLiteral("Cerrar Tab/Ventana Activa"), QStringLiteral("navigation"),
+        {QStringLiteral("w"), {QStringLiteral("cmd")}, tr("Cerrar Tab/Ventana Activa"), QStringLiteral("navigation"),
          [this] { closeActiveTab(); }},
-        {QStringLiteral("Tab"), {QStringLiteral("ctrl")}, QStringLiteral("Siguiente Tab"), QStringLiteral("navigation"),
+        {QStringLiteral("Tab"), {QStringLiteral("ctrl")}, tr("Siguiente Tab"), QStringLiteral("navigation"),
          [this] { cycleTab(1); }},
-        {QStringLiteral("Tab"), {QStringLiteral("ctrl"), QStringLiteral("shift")}, QStringLiteral("Tab Anterior"),
+        {QStringLiteral("Tab"), {QStringLiteral("ctrl"), QStringLiteral("shift")}, tr("Tab Anterior"),
          QStringLiteral("navigation"), [this] { cycleTab(-1); }},
-        {QStringLiteral("/"), {QStringLiteral("cmd")}, QStringLiteral("Mostrar Todos los Atajos"), QStringLiteral("general"),
+        {QStringLiteral("/"), {QStringLiteral("cmd")}, tr("Mostrar Todos los Atajos"), QStringLiteral("general"),
          [this] { m_ctx.bus().publish(ShortcutsTogglePanel{}); }},
     };
 }

@@ -90,9 +90,10 @@ void TabPanel::sync()
         m_row->removeTab(0);
     int activeIndex = -1;
     for (const Tab &tab : p->tabs) {
-        const int index = m_row->addTab(tab.title);
+        const QString title = tabTitleText(tab.title);
+        const int index = m_row->addTab(title);
         m_row->setTabData(index, tab.id);
-        m_row->setTabToolTip(index, tab.title);
+        m_row->setTabToolTip(index, title);
         const bool active = tab.id == p->activeTabId;
         if (active)
             activeIndex = index;
@@ -100,7 +101,7 @@ void TabPanel::sync()
             auto *pin = new QToolButton(m_row);
             pin->setText(QStringLiteral("📌"));
             pin->setAutoRaise(true);
-            pin->setAccessibleName(tr("Unpin %1").arg(tab.title));
+            pin->setAccessibleName(tr("Unpin %1").arg(title));
             pin->setToolTip(tr("Desanclar"));
             const QString id = tab.id;
             connect(pin, &QToolButton::clicked, this, [this, id] { m_layout.setTabPinned(id, false); });
@@ -110,7 +111,7 @@ void TabPanel::sync()
             auto *close = new QToolButton(m_row);
             close->setText(QStringLiteral("✕"));
             close->setAutoRaise(true);
-            close->setAccessibleName(tr("Close %1").arg(tab.title));
+            close->setAccessibleName(tr("Close %1").arg(title));
             const QString id = tab.id;
             connect(close, &QToolButton::clicked, this, [this, id] { Q_EMIT closeTab(id); });
             m_row->setTabButton(index, QTabBar::RightSide, close);
@@ -143,8 +144,8 @@ QWidget *TabPanel::emptyPage()
     auto *emptyCol = new QVBoxLayout(m_empty);
     emptyCol->addStretch();
     for (const auto &[text, role] :
-        { std::pair { QStringLiteral("📋"), "title" }, std::pair { QStringLiteral("No hay tabs abiertas"), "heading" },
-            std::pair { QStringLiteral("Abre pestañas desde el menú del sistema"), "muted" } }) {
+        { std::pair { QStringLiteral("📋"), "title" }, std::pair { tr("No hay tabs abiertas"), "heading" },
+            std::pair { tr("Abre pestañas desde el menú del sistema"), "muted" } }) {
         auto *label = new QLabel(text, m_empty);
         label->setProperty("role", role);
         label->setAlignment(Qt::AlignCenter);
@@ -184,12 +185,12 @@ QStringList TabPanel::contextMenuEntries(const QString &tabId) const
     const Tab *tab = m_layout.currentLayout().tab(tabId);
     if (!tab)
         return {};
-    QStringList entries { tab->isPinned ? QStringLiteral("Desanclar") : QStringLiteral("Anclar") };
+    QStringList entries { tab->isPinned ? QStringLiteral(QT_TR_NOOP("Desanclar")) : QStringLiteral(QT_TR_NOOP("Anclar")) };
     if (isDuplicableType(tab->type))
-        entries << QStringLiteral(" Duplicar ");
-    entries << QStringLiteral(" Abrir en ventana ");
+        entries << QStringLiteral(QT_TR_NOOP(" Duplicar "));
+    entries << QStringLiteral(QT_TR_NOOP(" Abrir en ventana "));
     if (isClosableType(tab->type))
-        entries << QStringLiteral(" Cerrar ");
+        entries << QStringLiteral(QT_TR_NOOP(" Cerrar "));
     return entries;
 }
 
@@ -212,7 +213,7 @@ QMenu *TabPanel::contextMenuFor(const QString &tabId)
         if (entry == QLatin1String(" Cerrar "))
             menu->addSeparator();
         // The entries' own blanks would push some labels right of the others.
-        QAction *action = menu->addAction(entry.trimmed());
+        QAction *action = menu->addAction(tr(entry.toUtf8().constData()).trimmed());
         connect(action, &QAction::triggered, this, [this, entry, tabId, pinned] {
             if (entry == QLatin1String("Anclar") || entry == QLatin1String("Desanclar"))
                 m_layout.setTabPinned(tabId, !pinned);
@@ -232,7 +233,7 @@ void TabPanel::duplicate(const QString &tabId)
     const Tab *tab = m_layout.currentLayout().tab(tabId);
     if (!tab || !isDuplicableType(tab->type))
         return;
-    TabRequest copy(tab->type, tab->title + QStringLiteral(" (Copy)"), tab->props);
+    TabRequest copy(tab->type, tr("%1 (Copy)").arg(tabTitleText(tab->title)), tab->props);
     copy.state = tab->state;
     m_layout.openTab(m_panelId, copy, true);
 }

@@ -34,16 +34,16 @@ WsStatus::~WsStatus()
 QString WsStatus::qualityLabel(bool connected, bool connecting, const QString &quality)
 {
     if (!connected)
-        return connecting ? QStringLiteral("Connecting...") : QStringLiteral("Disconnected");
+        return connecting ? tr("Connecting...") : tr("Disconnected");
     if (quality == QLatin1String("excellent"))
-        return QStringLiteral("Excellent");
+        return tr("Excellent");
     if (quality == QLatin1String("good"))
-        return QStringLiteral("Good");
+        return tr("Good");
     if (quality == QLatin1String("fair"))
-        return QStringLiteral("Fair");
+        return tr("Fair");
     if (quality == QLatin1String("poor"))
-        return QStringLiteral("Poor");
-    return QStringLiteral("Connected");
+        return tr("Poor");
+    return tr("Connected");
 }
 
 QColor WsStatus::qualityColor(const QString &quality) const
@@ -64,7 +64,7 @@ QColor WsStatus::qualityColor(const QString &quality) const
 QString WsStatus::figuresText() const
 {
     // Each unit on its own figure: "5 ms · 77 msg/s".
-    return QStringLiteral("%1 ms · %2 msg/s").arg(m_ws.latency()).arg(m_ws.messagesPerSecond());
+    return tr("%1 ms · %2 msg/s").arg(m_ws.latency()).arg(m_ws.messagesPerSecond());
 }
 
 void WsStatus::refresh()
@@ -73,7 +73,7 @@ void WsStatus::refresh()
     setText(QStringLiteral("     ") + label + QStringLiteral("  ") + figuresText());
     setAccessibleName(tr("Connection: %1").arg(label));
     // The figures the bar shows, for a screen reader too (the name stays steady).
-    setAccessibleDescription(QStringLiteral("Latency %1 ms, %2 messages per second").arg(m_ws.latency()).arg(m_ws.messagesPerSecond()));
+    setAccessibleDescription(tr("Latency %1 ms, %2 messages per second").arg(m_ws.latency()).arg(m_ws.messagesPerSecond()));
     update();
     if (m_details && m_details->isVisible())
         refreshDetails();
@@ -100,17 +100,17 @@ void WsStatus::paintEvent(QPaintEvent *event)
 
 QStringList WsStatus::detailLines() const
 {
-    QStringList lines{QStringLiteral("Connection Status"),
-                      QStringLiteral("Quality: ") + m_ws.connectionQuality().toUpper()};
+    QStringList lines{tr("Connection Status"),
+                      tr("Quality: %1").arg(qualityLabel(true, false, m_ws.connectionQuality()).toUpper())};
     if (m_ws.isConnected()) {
-        lines << QStringLiteral("Current: %1ms").arg(m_ws.latency())
-              << QStringLiteral("Average: %1ms").arg(m_ws.averageLatency())
-              << QStringLiteral("Rate: %1 msg/s").arg(m_ws.messagesPerSecond())
-              << QStringLiteral("Last msg: %1ms").arg(m_ctx.scheduler().now() - m_ws.lastMessageTime());
+        lines << tr("Current: %1ms").arg(m_ws.latency())
+              << tr("Average: %1ms").arg(m_ws.averageLatency())
+              << tr("Rate: %1 msg/s").arg(m_ws.messagesPerSecond())
+              << tr("Last msg: %1ms").arg(m_ctx.scheduler().now() - m_ws.lastMessageTime());
     }
     if (m_ws.reconnectCount() > 0)
-        lines << QStringLiteral("⚠️ Reconnects: %1").arg(m_ws.reconnectCount());
-    lines << QStringLiteral("Session: ") + (m_ws.reconnectCount() == 0 ? QStringLiteral("✓ Stable") : QStringLiteral("⚠ Unstable"));
+        lines << tr("⚠️ Reconnects: %1").arg(m_ws.reconnectCount());
+    lines << (m_ws.reconnectCount() == 0 ? tr("Session: ✓ Stable") : tr("Session: ⚠ Unstable"));
     return lines;
 }
 
@@ -128,7 +128,7 @@ void WsStatus::openDetails()
         m_details = new QFrame(this, Qt::Popup);
         m_details->setObjectName(QStringLiteral("WsStatusDetails"));
         m_details->setProperty("frame", "panel");
-        m_details->setAccessibleName(QStringLiteral("Connection Status"));
+        m_details->setAccessibleName(tr("Connection Status"));
         auto *col = new QVBoxLayout(m_details);
         col->setContentsMargins(12, 10, 12, 10);
         m_detailText = new QLabel(m_details);
