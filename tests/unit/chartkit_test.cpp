@@ -595,6 +595,17 @@ TEST(ChartWidget, TheTimeAxisShowsTheDateWhereTheDayChanges)
     }
     EXPECT_EQ(dates, QStringList{"15 Dec"});
     EXPECT_GT(times, 2);
+
+    // In the application's language: month names follow it, the hours do not change.
+    ChartOptions spanish = chart.options();
+    spanish.dateLocale = QLocale(QLocale::Spanish, QLocale::Spain);
+    chart.applyOptions(spanish);
+    QStringList spanishDates;
+    for (const ChartWidget::TimeLabel &label : chart.timeAxisLabels())
+        if (label.isDate)
+            spanishDates << label.text;
+    ASSERT_EQ(spanishDates.size(), 1);
+    EXPECT_TRUE(spanishDates[0].startsWith("15 dic")) << spanishDates[0].toStdString();
 }
 
 TEST(ChartWidget, ALiveTickRepaintsLittleAndMatchesAFullRepaint)
