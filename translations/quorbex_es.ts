@@ -150,7 +150,7 @@
     </message>
     <message>
         <source>Cancel</source>
-        <translation>Volver</translation>
+        <translation>Cancelar</translation>
     </message>
     <message>
         <source>Cancelling…</source>
