@@ -2,6 +2,7 @@
 #include "FakeTransport.h"
 #include "FakeWsSocket.h"
 #include "LanguageTexts.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <client/api/ApiRequest.h>
@@ -10,6 +11,7 @@
 #include <client/realtime/QuoteStore.h>
 #include <client/realtime/SymbolsStore.h>
 #include <client/realtime/WsConnection.h>
+#include <client/records/AccountScope.h>
 #include <client/records/TradingEvents.h>
 #include <client/session/AuthStore.h>
 #include <client/session/BrokerStore.h>
@@ -171,6 +173,42 @@ TEST_P(InLanguage, OrderTicket)
     picture(&ticket, "ticket");
     for (QPushButton *button : ticket.findChildren<QPushButton *>()) {
         EXPECT_GE(button->width(), button->sizeHint().width()) << "\"" << button->text().toStdString() << "\" is cut";
+    }
+}
+
+TEST_P(InLanguage, ToastsSpeakTheLanguageWhileTheLogKeepsTheSource)
+{
+    liveQuote(1.09995, 1.10005);
+    OrderTicket ticket(ctx());
+    ctx().bus().publish(ChartSelected{{1, SymbolRef{1, QStringLiteral("EURUSD")}, QStringLiteral("1m")}});
+    tick(1.09995, 1.10005);
+    test::LogCapture logs;
+    answers["POST /te/trading/orders"] = QJsonObject{{"order_id", 6}, {"status", "pending"}, {"type", "limit"}, {"side", "sell"}, {"qty", 0.5},
+                                                      {"limit_price", 1.045}, {"symbol_code", "EURUSD"}};
+    ticket.setOrderType(OrderType::Limit);
+    ticket.submit(Side::Sell);
+    answers["POST /te/trading/orders"] = QJsonObject{{"order_id", 7}, {"status", "filled"}, {"side", "buy"}, {"qty", 1},
+                                                      {"fill_price", 1.10005}, {"symbol_id", 1}};
+    ticket.setOrderType(OrderType::Market);
+    ticket.submit(Side::Buy);
+    auto &outcomes = ctx().store<OrderOutcomes>();
+    UnknownOrder close;
+    close.kind = UnknownOrder::Kind::Close;
+    close.key = QStringLiteral("close:901");
+    close.targetId = QStringLiteral("901");
+    close.account = AccountScope::use(ctx()).account().text();
+    outcomes.report(close);
+
+    const test::Expected said[] = {
+        {"Order #6 placed: SELL LIMIT 0.50 EURUSD at 1.04500", "Order #6 placed: SELL LIMIT 0.50 EURUSD at 1.04500",
+         "Orden #6 colocada: VENTA LIMIT 0.50 EURUSD a 1.04500"},
+        {"Bought 1.00 EURUSD at 1.10005", "Bought 1.00 EURUSD at 1.10005", "Compra de 1.00 EURUSD ejecutada a 1.10005"},
+        {"Answer lost for close of position #901", "close of position #901", "cierre de la posición #901"},
+    };
+    for (const test::Expected &line : said) {
+        EXPECT_TRUE(test::LogCapture::contains(QString::fromUtf8(line.source))) << "logged as written: " << line.source;
+        const char *shown = english() ? line.english : line.spanish;
+        EXPECT_TRUE(toasts.contains(QString::fromUtf8(shown))) << "shown: " << shown << "\n" << toasts.join('\n').toStdString();
     }
 }
 
