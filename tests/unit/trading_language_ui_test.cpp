@@ -412,12 +412,12 @@ TEST_P(InLanguage, ChoicesAndColoursFollowDataNotWords)
     // The sort chosen by its (translated) name asks the server for its own key.
     answers["GET /te/accounts/77/positions/history"] = QJsonObject{{"positions", QJsonArray{}}, {"pagination", QJsonObject{}}};
     HistoryPanel history(ctx());
-    auto *sortBy = history.findChild<QComboBox *>();
     const QString profit = english() ? QStringLiteral("Profit") : QStringLiteral("Beneficio");
+    QComboBox *sortBy = nullptr;
     for (QComboBox *box : history.findChildren<QComboBox *>())
         if (box->findText(profit) >= 0)
             sortBy = box;
-    ASSERT_GE(sortBy->findText(profit), 0);
+    ASSERT_NE(sortBy, nullptr) << "no sort choice reads " << profit.toStdString();
     sortBy->setCurrentIndex(sortBy->findText(profit));
     EXPECT_EQ(history.query().sortBy, "realized_pnl");
 
