@@ -298,6 +298,57 @@
     </message>
 </context>
 <context>
+    <name>qb::CancelOrderDialog</name>
+    <message>
+        <source>Cancel Order</source>
+        <translation>Cancel Order</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel this order?</source>
+        <translation>Are you sure you want to cancel this order?</translation>
+    </message>
+    <message>
+        <source>Order ID:</source>
+        <translation>Order ID:</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>Side:</source>
+        <translation>Side:</translation>
+    </message>
+    <message>
+        <source>Volume:</source>
+        <translation>Volume:</translation>
+    </message>
+    <message>
+        <source>Limit Price:</source>
+        <translation>Limit Price:</translation>
+    </message>
+    <message>
+        <source>Stop Price:</source>
+        <translation>Stop Price:</translation>
+    </message>
+    <message>
+        <source>⚠️ This action cannot be undone.</source>
+        <translation>⚠️ This action cannot be undone.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Cancelling…</source>
+        <translation>Cancelling…</translation>
+    </message>
+</context>
+<context>
     <name>qb::ChartIndicators</name>
     <message>
         <source>SMA (20)</source>
@@ -658,6 +709,61 @@
     </message>
 </context>
 <context>
+    <name>qb::EditSlTpDialog</name>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Edit Stop Loss / Take Profit</source>
+        <translation>Edit Stop Loss / Take Profit</translation>
+    </message>
+    <message>
+        <source>Ticket: %1</source>
+        <translation>Ticket: %1</translation>
+    </message>
+    <message>
+        <source>Entry: %1</source>
+        <translation>Entry: %1</translation>
+    </message>
+    <message>
+        <source>Current: %1</source>
+        <translation>Current: %1</translation>
+    </message>
+    <message>
+        <source>Not set</source>
+        <translation>Not set</translation>
+    </message>
+    <message>
+        <source>Stop Loss</source>
+        <translation>Stop Loss</translation>
+    </message>
+    <message>
+        <source>Enter Stop Loss price</source>
+        <translation>Enter Stop Loss price</translation>
+    </message>
+    <message>
+        <source>Take Profit</source>
+        <translation>Take Profit</translation>
+    </message>
+    <message>
+        <source>Enter Take Profit price</source>
+        <translation>Enter Take Profit price</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is not a valid price</source>
+        <translation>%1: &quot;%2&quot; is not a valid price</translation>
+    </message>
+    <message>
+        <source>Updating…</source>
+        <translation>Updating…</translation>
+    </message>
+</context>
+<context>
     <name>qb::FloatingWindow</name>
     <message>
         <source> ↩ Regresar </source>
@@ -705,6 +811,256 @@
     <message>
         <source>Actualizar ahora</source>
         <translation>Update now</translation>
+    </message>
+</context>
+<context>
+    <name>qb::HistoryModel</name>
+    <message>
+        <source>Ticket</source>
+        <translation>Ticket</translation>
+    </message>
+    <message>
+        <source>Symbol</source>
+        <translation>Symbol</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>Entry Price</source>
+        <translation>Entry Price</translation>
+    </message>
+    <message>
+        <source>Exit Price</source>
+        <translation>Exit Price</translation>
+    </message>
+    <message>
+        <source>SL</source>
+        <translation>SL</translation>
+    </message>
+    <message>
+        <source>TP</source>
+        <translation>TP</translation>
+    </message>
+    <message>
+        <source>Opened</source>
+        <translation>Opened</translation>
+    </message>
+    <message>
+        <source>Closed</source>
+        <translation>Closed</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Comment</translation>
+    </message>
+    <message>
+        <source>Swap</source>
+        <translation>Swap</translation>
+    </message>
+    <message>
+        <source>Commission</source>
+        <translation>Commission</translation>
+    </message>
+    <message>
+        <source>Profit</source>
+        <translation>Profit</translation>
+    </message>
+</context>
+<context>
+    <name>qb::HistoryPanel</name>
+    <message>
+        <source>Opened Date</source>
+        <translation>Opened Date</translation>
+    </message>
+    <message>
+        <source>Closed Date</source>
+        <translation>Closed Date</translation>
+    </message>
+    <message>
+        <source>Symbol</source>
+        <translation>Symbol</translation>
+    </message>
+    <message>
+        <source>Ticket</source>
+        <translation>Ticket</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>Profit</source>
+        <translation>Profit</translation>
+    </message>
+    <message>
+        <source>Total Trades:</source>
+        <translation>Total Trades:</translation>
+    </message>
+    <message>
+        <source>Page:</source>
+        <translation>Page:</translation>
+    </message>
+    <message>
+        <source>Page Fees:</source>
+        <translation>Page Fees:</translation>
+    </message>
+    <message>
+        <source>Page Swap:</source>
+        <translation>Page Swap:</translation>
+    </message>
+    <message>
+        <source>Page Volume:</source>
+        <translation>Page Volume:</translation>
+    </message>
+    <message>
+        <source>Page P&amp;L:</source>
+        <translation>Page P&amp;L:</translation>
+    </message>
+    <message>
+        <source>MMM d, yyyy</source>
+        <translation>MMM d, yyyy</translation>
+    </message>
+    <message>
+        <source>⏳ Loading History</source>
+        <translation>⏳ Loading History</translation>
+    </message>
+    <message>
+        <source>Fetching closed positions...</source>
+        <translation>Fetching closed positions...</translation>
+    </message>
+    <message>
+        <source>Closed positions</source>
+        <translation>Closed positions</translation>
+    </message>
+    <message>
+        <source>Show on Chart</source>
+        <translation>Show on Chart</translation>
+    </message>
+    <message>
+        <source>Position #%1 - Feature coming soon</source>
+        <translation>Position #%1 - Feature coming soon</translation>
+    </message>
+    <message>
+        <source>Filters</source>
+        <translation>Filters</translation>
+    </message>
+    <message>
+        <source>Hide Filters</source>
+        <translation>Hide Filters</translation>
+    </message>
+    <message>
+        <source>Reset all filters</source>
+        <translation>Reset all filters</translation>
+    </message>
+    <message>
+        <source>Start date</source>
+        <translation>Start date</translation>
+    </message>
+    <message>
+        <source>End date</source>
+        <translation>End date</translation>
+    </message>
+    <message>
+        <source>From Date</source>
+        <translation>From Date</translation>
+    </message>
+    <message>
+        <source>To Date</source>
+        <translation>To Date</translation>
+    </message>
+    <message>
+        <source>Sort By</source>
+        <translation>Sort By</translation>
+    </message>
+    <message>
+        <source>Per Page</source>
+        <translation>Per Page</translation>
+    </message>
+    <message>
+        <source>Rows per page:</source>
+        <translation>Rows per page:</translation>
+    </message>
+    <message>
+        <source>Rows per page</source>
+        <translation>Rows per page</translation>
+    </message>
+    <message>
+        <source>Failed to load history</source>
+        <translation>Failed to load history</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>All Symbols</source>
+        <translation>All Symbols</translation>
+    </message>
+    <message>
+        <source>Ascending</source>
+        <translation>Ascending</translation>
+    </message>
+    <message>
+        <source>Descending</source>
+        <translation>Descending</translation>
+    </message>
+    <message>
+        <source>Remove filter %1</source>
+        <translation>Remove filter %1</translation>
+    </message>
+    <message>
+        <source>Symbol #%1</source>
+        <translation>Symbol #%1</translation>
+    </message>
+    <message>
+        <source>From: %1</source>
+        <translation>From: %1</translation>
+    </message>
+    <message>
+        <source>To: %1</source>
+        <translation>To: %1</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Loading...</translation>
+    </message>
+    <message>
+        <source>No closed positions found</source>
+        <translation>No closed positions found</translation>
+    </message>
+    <message>
+        <source>%1 trades</source>
+        <translation>%1 trades</translation>
+    </message>
+    <message>
+        <source>First page</source>
+        <translation>First page</translation>
+    </message>
+    <message>
+        <source>Previous page</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <source>Page %1</source>
+        <translation>Page %1</translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation>Next page</translation>
+    </message>
+    <message>
+        <source>Last page</source>
+        <translation>Last page</translation>
+    </message>
+    <message>
+        <source>Showing %1 to %2 of %3 entries</source>
+        <translation>Showing %1 to %2 of %3 entries</translation>
     </message>
 </context>
 <context>
@@ -1034,6 +1390,89 @@
     </message>
 </context>
 <context>
+    <name>qb::ModifyOrderDialog</name>
+    <message>
+        <source>💡 Changes will be applied immediately</source>
+        <translation>💡 Changes will be applied immediately</translation>
+    </message>
+    <message>
+        <source>Save Changes</source>
+        <translation>Save Changes</translation>
+    </message>
+    <message>
+        <source>Modify Order</source>
+        <translation>Modify Order</translation>
+    </message>
+    <message>
+        <source>Order #%1</source>
+        <translation>Order #%1</translation>
+    </message>
+    <message>
+        <source>Current Bid</source>
+        <translation>Current Bid</translation>
+    </message>
+    <message>
+        <source>Current Ask</source>
+        <translation>Current Ask</translation>
+    </message>
+    <message>
+        <source>Limit Price</source>
+        <translation>Limit Price</translation>
+    </message>
+    <message>
+        <source>Stop Price</source>
+        <translation>Stop Price</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>%1 down</source>
+        <translation>%1 down</translation>
+    </message>
+    <message>
+        <source>%1 up</source>
+        <translation>%1 up</translation>
+    </message>
+    <message>
+        <source>Enter limit price</source>
+        <translation>Enter limit price</translation>
+    </message>
+    <message>
+        <source>Enter stop price</source>
+        <translation>Enter stop price</translation>
+    </message>
+    <message>
+        <source>Current: %1</source>
+        <translation>Current: %1</translation>
+    </message>
+    <message>
+        <source>Saving…</source>
+        <translation>Saving…</translation>
+    </message>
+    <message>
+        <source>Invalid price format</source>
+        <translation>Invalid price format</translation>
+    </message>
+    <message>
+        <source>Limit price must be below current Ask (%1)</source>
+        <translation>Limit price must be below current Ask (%1)</translation>
+    </message>
+    <message>
+        <source>Limit price must be above current Bid (%1)</source>
+        <translation>Limit price must be above current Bid (%1)</translation>
+    </message>
+    <message>
+        <source>Stop price must be above current Ask (%1)</source>
+        <translation>Stop price must be above current Ask (%1)</translation>
+    </message>
+    <message>
+        <source>Stop price must be below current Bid (%1)</source>
+        <translation>Stop price must be below current Bid (%1)</translation>
+    </message>
+</context>
+<context>
     <name>qb::MultiChartPanel</name>
     <message>
         <source>Agrega gráficos</source>
@@ -1095,6 +1534,97 @@
     </message>
 </context>
 <context>
+    <name>qb::OneClickTrading</name>
+    <message>
+        <source>MKT</source>
+        <translation>MKT</translation>
+    </message>
+    <message>
+        <source>Market Order - Executes immediately at current market price</source>
+        <translation>Market Order - Executes immediately at current market price</translation>
+    </message>
+    <message>
+        <source>LMT</source>
+        <translation>LMT</translation>
+    </message>
+    <message>
+        <source>Limit Order - Executes only at specified price or better</source>
+        <translation>Limit Order - Executes only at specified price or better</translation>
+    </message>
+    <message>
+        <source>STP</source>
+        <translation>STP</translation>
+    </message>
+    <message>
+        <source>Stop Order - Triggers when price reaches stop level</source>
+        <translation>Stop Order - Triggers when price reaches stop level</translation>
+    </message>
+    <message>
+        <source>S/L</source>
+        <translation>S/L</translation>
+    </message>
+    <message>
+        <source>Stop Limit - Triggers at stop price, executes at limit price</source>
+        <translation>Stop Limit - Triggers at stop price, executes at limit price</translation>
+    </message>
+    <message>
+        <source>One-click trading</source>
+        <translation>One-click trading</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>⏸ Price not live</source>
+        <translation>⏸ Price not live</translation>
+    </message>
+    <message>
+        <source>Limit Price</source>
+        <translation>Limit Price</translation>
+    </message>
+    <message>
+        <source>Enter the limit price for your order</source>
+        <translation>Enter the limit price for your order</translation>
+    </message>
+    <message>
+        <source>Stop Price</source>
+        <translation>Stop Price</translation>
+    </message>
+    <message>
+        <source>Enter the stop price to trigger your order</source>
+        <translation>Enter the stop price to trigger your order</translation>
+    </message>
+    <message>
+        <source>Set volume to %1 lots</source>
+        <translation>Set volume to %1 lots</translation>
+    </message>
+    <message>
+        <source>SELL</source>
+        <translation>SELL</translation>
+    </message>
+    <message>
+        <source>SELL %1</source>
+        <translation>SELL %1</translation>
+    </message>
+    <message>
+        <source>BUY</source>
+        <translation>BUY</translation>
+    </message>
+    <message>
+        <source>BUY %1</source>
+        <translation>BUY %1</translation>
+    </message>
+    <message>
+        <source>Sell %1 at %2</source>
+        <translation>Sell %1 at %2</translation>
+    </message>
+    <message>
+        <source>Buy %1 at %2</source>
+        <translation>Buy %1 at %2</translation>
+    </message>
+</context>
+<context>
     <name>qb::OptionalUpdateModal</name>
     <message>
         <source>⬇ Actualizar ahora</source>
@@ -1130,6 +1660,432 @@
     </message>
 </context>
 <context>
+    <name>qb::OrderOutcomes</name>
+    <message>
+        <source>close of position #%1</source>
+        <translation>close of position #%1</translation>
+    </message>
+    <message>
+        <source>cancel of order #%1</source>
+        <translation>cancel of order #%1</translation>
+    </message>
+    <message>
+        <source>change of order #%1</source>
+        <translation>change of order #%1</translation>
+    </message>
+    <message>
+        <source>SL/TP of position #%1</source>
+        <translation>SL/TP of position #%1</translation>
+    </message>
+    <message>
+        <source>Sent — outcome unknown, checking…</source>
+        <translation>Sent — outcome unknown, checking…</translation>
+    </message>
+    <message>
+        <source>Filled</source>
+        <translation>Filled</translation>
+    </message>
+    <message>
+        <source>%1 (position #%2)</source>
+        <translation>%1 (position #%2)</translation>
+    </message>
+    <message>
+        <source>Placed</source>
+        <translation>Placed</translation>
+    </message>
+    <message>
+        <source>%1 (order #%2)</source>
+        <translation>%1 (order #%2)</translation>
+    </message>
+    <message>
+        <source>Not executed</source>
+        <translation>Not executed</translation>
+    </message>
+    <message>
+        <source>Position Closed</source>
+        <translation>Position Closed</translation>
+    </message>
+    <message>
+        <source>Position #%1 closed</source>
+        <translation>Position #%1 closed</translation>
+    </message>
+    <message>
+        <source>Position #%1 is still open</source>
+        <translation>Position #%1 is still open</translation>
+    </message>
+    <message>
+        <source>Order Cancelled</source>
+        <translation>Order Cancelled</translation>
+    </message>
+    <message>
+        <source>Order #%1 cancelled</source>
+        <translation>Order #%1 cancelled</translation>
+    </message>
+    <message>
+        <source>Order #%1 is still pending</source>
+        <translation>Order #%1 is still pending</translation>
+    </message>
+    <message>
+        <source>Order Modified</source>
+        <translation>Order Modified</translation>
+    </message>
+    <message>
+        <source>Order #%1 has been updated</source>
+        <translation>Order #%1 has been updated</translation>
+    </message>
+    <message>
+        <source>Updated</source>
+        <translation>Updated</translation>
+    </message>
+    <message>
+        <source>SL/TP of position #%1 updated</source>
+        <translation>SL/TP of position #%1 updated</translation>
+    </message>
+</context>
+<context>
+    <name>qb::OrderStore</name>
+    <message>
+        <source>The server&apos;s answer has no list of orders</source>
+        <translation>The server&apos;s answer has no list of orders</translation>
+    </message>
+    <message>
+        <source>Order #%1 belongs to another account</source>
+        <translation>Order #%1 belongs to another account</translation>
+    </message>
+</context>
+<context>
+    <name>qb::OrderTicket</name>
+    <message>
+        <source>Bid</source>
+        <translation>Bid</translation>
+    </message>
+    <message>
+        <source>Ask</source>
+        <translation>Ask</translation>
+    </message>
+    <message>
+        <source>Order Type:</source>
+        <translation>Order Type:</translation>
+    </message>
+    <message>
+        <source>%1 down</source>
+        <translation>%1 down</translation>
+    </message>
+    <message>
+        <source>%1 up</source>
+        <translation>%1 up</translation>
+    </message>
+    <message>
+        <source>Volume:</source>
+        <translation>Volume:</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>Limit Price:</source>
+        <translation>Limit Price:</translation>
+    </message>
+    <message>
+        <source>Limit Price</source>
+        <translation>Limit Price</translation>
+    </message>
+    <message>
+        <source>Stop Price:</source>
+        <translation>Stop Price:</translation>
+    </message>
+    <message>
+        <source>Stop Price</source>
+        <translation>Stop Price</translation>
+    </message>
+    <message>
+        <source>Stop Loss:</source>
+        <translation>Stop Loss:</translation>
+    </message>
+    <message>
+        <source>Stop Loss</source>
+        <translation>Stop Loss</translation>
+    </message>
+    <message>
+        <source>Take Profit:</source>
+        <translation>Take Profit:</translation>
+    </message>
+    <message>
+        <source>Take Profit</source>
+        <translation>Take Profit</translation>
+    </message>
+    <message>
+        <source>No symbol selected</source>
+        <translation>No symbol selected</translation>
+    </message>
+    <message>
+        <source>Chart #%1</source>
+        <translation>Chart #%1</translation>
+    </message>
+    <message>
+        <source>lots</source>
+        <translation>lots</translation>
+    </message>
+    <message>
+        <source>⏸ Price not live: waiting for the next tick</source>
+        <translation>⏸ Price not live: waiting for the next tick</translation>
+    </message>
+    <message>
+        <source>⏸ Price not live: connection lost</source>
+        <translation>⏸ Price not live: connection lost</translation>
+    </message>
+    <message>
+        <source>SELL</source>
+        <translation>SELL</translation>
+    </message>
+    <message>
+        <source>BUY</source>
+        <translation>BUY</translation>
+    </message>
+</context>
+<context>
+    <name>qb::OrderTypes</name>
+    <message>
+        <source>BUY MARKET</source>
+        <translation>BUY MARKET</translation>
+    </message>
+    <message>
+        <source>BUY LIMIT</source>
+        <translation>BUY LIMIT</translation>
+    </message>
+    <message>
+        <source>BUY STOP</source>
+        <translation>BUY STOP</translation>
+    </message>
+    <message>
+        <source>BUY STOP LIMIT</source>
+        <translation>BUY STOP LIMIT</translation>
+    </message>
+    <message>
+        <source>BUY UNKNOWN</source>
+        <translation>BUY UNKNOWN</translation>
+    </message>
+    <message>
+        <source>SELL MARKET</source>
+        <translation>SELL MARKET</translation>
+    </message>
+    <message>
+        <source>SELL LIMIT</source>
+        <translation>SELL LIMIT</translation>
+    </message>
+    <message>
+        <source>SELL STOP</source>
+        <translation>SELL STOP</translation>
+    </message>
+    <message>
+        <source>SELL STOP LIMIT</source>
+        <translation>SELL STOP LIMIT</translation>
+    </message>
+    <message>
+        <source>SELL UNKNOWN</source>
+        <translation>SELL UNKNOWN</translation>
+    </message>
+    <message>
+        <source>BUY</source>
+        <translation>BUY</translation>
+    </message>
+    <message>
+        <source>SELL</source>
+        <translation>SELL</translation>
+    </message>
+    <message>
+        <source>Market</source>
+        <translation>Market</translation>
+    </message>
+    <message>
+        <source>Limit</source>
+        <translation>Limit</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Stop Limit</source>
+        <translation>Stop Limit</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unknown</translation>
+    </message>
+</context>
+<context>
+    <name>qb::OrdersModel</name>
+    <message>
+        <source>Symbol</source>
+        <translation>Symbol</translation>
+    </message>
+    <message>
+        <source>Order ID</source>
+        <translation>Order ID</translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation>Created</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Side</source>
+        <translation>Side</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>Limit Price</source>
+        <translation>Limit Price</translation>
+    </message>
+    <message>
+        <source>Stop Price</source>
+        <translation>Stop Price</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>Pending</source>
+        <translation>Pending</translation>
+    </message>
+    <message>
+        <source>Modify or cancel</source>
+        <translation>Modify or cancel</translation>
+    </message>
+</context>
+<context>
+    <name>qb::OrdersPanel</name>
+    <message>
+        <source>Total Orders:</source>
+        <translation>Total Orders:</translation>
+    </message>
+    <message>
+        <source>Buy Orders:</source>
+        <translation>Buy Orders:</translation>
+    </message>
+    <message>
+        <source>Sell Orders:</source>
+        <translation>Sell Orders:</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Pending orders</source>
+        <translation>Pending orders</translation>
+    </message>
+    <message>
+        <source>Refresh Orders</source>
+        <translation>Refresh Orders</translation>
+    </message>
+    <message>
+        <source>User not authenticated</source>
+        <translation>User not authenticated</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>%1 orders loaded</source>
+        <translation>%1 orders loaded</translation>
+    </message>
+    <message>
+        <source>Refreshed</source>
+        <translation>Refreshed</translation>
+    </message>
+    <message>
+        <source>Failed to load orders</source>
+        <translation>Failed to load orders</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>⏳ Loading Orders</source>
+        <translation>⏳ Loading Orders</translation>
+    </message>
+    <message>
+        <source>Fetching pending orders...</source>
+        <translation>Fetching pending orders...</translation>
+    </message>
+    <message>
+        <source>❌ Error</source>
+        <translation>❌ Error</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Loading...</translation>
+    </message>
+    <message>
+        <source>No pending orders</source>
+        <translation>No pending orders</translation>
+    </message>
+    <message>
+        <source>Your pending orders will appear here</source>
+        <translation>Your pending orders will appear here</translation>
+    </message>
+    <message>
+        <source>Refreshing…</source>
+        <translation>Refreshing…</translation>
+    </message>
+    <message>
+        <source>Modify Order</source>
+        <translation>Modify Order</translation>
+    </message>
+    <message>
+        <source>Modify Order #%1</source>
+        <translation>Modify Order #%1</translation>
+    </message>
+    <message>
+        <source>Cancel Order</source>
+        <translation>Cancel Order</translation>
+    </message>
+    <message>
+        <source>Cancel Order #%1</source>
+        <translation>Cancel Order #%1</translation>
+    </message>
+    <message>
+        <source>Order #%1 has been updated</source>
+        <translation>Order #%1 has been updated</translation>
+    </message>
+    <message>
+        <source>Order Modified</source>
+        <translation>Order Modified</translation>
+    </message>
+    <message>
+        <source>Failed to modify order</source>
+        <translation>Failed to modify order</translation>
+    </message>
+    <message>
+        <source>Order #%1 has been cancelled</source>
+        <translation>Order #%1 has been cancelled</translation>
+    </message>
+    <message>
+        <source>Order Cancelled</source>
+        <translation>Order Cancelled</translation>
+    </message>
+    <message>
+        <source>Failed to cancel order</source>
+        <translation>Failed to cancel order</translation>
+    </message>
+</context>
+<context>
     <name>qb::PanelCatalog</name>
     <message>
         <source>Component &quot;%1&quot; not found in catalog</source>
@@ -1153,6 +2109,292 @@
     <message>
         <source>Up and Down arrow keys move it</source>
         <translation>Up and Down arrow keys move it</translation>
+    </message>
+</context>
+<context>
+    <name>qb::PositionsModel</name>
+    <message>
+        <source>Symbol</source>
+        <translation>Symbol</translation>
+    </message>
+    <message>
+        <source>Ticket</source>
+        <translation>Ticket</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>Entry Price</source>
+        <translation>Entry Price</translation>
+    </message>
+    <message>
+        <source>Current Price</source>
+        <translation>Current Price</translation>
+    </message>
+    <message>
+        <source>SL</source>
+        <translation>SL</translation>
+    </message>
+    <message>
+        <source>TP</source>
+        <translation>TP</translation>
+    </message>
+    <message>
+        <source>Swap</source>
+        <translation>Swap</translation>
+    </message>
+    <message>
+        <source>Commission</source>
+        <translation>Commission</translation>
+    </message>
+    <message>
+        <source>Profit</source>
+        <translation>Profit</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Close Position</source>
+        <translation>Close Position</translation>
+    </message>
+    <message>
+        <source>Closing…</source>
+        <translation>Closing…</translation>
+    </message>
+</context>
+<context>
+    <name>qb::PositionsPanel</name>
+    <message>
+        <source>Balance:</source>
+        <translation>Balance:</translation>
+    </message>
+    <message>
+        <source>Equity:</source>
+        <translation>Equity:</translation>
+    </message>
+    <message>
+        <source>Margin:</source>
+        <translation>Margin:</translation>
+    </message>
+    <message>
+        <source>Free Margin:</source>
+        <translation>Free Margin:</translation>
+    </message>
+    <message>
+        <source>Margin Level:</source>
+        <translation>Margin Level:</translation>
+    </message>
+    <message>
+        <source>Open Positions:</source>
+        <translation>Open Positions:</translation>
+    </message>
+    <message>
+        <source>Total P&amp;L:</source>
+        <translation>Total P&amp;L:</translation>
+    </message>
+    <message>
+        <source>Open positions</source>
+        <translation>Open positions</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>⏳ Sent — outcome unknown, checking…</source>
+        <translation>⏳ Sent — outcome unknown, checking…</translation>
+    </message>
+    <message>
+        <source>Send again</source>
+        <translation>Send again</translation>
+    </message>
+    <message>
+        <source>Send again %1</source>
+        <translation>Send again %1</translation>
+    </message>
+    <message>
+        <source>Sends the same order again: the server executes it at most once</source>
+        <translation>Sends the same order again: the server executes it at most once</translation>
+    </message>
+    <message>
+        <source>⏳ Loading Positions</source>
+        <translation>⏳ Loading Positions</translation>
+    </message>
+    <message>
+        <source>Fetching initial positions snapshot...</source>
+        <translation>Fetching initial positions snapshot...</translation>
+    </message>
+    <message>
+        <source>⚠️ Disconnected</source>
+        <translation>⚠️ Disconnected</translation>
+    </message>
+    <message>
+        <source>Waiting for WebSocket connection...</source>
+        <translation>Waiting for WebSocket connection...</translation>
+    </message>
+    <message>
+        <source>⚠️ PnL Data Stale</source>
+        <translation>⚠️ PnL Data Stale</translation>
+    </message>
+    <message>
+        <source>Real-time updates may be delayed (%1s ago)</source>
+        <translation>Real-time updates may be delayed (%1s ago)</translation>
+    </message>
+    <message>
+        <source>No open positions</source>
+        <translation>No open positions</translation>
+    </message>
+    <message>
+        <source>Connecting...</source>
+        <translation>Connecting...</translation>
+    </message>
+    <message>
+        <source>● Live Updates</source>
+        <translation>● Live Updates</translation>
+    </message>
+    <message>
+        <source>● No Updates</source>
+        <translation>● No Updates</translation>
+    </message>
+    <message>
+        <source>Last update: %1</source>
+        <translation>Last update: %1</translation>
+    </message>
+    <message>
+        <source>● Fresh (%1ms)</source>
+        <translation>● Fresh (%1ms)</translation>
+    </message>
+    <message>
+        <source>● Delayed (%1ms)</source>
+        <translation>● Delayed (%1ms)</translation>
+    </message>
+    <message>
+        <source>● Stale (%1ms)</source>
+        <translation>● Stale (%1ms)</translation>
+    </message>
+    <message>
+        <source>User not authenticated</source>
+        <translation>User not authenticated</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Fetching latest positions...</source>
+        <translation>Fetching latest positions...</translation>
+    </message>
+    <message>
+        <source>Reloading</source>
+        <translation>Reloading</translation>
+    </message>
+    <message>
+        <source>No positions found</source>
+        <translation>No positions found</translation>
+    </message>
+    <message>
+        <source>No Data</source>
+        <translation>No Data</translation>
+    </message>
+    <message>
+        <source>%1 positions loaded</source>
+        <translation>%1 positions loaded</translation>
+    </message>
+    <message>
+        <source>Reloaded</source>
+        <translation>Reloaded</translation>
+    </message>
+    <message>
+        <source>Failed to reload positions</source>
+        <translation>Failed to reload positions</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Position #%1 closed successfully</source>
+        <translation>Position #%1 closed successfully</translation>
+    </message>
+    <message>
+        <source>Position Closed</source>
+        <translation>Position Closed</translation>
+    </message>
+    <message>
+        <source>Failed to close position</source>
+        <translation>Failed to close position</translation>
+    </message>
+    <message>
+        <source>Close %1 %2 %3 #%4?</source>
+        <translation>Close %1 %2 %3 #%4?</translation>
+    </message>
+    <message>
+        <source>Close position</source>
+        <translation>Close position</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Don&apos;t ask again</source>
+        <translation>Don&apos;t ask again</translation>
+    </message>
+    <message>
+        <source>%1 is not available on this account</source>
+        <translation>%1 is not available on this account</translation>
+    </message>
+    <message>
+        <source>Position #%1 shown on chart</source>
+        <translation>Position #%1 shown on chart</translation>
+    </message>
+    <message>
+        <source>Position Displayed</source>
+        <translation>Position Displayed</translation>
+    </message>
+    <message>
+        <source>SL/TP updated successfully</source>
+        <translation>SL/TP updated successfully</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>Failed to update SL/TP</source>
+        <translation>Failed to update SL/TP</translation>
+    </message>
+    <message>
+        <source>Mostrar en Gráfico</source>
+        <translation>Show on Chart</translation>
+    </message>
+    <message>
+        <source>Editar SL/TP</source>
+        <translation>Edit SL/TP</translation>
+    </message>
+    <message>
+        <source>Cerrar Posición</source>
+        <translation>Close Position</translation>
+    </message>
+    <message>
+        <source>Recargar Posiciones</source>
+        <translation>Reload Positions</translation>
     </message>
 </context>
 <context>
@@ -1374,10 +2616,141 @@ Waiting for candle data...</translation>
     </message>
 </context>
 <context>
+    <name>qb::SymbolBookPanel</name>
+    <message>
+        <source>No symbols found</source>
+        <translation>No symbols found</translation>
+    </message>
+    <message>
+        <source>Try adjusting your search query</source>
+        <translation>Try adjusting your search query</translation>
+    </message>
+    <message>
+        <source>Search symbols...</source>
+        <translation>Search symbols...</translation>
+    </message>
+    <message>
+        <source>Search symbols</source>
+        <translation>Search symbols</translation>
+    </message>
+    <message>
+        <source>Loading symbols</source>
+        <translation>Loading symbols</translation>
+    </message>
+    <message>
+        <source>Spread</source>
+        <translation>Spread</translation>
+    </message>
+    <message>
+        <source>Symbol Book</source>
+        <translation>Symbol Book</translation>
+    </message>
+    <message>
+        <source>Removed from favorites</source>
+        <translation>Removed from favorites</translation>
+    </message>
+    <message>
+        <source>Added to favorites</source>
+        <translation>Added to favorites</translation>
+    </message>
+</context>
+<context>
+    <name>qb::SymbolListModel</name>
+    <message>
+        <source>Bid %1</source>
+        <translation>Bid %1</translation>
+    </message>
+    <message>
+        <source>Spread %1</source>
+        <translation>Spread %1</translation>
+    </message>
+    <message>
+        <source>Ask %1</source>
+        <translation>Ask %1</translation>
+    </message>
+    <message>
+        <source>Favorite</source>
+        <translation>Favorite</translation>
+    </message>
+</context>
+<context>
     <name>qb::SymbolListView</name>
     <message>
         <source>Show on chart</source>
         <translation>Show on chart</translation>
+    </message>
+</context>
+<context>
+    <name>qb::SymbolRow</name>
+    <message>
+        <source>Remove from favorites</source>
+        <translation>Remove from favorites</translation>
+    </message>
+    <message>
+        <source>Add to favorites</source>
+        <translation>Add to favorites</translation>
+    </message>
+    <message>
+        <source>Bid</source>
+        <translation>Bid</translation>
+    </message>
+    <message>
+        <source>Ask</source>
+        <translation>Ask</translation>
+    </message>
+</context>
+<context>
+    <name>qb::SymbolSelectWithPrices</name>
+    <message>
+        <source>Select Symbol</source>
+        <translation>Select Symbol</translation>
+    </message>
+    <message>
+        <source>Choose a symbol</source>
+        <translation>Choose a symbol</translation>
+    </message>
+    <message>
+        <source>Search symbols...</source>
+        <translation>Search symbols...</translation>
+    </message>
+    <message>
+        <source>Search symbols</source>
+        <translation>Search symbols</translation>
+    </message>
+    <message>
+        <source>Sprd</source>
+        <translation>Sprd</translation>
+    </message>
+    <message>
+        <source>Symbols</source>
+        <translation>Symbols</translation>
+    </message>
+</context>
+<context>
+    <name>qb::SymbolSelectorPanel</name>
+    <message>
+        <source>Buscar símbolo...</source>
+        <translation>Search symbol...</translation>
+    </message>
+    <message>
+        <source>Buscar símbolo</source>
+        <translation>Search symbol</translation>
+    </message>
+    <message>
+        <source>Cargando símbolos...</source>
+        <translation>Loading symbols...</translation>
+    </message>
+    <message>
+        <source>Sprd</source>
+        <translation>Sprd</translation>
+    </message>
+    <message>
+        <source>Symbols</source>
+        <translation>Symbols</translation>
+    </message>
+    <message>
+        <source>No se encontraron símbolos</source>
+        <translation>No symbols found</translation>
     </message>
 </context>
 <context>
@@ -1527,6 +2900,57 @@ Waiting for candle data...</translation>
     <message>
         <source>Sunset</source>
         <translation>Sunset</translation>
+    </message>
+</context>
+<context>
+    <name>qb::TradeStore</name>
+    <message>
+        <source>Order still being checked</source>
+        <translation>Order still being checked</translation>
+    </message>
+    <message>
+        <source>An order for %1 %2 is still being checked. Send another?</source>
+        <translation>An order for %1 %2 is still being checked. Send another?</translation>
+    </message>
+    <message>
+        <source>Send another</source>
+        <translation>Send another</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Failed to open trade</source>
+        <translation>Failed to open trade</translation>
+    </message>
+    <message>
+        <source>Order Failed</source>
+        <translation>Order Failed</translation>
+    </message>
+    <message>
+        <source>Bought %1 %2 at %3</source>
+        <translation>Bought %1 %2 at %3</translation>
+    </message>
+    <message>
+        <source>Sold %1 %2 at %3</source>
+        <translation>Sold %1 %2 at %3</translation>
+    </message>
+    <message>
+        <source>Order Filled</source>
+        <translation>Order Filled</translation>
+    </message>
+    <message>
+        <source>Order #%1 placed: %2 %3 %4 at %5</source>
+        <translation>Order #%1 placed: %2 %3 %4 at %5</translation>
+    </message>
+    <message>
+        <source>Order #%1 placed: %2 %3 %4</source>
+        <translation>Order #%1 placed: %2 %3 %4</translation>
+    </message>
+    <message>
+        <source>Order Placed</source>
+        <translation>Order Placed</translation>
     </message>
 </context>
 <context>

@@ -298,6 +298,57 @@
     </message>
 </context>
 <context>
+    <name>qb::CancelOrderDialog</name>
+    <message>
+        <source>Cancel Order</source>
+        <translation>Cancelar orden</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Aviso</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel this order?</source>
+        <translation>¿Seguro que desea cancelar esta orden?</translation>
+    </message>
+    <message>
+        <source>Order ID:</source>
+        <translation>ID de orden:</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Tipo:</translation>
+    </message>
+    <message>
+        <source>Side:</source>
+        <translation>Dirección:</translation>
+    </message>
+    <message>
+        <source>Volume:</source>
+        <translation>Volumen:</translation>
+    </message>
+    <message>
+        <source>Limit Price:</source>
+        <translation>Precio límite:</translation>
+    </message>
+    <message>
+        <source>Stop Price:</source>
+        <translation>Precio stop:</translation>
+    </message>
+    <message>
+        <source>⚠️ This action cannot be undone.</source>
+        <translation>⚠️ Esta acción no se puede deshacer.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Cancelling…</source>
+        <translation>Cancelando…</translation>
+    </message>
+</context>
+<context>
     <name>qb::ChartIndicators</name>
     <message>
         <source>SMA (20)</source>
@@ -658,6 +709,61 @@
     </message>
 </context>
 <context>
+    <name>qb::EditSlTpDialog</name>
+    <message>
+        <source>Update</source>
+        <translation>Actualizar</translation>
+    </message>
+    <message>
+        <source>Edit Stop Loss / Take Profit</source>
+        <translation>Editar Stop Loss / Take Profit</translation>
+    </message>
+    <message>
+        <source>Ticket: %1</source>
+        <translation>Ticket: %1</translation>
+    </message>
+    <message>
+        <source>Entry: %1</source>
+        <translation>Entrada: %1</translation>
+    </message>
+    <message>
+        <source>Current: %1</source>
+        <translation>Actual: %1</translation>
+    </message>
+    <message>
+        <source>Not set</source>
+        <translation>sin definir</translation>
+    </message>
+    <message>
+        <source>Stop Loss</source>
+        <translation>Stop Loss</translation>
+    </message>
+    <message>
+        <source>Enter Stop Loss price</source>
+        <translation>Introduzca el precio de Stop Loss</translation>
+    </message>
+    <message>
+        <source>Take Profit</source>
+        <translation>Take Profit</translation>
+    </message>
+    <message>
+        <source>Enter Take Profit price</source>
+        <translation>Introduzca el precio de Take Profit</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is not a valid price</source>
+        <translation>%1: «%2» no es un precio válido</translation>
+    </message>
+    <message>
+        <source>Updating…</source>
+        <translation>Actualizando…</translation>
+    </message>
+</context>
+<context>
     <name>qb::FloatingWindow</name>
     <message>
         <source> ↩ Regresar </source>
@@ -705,6 +811,256 @@
     <message>
         <source>Actualizar ahora</source>
         <translation>Actualizar ahora</translation>
+    </message>
+</context>
+<context>
+    <name>qb::HistoryModel</name>
+    <message>
+        <source>Ticket</source>
+        <translation>Ticket</translation>
+    </message>
+    <message>
+        <source>Symbol</source>
+        <translation>Símbolo</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Tipo</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volumen</translation>
+    </message>
+    <message>
+        <source>Entry Price</source>
+        <translation>Precio de entrada</translation>
+    </message>
+    <message>
+        <source>Exit Price</source>
+        <translation>Precio de salida</translation>
+    </message>
+    <message>
+        <source>SL</source>
+        <translation>SL</translation>
+    </message>
+    <message>
+        <source>TP</source>
+        <translation>TP</translation>
+    </message>
+    <message>
+        <source>Opened</source>
+        <translation>Apertura</translation>
+    </message>
+    <message>
+        <source>Closed</source>
+        <translation>Cierre</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Comentario</translation>
+    </message>
+    <message>
+        <source>Swap</source>
+        <translation>Swap</translation>
+    </message>
+    <message>
+        <source>Commission</source>
+        <translation>Comisión</translation>
+    </message>
+    <message>
+        <source>Profit</source>
+        <translation>Beneficio</translation>
+    </message>
+</context>
+<context>
+    <name>qb::HistoryPanel</name>
+    <message>
+        <source>Opened Date</source>
+        <translation>Fecha de apertura</translation>
+    </message>
+    <message>
+        <source>Closed Date</source>
+        <translation>Fecha de cierre</translation>
+    </message>
+    <message>
+        <source>Symbol</source>
+        <translation>Símbolo</translation>
+    </message>
+    <message>
+        <source>Ticket</source>
+        <translation>Ticket</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volumen</translation>
+    </message>
+    <message>
+        <source>Profit</source>
+        <translation>Beneficio</translation>
+    </message>
+    <message>
+        <source>Total Trades:</source>
+        <translation>Total de operaciones:</translation>
+    </message>
+    <message>
+        <source>Page:</source>
+        <translation>Página:</translation>
+    </message>
+    <message>
+        <source>Page Fees:</source>
+        <translation>Comisiones de la página:</translation>
+    </message>
+    <message>
+        <source>Page Swap:</source>
+        <translation>Swap de la página:</translation>
+    </message>
+    <message>
+        <source>Page Volume:</source>
+        <translation>Volumen de la página:</translation>
+    </message>
+    <message>
+        <source>Page P&amp;L:</source>
+        <translation>P/G de la página:</translation>
+    </message>
+    <message>
+        <source>MMM d, yyyy</source>
+        <translation>d MMM yyyy</translation>
+    </message>
+    <message>
+        <source>⏳ Loading History</source>
+        <translation>⏳ Cargando historial</translation>
+    </message>
+    <message>
+        <source>Fetching closed positions...</source>
+        <translation>Obteniendo las posiciones cerradas...</translation>
+    </message>
+    <message>
+        <source>Closed positions</source>
+        <translation>Posiciones cerradas</translation>
+    </message>
+    <message>
+        <source>Show on Chart</source>
+        <translation>Mostrar en el gráfico</translation>
+    </message>
+    <message>
+        <source>Position #%1 - Feature coming soon</source>
+        <translation>Posición #%1: función disponible próximamente</translation>
+    </message>
+    <message>
+        <source>Filters</source>
+        <translation>Filtros</translation>
+    </message>
+    <message>
+        <source>Hide Filters</source>
+        <translation>Ocultar filtros</translation>
+    </message>
+    <message>
+        <source>Reset all filters</source>
+        <translation>Restablecer todos los filtros</translation>
+    </message>
+    <message>
+        <source>Start date</source>
+        <translation>Fecha de inicio</translation>
+    </message>
+    <message>
+        <source>End date</source>
+        <translation>Fecha de fin</translation>
+    </message>
+    <message>
+        <source>From Date</source>
+        <translation>Desde</translation>
+    </message>
+    <message>
+        <source>To Date</source>
+        <translation>Hasta</translation>
+    </message>
+    <message>
+        <source>Sort By</source>
+        <translation>Ordenar por</translation>
+    </message>
+    <message>
+        <source>Per Page</source>
+        <translation>Por página</translation>
+    </message>
+    <message>
+        <source>Rows per page:</source>
+        <translation>Filas por página:</translation>
+    </message>
+    <message>
+        <source>Rows per page</source>
+        <translation>Filas por página</translation>
+    </message>
+    <message>
+        <source>Failed to load history</source>
+        <translation>No se pudo cargar el historial</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>All Symbols</source>
+        <translation>Todos los símbolos</translation>
+    </message>
+    <message>
+        <source>Ascending</source>
+        <translation>Ascendente</translation>
+    </message>
+    <message>
+        <source>Descending</source>
+        <translation>Descendente</translation>
+    </message>
+    <message>
+        <source>Remove filter %1</source>
+        <translation>Eliminar filtro %1</translation>
+    </message>
+    <message>
+        <source>Symbol #%1</source>
+        <translation>Símbolo #%1</translation>
+    </message>
+    <message>
+        <source>From: %1</source>
+        <translation>Desde: %1</translation>
+    </message>
+    <message>
+        <source>To: %1</source>
+        <translation>Hasta: %1</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Cargando...</translation>
+    </message>
+    <message>
+        <source>No closed positions found</source>
+        <translation>No se encontraron posiciones cerradas</translation>
+    </message>
+    <message>
+        <source>%1 trades</source>
+        <translation>%1 operaciones</translation>
+    </message>
+    <message>
+        <source>First page</source>
+        <translation>Primera página</translation>
+    </message>
+    <message>
+        <source>Previous page</source>
+        <translation>Página anterior</translation>
+    </message>
+    <message>
+        <source>Page %1</source>
+        <translation>Página %1</translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation>Página siguiente</translation>
+    </message>
+    <message>
+        <source>Last page</source>
+        <translation>Última página</translation>
+    </message>
+    <message>
+        <source>Showing %1 to %2 of %3 entries</source>
+        <translation>Mostrando %1 a %2 de %3 registros</translation>
     </message>
 </context>
 <context>
@@ -1034,6 +1390,89 @@
     </message>
 </context>
 <context>
+    <name>qb::ModifyOrderDialog</name>
+    <message>
+        <source>💡 Changes will be applied immediately</source>
+        <translation>💡 Los cambios se aplicarán de inmediato</translation>
+    </message>
+    <message>
+        <source>Save Changes</source>
+        <translation>Guardar cambios</translation>
+    </message>
+    <message>
+        <source>Modify Order</source>
+        <translation>Modificar orden</translation>
+    </message>
+    <message>
+        <source>Order #%1</source>
+        <translation>Orden #%1</translation>
+    </message>
+    <message>
+        <source>Current Bid</source>
+        <translation>Bid actual</translation>
+    </message>
+    <message>
+        <source>Current Ask</source>
+        <translation>Ask actual</translation>
+    </message>
+    <message>
+        <source>Limit Price</source>
+        <translation>Precio límite</translation>
+    </message>
+    <message>
+        <source>Stop Price</source>
+        <translation>Precio stop</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>%1 down</source>
+        <translation>%1: bajar</translation>
+    </message>
+    <message>
+        <source>%1 up</source>
+        <translation>%1: subir</translation>
+    </message>
+    <message>
+        <source>Enter limit price</source>
+        <translation>Introduzca el precio límite</translation>
+    </message>
+    <message>
+        <source>Enter stop price</source>
+        <translation>Introduzca el precio stop</translation>
+    </message>
+    <message>
+        <source>Current: %1</source>
+        <translation>Actual: %1</translation>
+    </message>
+    <message>
+        <source>Saving…</source>
+        <translation>Guardando…</translation>
+    </message>
+    <message>
+        <source>Invalid price format</source>
+        <translation>Formato de precio no válido</translation>
+    </message>
+    <message>
+        <source>Limit price must be below current Ask (%1)</source>
+        <translation>El precio límite debe ser inferior al Ask actual (%1)</translation>
+    </message>
+    <message>
+        <source>Limit price must be above current Bid (%1)</source>
+        <translation>El precio límite debe ser superior al Bid actual (%1)</translation>
+    </message>
+    <message>
+        <source>Stop price must be above current Ask (%1)</source>
+        <translation>El precio stop debe ser superior al Ask actual (%1)</translation>
+    </message>
+    <message>
+        <source>Stop price must be below current Bid (%1)</source>
+        <translation>El precio stop debe ser inferior al Bid actual (%1)</translation>
+    </message>
+</context>
+<context>
     <name>qb::MultiChartPanel</name>
     <message>
         <source>Agrega gráficos</source>
@@ -1095,6 +1534,97 @@
     </message>
 </context>
 <context>
+    <name>qb::OneClickTrading</name>
+    <message>
+        <source>MKT</source>
+        <translation>MKT</translation>
+    </message>
+    <message>
+        <source>Market Order - Executes immediately at current market price</source>
+        <translation>Orden de mercado: se ejecuta de inmediato al precio actual de mercado</translation>
+    </message>
+    <message>
+        <source>LMT</source>
+        <translation>LMT</translation>
+    </message>
+    <message>
+        <source>Limit Order - Executes only at specified price or better</source>
+        <translation>Orden Limit: se ejecuta solo al precio indicado o mejor</translation>
+    </message>
+    <message>
+        <source>STP</source>
+        <translation>STP</translation>
+    </message>
+    <message>
+        <source>Stop Order - Triggers when price reaches stop level</source>
+        <translation>Orden Stop: se activa cuando el precio alcanza el nivel stop</translation>
+    </message>
+    <message>
+        <source>S/L</source>
+        <translation>S/L</translation>
+    </message>
+    <message>
+        <source>Stop Limit - Triggers at stop price, executes at limit price</source>
+        <translation>Stop Limit: se activa al precio stop y se ejecuta al precio límite</translation>
+    </message>
+    <message>
+        <source>One-click trading</source>
+        <translation>Trading con un clic</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volumen</translation>
+    </message>
+    <message>
+        <source>⏸ Price not live</source>
+        <translation>⏸ Precio no actualizado</translation>
+    </message>
+    <message>
+        <source>Limit Price</source>
+        <translation>Precio límite</translation>
+    </message>
+    <message>
+        <source>Enter the limit price for your order</source>
+        <translation>Introduzca el precio límite de su orden</translation>
+    </message>
+    <message>
+        <source>Stop Price</source>
+        <translation>Precio stop</translation>
+    </message>
+    <message>
+        <source>Enter the stop price to trigger your order</source>
+        <translation>Introduzca el precio stop que activará su orden</translation>
+    </message>
+    <message>
+        <source>Set volume to %1 lots</source>
+        <translation>Fijar el volumen en %1 lotes</translation>
+    </message>
+    <message>
+        <source>SELL</source>
+        <translation>VENDER</translation>
+    </message>
+    <message>
+        <source>SELL %1</source>
+        <translation>VENTA %1</translation>
+    </message>
+    <message>
+        <source>BUY</source>
+        <translation>COMPRAR</translation>
+    </message>
+    <message>
+        <source>BUY %1</source>
+        <translation>COMPRA %1</translation>
+    </message>
+    <message>
+        <source>Sell %1 at %2</source>
+        <translation>Vender %1 a %2</translation>
+    </message>
+    <message>
+        <source>Buy %1 at %2</source>
+        <translation>Comprar %1 a %2</translation>
+    </message>
+</context>
+<context>
     <name>qb::OptionalUpdateModal</name>
     <message>
         <source>⬇ Actualizar ahora</source>
@@ -1130,6 +1660,432 @@
     </message>
 </context>
 <context>
+    <name>qb::OrderOutcomes</name>
+    <message>
+        <source>close of position #%1</source>
+        <translation>cierre de la posición #%1</translation>
+    </message>
+    <message>
+        <source>cancel of order #%1</source>
+        <translation>cancelación de la orden #%1</translation>
+    </message>
+    <message>
+        <source>change of order #%1</source>
+        <translation>modificación de la orden #%1</translation>
+    </message>
+    <message>
+        <source>SL/TP of position #%1</source>
+        <translation>SL/TP de la posición #%1</translation>
+    </message>
+    <message>
+        <source>Sent — outcome unknown, checking…</source>
+        <translation>Enviada: resultado desconocido, comprobando…</translation>
+    </message>
+    <message>
+        <source>Filled</source>
+        <translation>Ejecutada</translation>
+    </message>
+    <message>
+        <source>%1 (position #%2)</source>
+        <translation>%1 (posición #%2)</translation>
+    </message>
+    <message>
+        <source>Placed</source>
+        <translation>Colocada</translation>
+    </message>
+    <message>
+        <source>%1 (order #%2)</source>
+        <translation>%1 (orden #%2)</translation>
+    </message>
+    <message>
+        <source>Not executed</source>
+        <translation>No ejecutada</translation>
+    </message>
+    <message>
+        <source>Position Closed</source>
+        <translation>Posición cerrada</translation>
+    </message>
+    <message>
+        <source>Position #%1 closed</source>
+        <translation>Posición #%1 cerrada</translation>
+    </message>
+    <message>
+        <source>Position #%1 is still open</source>
+        <translation>La posición #%1 sigue abierta</translation>
+    </message>
+    <message>
+        <source>Order Cancelled</source>
+        <translation>Orden cancelada</translation>
+    </message>
+    <message>
+        <source>Order #%1 cancelled</source>
+        <translation>Orden #%1 cancelada</translation>
+    </message>
+    <message>
+        <source>Order #%1 is still pending</source>
+        <translation>La orden #%1 sigue pendiente</translation>
+    </message>
+    <message>
+        <source>Order Modified</source>
+        <translation>Orden modificada</translation>
+    </message>
+    <message>
+        <source>Order #%1 has been updated</source>
+        <translation>La orden #%1 se ha actualizado</translation>
+    </message>
+    <message>
+        <source>Updated</source>
+        <translation>Actualizado</translation>
+    </message>
+    <message>
+        <source>SL/TP of position #%1 updated</source>
+        <translation>SL/TP de la posición #%1 actualizados</translation>
+    </message>
+</context>
+<context>
+    <name>qb::OrderStore</name>
+    <message>
+        <source>The server&apos;s answer has no list of orders</source>
+        <translation>La respuesta del servidor no incluye la lista de órdenes</translation>
+    </message>
+    <message>
+        <source>Order #%1 belongs to another account</source>
+        <translation>La orden #%1 pertenece a otra cuenta</translation>
+    </message>
+</context>
+<context>
+    <name>qb::OrderTicket</name>
+    <message>
+        <source>Bid</source>
+        <translation>Bid</translation>
+    </message>
+    <message>
+        <source>Ask</source>
+        <translation>Ask</translation>
+    </message>
+    <message>
+        <source>Order Type:</source>
+        <translation>Tipo de orden:</translation>
+    </message>
+    <message>
+        <source>%1 down</source>
+        <translation>%1: bajar</translation>
+    </message>
+    <message>
+        <source>%1 up</source>
+        <translation>%1: subir</translation>
+    </message>
+    <message>
+        <source>Volume:</source>
+        <translation>Volumen:</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volumen</translation>
+    </message>
+    <message>
+        <source>Limit Price:</source>
+        <translation>Precio límite:</translation>
+    </message>
+    <message>
+        <source>Limit Price</source>
+        <translation>Precio límite</translation>
+    </message>
+    <message>
+        <source>Stop Price:</source>
+        <translation>Precio stop:</translation>
+    </message>
+    <message>
+        <source>Stop Price</source>
+        <translation>Precio stop</translation>
+    </message>
+    <message>
+        <source>Stop Loss:</source>
+        <translation>Stop Loss:</translation>
+    </message>
+    <message>
+        <source>Stop Loss</source>
+        <translation>Stop Loss</translation>
+    </message>
+    <message>
+        <source>Take Profit:</source>
+        <translation>Take Profit:</translation>
+    </message>
+    <message>
+        <source>Take Profit</source>
+        <translation>Take Profit</translation>
+    </message>
+    <message>
+        <source>No symbol selected</source>
+        <translation>Ningún símbolo seleccionado</translation>
+    </message>
+    <message>
+        <source>Chart #%1</source>
+        <translation>Gráfico #%1</translation>
+    </message>
+    <message>
+        <source>lots</source>
+        <translation>lotes</translation>
+    </message>
+    <message>
+        <source>⏸ Price not live: waiting for the next tick</source>
+        <translation>⏸ Precio no actualizado en tiempo real: esperando el siguiente tick</translation>
+    </message>
+    <message>
+        <source>⏸ Price not live: connection lost</source>
+        <translation>⏸ Precio no actualizado en tiempo real: conexión perdida</translation>
+    </message>
+    <message>
+        <source>SELL</source>
+        <translation>VENDER</translation>
+    </message>
+    <message>
+        <source>BUY</source>
+        <translation>COMPRAR</translation>
+    </message>
+</context>
+<context>
+    <name>qb::OrderTypes</name>
+    <message>
+        <source>BUY MARKET</source>
+        <translation>COMPRA A MERCADO</translation>
+    </message>
+    <message>
+        <source>BUY LIMIT</source>
+        <translation>COMPRA LIMIT</translation>
+    </message>
+    <message>
+        <source>BUY STOP</source>
+        <translation>COMPRA STOP</translation>
+    </message>
+    <message>
+        <source>BUY STOP LIMIT</source>
+        <translation>COMPRA STOP LIMIT</translation>
+    </message>
+    <message>
+        <source>BUY UNKNOWN</source>
+        <translation>COMPRA (TIPO DESCONOCIDO)</translation>
+    </message>
+    <message>
+        <source>SELL MARKET</source>
+        <translation>VENTA A MERCADO</translation>
+    </message>
+    <message>
+        <source>SELL LIMIT</source>
+        <translation>VENTA LIMIT</translation>
+    </message>
+    <message>
+        <source>SELL STOP</source>
+        <translation>VENTA STOP</translation>
+    </message>
+    <message>
+        <source>SELL STOP LIMIT</source>
+        <translation>VENTA STOP LIMIT</translation>
+    </message>
+    <message>
+        <source>SELL UNKNOWN</source>
+        <translation>VENTA (TIPO DESCONOCIDO)</translation>
+    </message>
+    <message>
+        <source>BUY</source>
+        <translation>COMPRA</translation>
+    </message>
+    <message>
+        <source>SELL</source>
+        <translation>VENTA</translation>
+    </message>
+    <message>
+        <source>Market</source>
+        <translation>Mercado</translation>
+    </message>
+    <message>
+        <source>Limit</source>
+        <translation>Limit</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Stop Limit</source>
+        <translation>Stop Limit</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Desconocido</translation>
+    </message>
+</context>
+<context>
+    <name>qb::OrdersModel</name>
+    <message>
+        <source>Symbol</source>
+        <translation>Símbolo</translation>
+    </message>
+    <message>
+        <source>Order ID</source>
+        <translation>ID de orden</translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation>Creada</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Tipo</translation>
+    </message>
+    <message>
+        <source>Side</source>
+        <translation>Dirección</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volumen</translation>
+    </message>
+    <message>
+        <source>Limit Price</source>
+        <translation>Precio límite</translation>
+    </message>
+    <message>
+        <source>Stop Price</source>
+        <translation>Precio stop</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Estado</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Acciones</translation>
+    </message>
+    <message>
+        <source>Pending</source>
+        <translation>Pendiente</translation>
+    </message>
+    <message>
+        <source>Modify or cancel</source>
+        <translation>Modificar o cancelar</translation>
+    </message>
+</context>
+<context>
+    <name>qb::OrdersPanel</name>
+    <message>
+        <source>Total Orders:</source>
+        <translation>Total de órdenes:</translation>
+    </message>
+    <message>
+        <source>Buy Orders:</source>
+        <translation>Órdenes de compra:</translation>
+    </message>
+    <message>
+        <source>Sell Orders:</source>
+        <translation>Órdenes de venta:</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Actualizar</translation>
+    </message>
+    <message>
+        <source>Pending orders</source>
+        <translation>Órdenes pendientes</translation>
+    </message>
+    <message>
+        <source>Refresh Orders</source>
+        <translation>Actualizar órdenes</translation>
+    </message>
+    <message>
+        <source>User not authenticated</source>
+        <translation>Usuario no autenticado</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Aviso</translation>
+    </message>
+    <message>
+        <source>%1 orders loaded</source>
+        <translation>%1 órdenes cargadas</translation>
+    </message>
+    <message>
+        <source>Refreshed</source>
+        <translation>Actualizado</translation>
+    </message>
+    <message>
+        <source>Failed to load orders</source>
+        <translation>No se pudieron cargar las órdenes</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>⏳ Loading Orders</source>
+        <translation>⏳ Cargando órdenes</translation>
+    </message>
+    <message>
+        <source>Fetching pending orders...</source>
+        <translation>Obteniendo las órdenes pendientes...</translation>
+    </message>
+    <message>
+        <source>❌ Error</source>
+        <translation>❌ Error</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Cargando...</translation>
+    </message>
+    <message>
+        <source>No pending orders</source>
+        <translation>No hay órdenes pendientes</translation>
+    </message>
+    <message>
+        <source>Your pending orders will appear here</source>
+        <translation>Sus órdenes pendientes aparecerán aquí</translation>
+    </message>
+    <message>
+        <source>Refreshing…</source>
+        <translation>Actualizando…</translation>
+    </message>
+    <message>
+        <source>Modify Order</source>
+        <translation>Modificar orden</translation>
+    </message>
+    <message>
+        <source>Modify Order #%1</source>
+        <translation>Modificar orden #%1</translation>
+    </message>
+    <message>
+        <source>Cancel Order</source>
+        <translation>Cancelar orden</translation>
+    </message>
+    <message>
+        <source>Cancel Order #%1</source>
+        <translation>Cancelar orden #%1</translation>
+    </message>
+    <message>
+        <source>Order #%1 has been updated</source>
+        <translation>La orden #%1 se ha actualizado</translation>
+    </message>
+    <message>
+        <source>Order Modified</source>
+        <translation>Orden modificada</translation>
+    </message>
+    <message>
+        <source>Failed to modify order</source>
+        <translation>No se pudo modificar la orden</translation>
+    </message>
+    <message>
+        <source>Order #%1 has been cancelled</source>
+        <translation>La orden #%1 se ha cancelado</translation>
+    </message>
+    <message>
+        <source>Order Cancelled</source>
+        <translation>Orden cancelada</translation>
+    </message>
+    <message>
+        <source>Failed to cancel order</source>
+        <translation>No se pudo cancelar la orden</translation>
+    </message>
+</context>
+<context>
     <name>qb::PanelCatalog</name>
     <message>
         <source>Component &quot;%1&quot; not found in catalog</source>
@@ -1153,6 +2109,292 @@
     <message>
         <source>Up and Down arrow keys move it</source>
         <translation>Se mueve con las flechas arriba y abajo</translation>
+    </message>
+</context>
+<context>
+    <name>qb::PositionsModel</name>
+    <message>
+        <source>Symbol</source>
+        <translation>Símbolo</translation>
+    </message>
+    <message>
+        <source>Ticket</source>
+        <translation>Ticket</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Hora</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Tipo</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volumen</translation>
+    </message>
+    <message>
+        <source>Entry Price</source>
+        <translation>Precio de entrada</translation>
+    </message>
+    <message>
+        <source>Current Price</source>
+        <translation>Precio actual</translation>
+    </message>
+    <message>
+        <source>SL</source>
+        <translation>SL</translation>
+    </message>
+    <message>
+        <source>TP</source>
+        <translation>TP</translation>
+    </message>
+    <message>
+        <source>Swap</source>
+        <translation>Swap</translation>
+    </message>
+    <message>
+        <source>Commission</source>
+        <translation>Comisión</translation>
+    </message>
+    <message>
+        <source>Profit</source>
+        <translation>Beneficio</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>Close Position</source>
+        <translation>Cerrar posición</translation>
+    </message>
+    <message>
+        <source>Closing…</source>
+        <translation>Cerrando…</translation>
+    </message>
+</context>
+<context>
+    <name>qb::PositionsPanel</name>
+    <message>
+        <source>Balance:</source>
+        <translation>Saldo:</translation>
+    </message>
+    <message>
+        <source>Equity:</source>
+        <translation>Capital:</translation>
+    </message>
+    <message>
+        <source>Margin:</source>
+        <translation>Margen:</translation>
+    </message>
+    <message>
+        <source>Free Margin:</source>
+        <translation>Margen libre:</translation>
+    </message>
+    <message>
+        <source>Margin Level:</source>
+        <translation>Nivel de margen:</translation>
+    </message>
+    <message>
+        <source>Open Positions:</source>
+        <translation>Posiciones abiertas:</translation>
+    </message>
+    <message>
+        <source>Total P&amp;L:</source>
+        <translation>P/G total:</translation>
+    </message>
+    <message>
+        <source>Open positions</source>
+        <translation>Posiciones abiertas</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Conectando</translation>
+    </message>
+    <message>
+        <source>⏳ Sent — outcome unknown, checking…</source>
+        <translation>⏳ Enviada: resultado desconocido, comprobando…</translation>
+    </message>
+    <message>
+        <source>Send again</source>
+        <translation>Volver a enviar</translation>
+    </message>
+    <message>
+        <source>Send again %1</source>
+        <translation>Volver a enviar %1</translation>
+    </message>
+    <message>
+        <source>Sends the same order again: the server executes it at most once</source>
+        <translation>Envía de nuevo la misma orden: el servidor la ejecuta como máximo una vez</translation>
+    </message>
+    <message>
+        <source>⏳ Loading Positions</source>
+        <translation>⏳ Cargando posiciones</translation>
+    </message>
+    <message>
+        <source>Fetching initial positions snapshot...</source>
+        <translation>Obteniendo la instantánea inicial de posiciones...</translation>
+    </message>
+    <message>
+        <source>⚠️ Disconnected</source>
+        <translation>⚠️ Desconectado</translation>
+    </message>
+    <message>
+        <source>Waiting for WebSocket connection...</source>
+        <translation>Esperando la conexión WebSocket...</translation>
+    </message>
+    <message>
+        <source>⚠️ PnL Data Stale</source>
+        <translation>⚠️ Datos de P/G desactualizados</translation>
+    </message>
+    <message>
+        <source>Real-time updates may be delayed (%1s ago)</source>
+        <translation>Las actualizaciones en tiempo real pueden llegar con retraso (hace %1 s)</translation>
+    </message>
+    <message>
+        <source>No open positions</source>
+        <translation>No hay posiciones abiertas</translation>
+    </message>
+    <message>
+        <source>Connecting...</source>
+        <translation>Conectando...</translation>
+    </message>
+    <message>
+        <source>● Live Updates</source>
+        <translation>● Actualizaciones en directo</translation>
+    </message>
+    <message>
+        <source>● No Updates</source>
+        <translation>● Sin actualizaciones</translation>
+    </message>
+    <message>
+        <source>Last update: %1</source>
+        <translation>Última actualización: %1</translation>
+    </message>
+    <message>
+        <source>● Fresh (%1ms)</source>
+        <translation>● Al día (%1 ms)</translation>
+    </message>
+    <message>
+        <source>● Delayed (%1ms)</source>
+        <translation>● Con retraso (%1 ms)</translation>
+    </message>
+    <message>
+        <source>● Stale (%1ms)</source>
+        <translation>● Desactualizado (%1 ms)</translation>
+    </message>
+    <message>
+        <source>User not authenticated</source>
+        <translation>Usuario no autenticado</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Aviso</translation>
+    </message>
+    <message>
+        <source>Fetching latest positions...</source>
+        <translation>Obteniendo las últimas posiciones...</translation>
+    </message>
+    <message>
+        <source>Reloading</source>
+        <translation>Recargando</translation>
+    </message>
+    <message>
+        <source>No positions found</source>
+        <translation>No se encontraron posiciones</translation>
+    </message>
+    <message>
+        <source>No Data</source>
+        <translation>Sin datos</translation>
+    </message>
+    <message>
+        <source>%1 positions loaded</source>
+        <translation>%1 posiciones cargadas</translation>
+    </message>
+    <message>
+        <source>Reloaded</source>
+        <translation>Recargado</translation>
+    </message>
+    <message>
+        <source>Failed to reload positions</source>
+        <translation>No se pudieron recargar las posiciones</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Position #%1 closed successfully</source>
+        <translation>Posición #%1 cerrada correctamente</translation>
+    </message>
+    <message>
+        <source>Position Closed</source>
+        <translation>Posición cerrada</translation>
+    </message>
+    <message>
+        <source>Failed to close position</source>
+        <translation>No se pudo cerrar la posición</translation>
+    </message>
+    <message>
+        <source>Close %1 %2 %3 #%4?</source>
+        <translation>¿Cerrar %1 %2 %3 #%4?</translation>
+    </message>
+    <message>
+        <source>Close position</source>
+        <translation>Cerrar posición</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Don&apos;t ask again</source>
+        <translation>No volver a preguntar</translation>
+    </message>
+    <message>
+        <source>%1 is not available on this account</source>
+        <translation>%1 no está disponible en esta cuenta</translation>
+    </message>
+    <message>
+        <source>Position #%1 shown on chart</source>
+        <translation>Posición #%1 mostrada en el gráfico</translation>
+    </message>
+    <message>
+        <source>Position Displayed</source>
+        <translation>Posición mostrada</translation>
+    </message>
+    <message>
+        <source>SL/TP updated successfully</source>
+        <translation>SL/TP actualizados correctamente</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>Correcto</translation>
+    </message>
+    <message>
+        <source>Failed to update SL/TP</source>
+        <translation>No se pudo actualizar el SL/TP</translation>
+    </message>
+    <message>
+        <source>Mostrar en Gráfico</source>
+        <translation>Mostrar en el gráfico</translation>
+    </message>
+    <message>
+        <source>Editar SL/TP</source>
+        <translation>Editar SL/TP</translation>
+    </message>
+    <message>
+        <source>Cerrar Posición</source>
+        <translation>Cerrar posición</translation>
+    </message>
+    <message>
+        <source>Recargar Posiciones</source>
+        <translation>Recargar posiciones</translation>
     </message>
 </context>
 <context>
@@ -1374,10 +2616,141 @@ Esperando datos de velas...</translation>
     </message>
 </context>
 <context>
+    <name>qb::SymbolBookPanel</name>
+    <message>
+        <source>No symbols found</source>
+        <translation>No se encontraron símbolos</translation>
+    </message>
+    <message>
+        <source>Try adjusting your search query</source>
+        <translation>Pruebe a ajustar su búsqueda</translation>
+    </message>
+    <message>
+        <source>Search symbols...</source>
+        <translation>Buscar símbolos...</translation>
+    </message>
+    <message>
+        <source>Search symbols</source>
+        <translation>Buscar símbolos</translation>
+    </message>
+    <message>
+        <source>Loading symbols</source>
+        <translation>Cargando símbolos</translation>
+    </message>
+    <message>
+        <source>Spread</source>
+        <translation>Spread</translation>
+    </message>
+    <message>
+        <source>Symbol Book</source>
+        <translation>Lista de símbolos</translation>
+    </message>
+    <message>
+        <source>Removed from favorites</source>
+        <translation>Eliminado de favoritos</translation>
+    </message>
+    <message>
+        <source>Added to favorites</source>
+        <translation>Añadido a favoritos</translation>
+    </message>
+</context>
+<context>
+    <name>qb::SymbolListModel</name>
+    <message>
+        <source>Bid %1</source>
+        <translation>Bid %1</translation>
+    </message>
+    <message>
+        <source>Spread %1</source>
+        <translation>Spread %1</translation>
+    </message>
+    <message>
+        <source>Ask %1</source>
+        <translation>Ask %1</translation>
+    </message>
+    <message>
+        <source>Favorite</source>
+        <translation>Favorito</translation>
+    </message>
+</context>
+<context>
     <name>qb::SymbolListView</name>
     <message>
         <source>Show on chart</source>
         <translation>Mostrar en el gráfico</translation>
+    </message>
+</context>
+<context>
+    <name>qb::SymbolRow</name>
+    <message>
+        <source>Remove from favorites</source>
+        <translation>Eliminar de favoritos</translation>
+    </message>
+    <message>
+        <source>Add to favorites</source>
+        <translation>Añadir a favoritos</translation>
+    </message>
+    <message>
+        <source>Bid</source>
+        <translation>Bid</translation>
+    </message>
+    <message>
+        <source>Ask</source>
+        <translation>Ask</translation>
+    </message>
+</context>
+<context>
+    <name>qb::SymbolSelectWithPrices</name>
+    <message>
+        <source>Select Symbol</source>
+        <translation>Seleccionar símbolo</translation>
+    </message>
+    <message>
+        <source>Choose a symbol</source>
+        <translation>Elija un símbolo</translation>
+    </message>
+    <message>
+        <source>Search symbols...</source>
+        <translation>Buscar símbolos...</translation>
+    </message>
+    <message>
+        <source>Search symbols</source>
+        <translation>Buscar símbolos</translation>
+    </message>
+    <message>
+        <source>Sprd</source>
+        <translation>Sprd</translation>
+    </message>
+    <message>
+        <source>Symbols</source>
+        <translation>Símbolos</translation>
+    </message>
+</context>
+<context>
+    <name>qb::SymbolSelectorPanel</name>
+    <message>
+        <source>Buscar símbolo...</source>
+        <translation>Buscar símbolo...</translation>
+    </message>
+    <message>
+        <source>Buscar símbolo</source>
+        <translation>Buscar símbolo</translation>
+    </message>
+    <message>
+        <source>Cargando símbolos...</source>
+        <translation>Cargando símbolos...</translation>
+    </message>
+    <message>
+        <source>Sprd</source>
+        <translation>Sprd</translation>
+    </message>
+    <message>
+        <source>Symbols</source>
+        <translation>Símbolos</translation>
+    </message>
+    <message>
+        <source>No se encontraron símbolos</source>
+        <translation>No se encontraron símbolos</translation>
     </message>
 </context>
 <context>
@@ -1527,6 +2900,57 @@ Esperando datos de velas...</translation>
     <message>
         <source>Sunset</source>
         <translation>Atardecer</translation>
+    </message>
+</context>
+<context>
+    <name>qb::TradeStore</name>
+    <message>
+        <source>Order still being checked</source>
+        <translation>Orden aún en comprobación</translation>
+    </message>
+    <message>
+        <source>An order for %1 %2 is still being checked. Send another?</source>
+        <translation>Una orden de %1 %2 aún se está comprobando. ¿Enviar otra?</translation>
+    </message>
+    <message>
+        <source>Send another</source>
+        <translation>Enviar otra</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Failed to open trade</source>
+        <translation>No se pudo abrir la operación</translation>
+    </message>
+    <message>
+        <source>Order Failed</source>
+        <translation>Orden fallida</translation>
+    </message>
+    <message>
+        <source>Bought %1 %2 at %3</source>
+        <translation>Compra de %1 %2 ejecutada a %3</translation>
+    </message>
+    <message>
+        <source>Sold %1 %2 at %3</source>
+        <translation>Venta de %1 %2 ejecutada a %3</translation>
+    </message>
+    <message>
+        <source>Order Filled</source>
+        <translation>Orden ejecutada</translation>
+    </message>
+    <message>
+        <source>Order #%1 placed: %2 %3 %4 at %5</source>
+        <translation>Orden #%1 colocada: %2 %3 %4 a %5</translation>
+    </message>
+    <message>
+        <source>Order #%1 placed: %2 %3 %4</source>
+        <translation>Orden #%1 colocada: %2 %3 %4</translation>
+    </message>
+    <message>
+        <source>Order Placed</source>
+        <translation>Orden colocada</translation>
     </message>
 </context>
 <context>

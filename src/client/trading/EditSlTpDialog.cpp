@@ -1,6 +1,7 @@
 #include "EditSlTpDialog.h"
 
 #include "DisplayFormat.h"
+#include "OrderTypes.h"
 #include "PositionsModel.h"
 
 #include <QDoubleValidator>
@@ -40,11 +41,11 @@ EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
     , m_position(valued.position)
     , m_stopLoss(new QLineEdit(this))
     , m_takeProfit(new QLineEdit(this))
-    , m_update(new QPushButton(QStringLiteral("Update"), this))
+    , m_update(new QPushButton(tr("Update"), this))
     , m_error(new QLabel(this))
 {
     setObjectName(QStringLiteral("EditSlTpDialog"));
-    setWindowTitle(QStringLiteral("Edit Stop Loss / Take Profit"));
+    setWindowTitle(tr("Edit Stop Loss / Take Profit"));
     setModal(true);
     setFixedWidth(450);
     const QString ticket = m_position.id;
@@ -52,22 +53,22 @@ EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(20, 16, 20, 16);
     col->setSpacing(10);
-    auto *heading = new QLabel(QStringLiteral("Edit Stop Loss / Take Profit"), this);
+    auto *heading = new QLabel(tr("Edit Stop Loss / Take Profit"), this);
     heading->setProperty("role", "heading");
     col->addWidget(heading);
 
     auto *top = new QHBoxLayout;
     auto *symbol = new QLabel(m_position.symbol.code, this);
     symbol->setProperty("role", "title");
-    auto *side = new QLabel(sideLabel(m_position.side), this);
+    auto *side = new QLabel(sideText(m_position.side), this);
     side->setProperty("badge", isBuy(m_position.side) ? "buy" : "sell");
     top->addWidget(symbol);
     top->addWidget(side);
     top->addStretch(1);
     col->addLayout(top);
-    for (const QString &line : { QStringLiteral("Ticket: ") + ticket,
-             QStringLiteral("Entry: ") + formatMoney(m_position.entryPrice, m_position.symbol.priceDigits()),
-             QStringLiteral("Current: ") + (valued.mark ? formatMoney(*valued.mark, m_position.symbol.priceDigits()) : QStringLiteral("-")) }) {
+    for (const QString &line : { tr("Ticket: %1").arg(ticket),
+             tr("Entry: %1").arg(formatMoney(m_position.entryPrice, m_position.symbol.priceDigits())),
+             tr("Current: %1").arg(valued.mark ? formatMoney(*valued.mark, m_position.symbol.priceDigits()) : QStringLiteral("-")) }) {
         auto *label = new QLabel(line, this);
         label->setProperty("role", "muted");
         label->setProperty("mono", true);
@@ -90,13 +91,13 @@ EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
         auto *box = new QVBoxLayout;
         box->setSpacing(2);
         box->addWidget(field);
-        auto *current = new QLabel(QStringLiteral(" Current: ") + (level ? levelText(*level, m_position.symbol.priceDigits()) : QStringLiteral("Not set")), this);
+        auto *current = new QLabel(QLatin1Char(' ') + tr("Current: %1").arg(level ? levelText(*level, m_position.symbol.priceDigits()) : tr("Not set")), this);
         current->setProperty("role", "muted");
         box->addWidget(current);
         form->addRow(title, box);
     };
-    addLevel(QStringLiteral("Stop Loss"), m_stopLoss, QStringLiteral("Enter Stop Loss price"), m_position.stopLoss);
-    addLevel(QStringLiteral("Take Profit"), m_takeProfit, QStringLiteral("Enter Take Profit price"), m_position.takeProfit);
+    addLevel(tr("Stop Loss"), m_stopLoss, tr("Enter Stop Loss price"), m_position.stopLoss);
+    addLevel(tr("Take Profit"), m_takeProfit, tr("Enter Take Profit price"), m_position.takeProfit);
     col->addLayout(form);
     m_error->setObjectName(QStringLiteral("SlTpError"));
     m_error->setProperty("role", "danger");
@@ -106,7 +107,7 @@ EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *cancel = new QPushButton(tr("Cancel"), this);
     m_update->setProperty("variant", "primary");
     m_update->setDefault(true);
     buttons->addWidget(cancel);
@@ -119,10 +120,10 @@ EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
     connect(m_update, &QPushButton::clicked, this, [this] {
         // Half-typed text ("1.") must never reach the server as a level.
         for (auto [field, name] :
-            { std::pair { m_stopLoss, "Stop Loss" }, std::pair { m_takeProfit, "Take Profit" } }) {
+            { std::pair { m_stopLoss, tr("Stop Loss") }, std::pair { m_takeProfit, tr("Take Profit") } }) {
             const QString text = field->text().trimmed();
             if (!text.isEmpty() && !isPrice(text, m_position.symbol.priceDigits())) {
-                m_error->setText(QStringLiteral("%1: \"%2\" is not a valid price").arg(QLatin1String(name), text));
+                m_error->setText(tr("%1: \"%2\" is not a valid price").arg(name, text));
                 m_error->show();
                 field->setFocus();
                 return;
@@ -140,7 +141,7 @@ EditSlTpDialog::EditSlTpDialog(const ValuedPosition &valued, QWidget *parent)
 void EditSlTpDialog::setBusy(bool busy)
 {
     m_update->setEnabled(!busy);
-    m_update->setText(busy ? QStringLiteral("Updating…") : QStringLiteral("Update"));
+    m_update->setText(busy ? tr("Updating…") : tr("Update"));
 }
 
 } // namespace qb

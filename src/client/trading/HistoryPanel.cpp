@@ -1,9 +1,12 @@
 #include "HistoryPanel.h"
 
+#include "ColumnWidths.h"
 #include "DisplayFormat.h"
 #include "OrderStore.h"
+#include "OrderTypes.h"
 
 #include <client/app/AppContext.h>
+#include <client/app/Language.h>
 #include <client/app/NotificationService.h>
 #include <client/app/Scheduler.h>
 #include <client/app/Tasks.h>
@@ -16,6 +19,7 @@
 #include <client/session/AuthStore.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -40,21 +44,31 @@ namespace {
 
 const QDate kNoDate(2000, 1, 1); // the date pickers' "no date"
 
-const QStringList kHeaders = {QStringLiteral("Ticket"), QStringLiteral("Symbol"), QStringLiteral("Type"),
-                              QStringLiteral("Volume"), QStringLiteral("Entry Price"), QStringLiteral("Exit Price"),
-                              QStringLiteral("SL"), QStringLiteral("TP"), QStringLiteral("Opened"),
-                              QStringLiteral("Closed"), QStringLiteral("Comment"), QStringLiteral("Swap"),
-                              QStringLiteral("Commission"), QStringLiteral("Profit")};
+const char *const kHeaders[] = {
+    QT_TRANSLATE_NOOP("qb::HistoryModel", "Ticket"),     QT_TRANSLATE_NOOP("qb::HistoryModel", "Symbol"),
+    QT_TRANSLATE_NOOP("qb::HistoryModel", "Type"),       QT_TRANSLATE_NOOP("qb::HistoryModel", "Volume"),
+    QT_TRANSLATE_NOOP("qb::HistoryModel", "Entry Price"), QT_TRANSLATE_NOOP("qb::HistoryModel", "Exit Price"),
+    QT_TRANSLATE_NOOP("qb::HistoryModel", "SL"),         QT_TRANSLATE_NOOP("qb::HistoryModel", "TP"),
+    QT_TRANSLATE_NOOP("qb::HistoryModel", "Opened"),     QT_TRANSLATE_NOOP("qb::HistoryModel", "Closed"),
+    QT_TRANSLATE_NOOP("qb::HistoryModel", "Comment"),    QT_TRANSLATE_NOOP("qb::HistoryModel", "Swap"),
+    QT_TRANSLATE_NOOP("qb::HistoryModel", "Commission"), QT_TRANSLATE_NOOP("qb::HistoryModel", "Profit")};
 
-const QList<std::pair<QString, QString>> kSortChoices = {
-    {QStringLiteral("Opened Date"), QStringLiteral("opened_at")}, {QStringLiteral("Closed Date"), QStringLiteral("closed_at")},
-    {QStringLiteral("Symbol"), QStringLiteral("symbol")},         {QStringLiteral("Ticket"), QStringLiteral("ticket")},
-    {QStringLiteral("Volume"), QStringLiteral("volume")},         {QStringLiteral("Profit"), QStringLiteral("realized_pnl")}};
+// Shown in the interface language; the key is what the server sorts by.
+const std::pair<const char *, const char *> kSortChoices[] = {
+    {QT_TRANSLATE_NOOP("qb::HistoryPanel", "Opened Date"), "opened_at"}, {QT_TRANSLATE_NOOP("qb::HistoryPanel", "Closed Date"), "closed_at"},
+    {QT_TRANSLATE_NOOP("qb::HistoryPanel", "Symbol"), "symbol"},         {QT_TRANSLATE_NOOP("qb::HistoryPanel", "Ticket"), "ticket"},
+    {QT_TRANSLATE_NOOP("qb::HistoryPanel", "Volume"), "volume"},         {QT_TRANSLATE_NOOP("qb::HistoryPanel", "Profit"), "realized_pnl"}};
 
+// Keys of the footer figures; each is shown in the interface language.
+const char *const kFooterLabels[] = {
+    QT_TRANSLATE_NOOP("qb::HistoryPanel", "Total Trades:"), QT_TRANSLATE_NOOP("qb::HistoryPanel", "Page:"),
+    QT_TRANSLATE_NOOP("qb::HistoryPanel", "Page Fees:"),    QT_TRANSLATE_NOOP("qb::HistoryPanel", "Page Swap:"),
+    QT_TRANSLATE_NOOP("qb::HistoryPanel", "Page Volume:"),  QT_TRANSLATE_NOOP("qb::HistoryPanel", "Page P&L:")};
+
+/// A day with its month's name, in the interface language ("Jan 5, 2025", "5 ene 2025").
 QString shortDate(const QDate &date)
 {
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(date, QStringLiteral("MMM d, yyyy"));
+    return language::dateLocale().toString(date, QCoreApplication::translate("qb::HistoryPanel", "MMM d, yyyy"));
 }
 
 } // namespace
@@ -99,7 +113,7 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return {};
     if (role == Qt::DisplayRole)
-        return kHeaders.at(section);
+        return tr(kHeaders[section]);
     if (role == Qt::TextAlignmentRole && (section == Volume || section == Entry || section == Exit || section == Sl || section == Tp
                                           || section >= Swap))
         return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -120,7 +134,7 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
         switch (index.column()) {
         case Ticket: return r.ticket;
         case Symbol: return r.symbol.code;
-        case Type: return sideLabel(r.side);
+        case Type: return sideText(r.side);
         case Volume: return formatMoney(r.volume, 2);
         case Entry: return formatMoney(r.entryPrice, digits);
         case Exit: return formatMoney(r.exitPrice, digits);
@@ -180,16 +194,16 @@ HistoryPanel::HistoryPanel(AppContext &ctx, QWidget *parent)
     m_loadingBanner->setProperty("tone", "info");
     auto *bannerCol = new QVBoxLayout(m_loadingBanner);
     bannerCol->setContentsMargins(10, 6, 10, 6);
-    auto *bannerTitle = new QLabel(QStringLiteral("⏳ Loading History"), m_loadingBanner);
+    auto *bannerTitle = new QLabel(tr("⏳ Loading History"), m_loadingBanner);
     bannerTitle->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    auto *bannerText = new QLabel(QStringLiteral("Fetching closed positions..."), m_loadingBanner);
+    auto *bannerText = new QLabel(tr("Fetching closed positions..."), m_loadingBanner);
     bannerText->setProperty("role", "muted");
     bannerCol->addWidget(bannerTitle);
     bannerCol->addWidget(bannerText);
     col->addWidget(m_loadingBanner);
 
     m_table->setModel(m_model);
-    m_table->setAccessibleName(QStringLiteral("Closed positions"));
+    m_table->setAccessibleName(tr("Closed positions"));
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setAlternatingRowColors(true);
@@ -199,10 +213,14 @@ HistoryPanel::HistoryPanel(AppContext &ctx, QWidget *parent)
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(32);
     m_table->horizontalHeader()->setHighlightSections(false);
-    const int widths[] = {80, 80, 60, 80, 100, 100, 90, 90, 150, 150, 110, 80, 100, 100};
-    for (int c = 0; c < HistoryModel::ColumnCount; ++c)
-        m_table->setColumnWidth(c, widths[c]);
-    m_table->horizontalHeader()->setSectionResizeMode(HistoryModel::Comment, QHeaderView::Stretch);
+    const int widths[] = {70, 80, 60, 80, 100, 100, 80, 80, 140, 140, 90, 80, 90, 90};
+    for (int c = 0; c < HistoryModel::ColumnCount; ++c) {
+        QStringList texts{m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()};
+        if (c == HistoryModel::Type)
+            texts << sideText(Side::Buy) << sideText(Side::Sell);
+        m_table->setColumnWidth(c, fittedColumnWidth(m_table, widths[c], texts));
+    }
+    stretchColumn(m_table, HistoryModel::Comment, widths[HistoryModel::Comment]);
     connect(m_table, &QTableView::customContextMenuRequested, this, [this](const QPoint &at) {
         const QModelIndex index = m_table->indexAt(at);
         if (!index.isValid())
@@ -210,9 +228,8 @@ HistoryPanel::HistoryPanel(AppContext &ctx, QWidget *parent)
         const QString ticket = m_model->rows().at(index.row()).ticket;
         auto *menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction(QStringLiteral("Show on Chart"), this, [this, ticket] {
-            m_ctx.notifications().toastInfo(QStringLiteral("Position #") + ticket + QStringLiteral(" - Feature coming soon"),
-                                            QStringLiteral("Show on Chart"), 2000);
+        menu->addAction(tr("Show on Chart"), this, [this, ticket] {
+            m_ctx.notifications().toastInfo(tr("Position #%1 - Feature coming soon").arg(ticket), tr("Show on Chart"), 2000);
         });
         menu->popup(m_table->viewport()->mapToGlobal(at));
     });
@@ -255,13 +272,13 @@ void HistoryPanel::buildTopBar(QVBoxLayout *column)
 {
     auto *bar = new QHBoxLayout;
     bar->setSpacing(6);
-    m_filterToggle = new QPushButton(QStringLiteral("Filters"), this);
+    m_filterToggle = new QPushButton(tr("Filters"), this);
     m_filterToggle->setObjectName(QStringLiteral("HistoryFilterToggle"));
     m_filterToggle->setProperty("compact", true);
     m_filterToggle->setCheckable(true);
     connect(m_filterToggle, &QPushButton::toggled, this, [this](bool on) {
         m_filters->setVisible(on);
-        m_filterToggle->setText(on ? QStringLiteral("Hide Filters") : QStringLiteral("Filters"));
+        m_filterToggle->setText(on ? tr("Hide Filters") : tr("Filters"));
     });
     bar->addWidget(m_filterToggle);
     m_chips = new QHBoxLayout;
@@ -273,8 +290,8 @@ void HistoryPanel::buildTopBar(QVBoxLayout *column)
     bar->addWidget(m_total);
     auto *reset = new QToolButton(this);
     reset->setText(QStringLiteral("↺"));
-    reset->setToolTip(QStringLiteral("Reset all filters"));
-    reset->setAccessibleName(QStringLiteral("Reset all filters"));
+    reset->setToolTip(tr("Reset all filters"));
+    reset->setAccessibleName(tr("Reset all filters"));
     connect(reset, &QToolButton::clicked, this, &HistoryPanel::resetFilters);
     bar->addWidget(reset);
     column->addLayout(bar);
@@ -291,7 +308,7 @@ void HistoryPanel::buildFilters(QVBoxLayout *column)
     const auto field = [&](const QString &title, QWidget *input, QWidget *extra = nullptr) {
         auto *box = new QVBoxLayout;
         box->setSpacing(2);
-        auto *label = new QLabel(title, m_filters);
+        auto *label = new QLabel(QLatin1Char(' ') + title + QLatin1Char(' '), m_filters);
         label->setProperty("role", "muted");
         label->setBuddy(input);
         box->addWidget(label);
@@ -301,11 +318,11 @@ void HistoryPanel::buildFilters(QVBoxLayout *column)
             line->addWidget(extra);
         box->addLayout(line);
         row->addLayout(box);
-        input->setAccessibleName(title.trimmed());
+        input->setAccessibleName(title);
     };
     m_symbol = new QComboBox(m_filters);
     m_symbol->setMinimumWidth(200);
-    field(QStringLiteral(" Symbol "), m_symbol);
+    field(tr("Symbol"), m_symbol);
     connect(m_symbol, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_showing)
             return;
@@ -318,8 +335,12 @@ void HistoryPanel::buildFilters(QVBoxLayout *column)
         auto *d = new QDateEdit(m_filters);
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        // The calendar's month and day names in the interface language; the digits read the same in both.
+        d->setLocale(language::dateLocale());
         d->setMinimumDate(kNoDate);
         d->setSpecialValueText(placeholder);
+        // The "no date" text is wider than a date in some languages: the picker fits it whole.
+        d->setMinimumWidth(d->fontMetrics().horizontalAdvance(placeholder) + 48);
         d->setDate(kNoDate);
         connect(d, &QDateEdit::dateChanged, this, [this, from](const QDate &date) {
             if (m_showing)
@@ -330,13 +351,13 @@ void HistoryPanel::buildFilters(QVBoxLayout *column)
         });
         return d;
     };
-    m_from = datePicker(QStringLiteral("Start date"), true);
-    m_to = datePicker(QStringLiteral("End date"), false);
-    field(QStringLiteral(" From Date "), m_from);
-    field(QStringLiteral(" To Date "), m_to);
+    m_from = datePicker(tr("Start date"), true);
+    m_to = datePicker(tr("End date"), false);
+    field(tr("From Date"), m_from);
+    field(tr("To Date"), m_to);
     m_sortBy = new QComboBox(m_filters);
-    for (const auto &[label, value] : kSortChoices)
-        m_sortBy->addItem(label, value);
+    for (const auto &[label, key] : kSortChoices)
+        m_sortBy->addItem(tr(label), QString::fromLatin1(key));
     m_direction = new QToolButton(m_filters);
     connect(m_sortBy, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_showing)
@@ -350,7 +371,7 @@ void HistoryPanel::buildFilters(QVBoxLayout *column)
         q.sortOrder = q.sortOrder == QLatin1String("asc") ? QStringLiteral("desc") : QStringLiteral("asc");
         setQuery(q);
     });
-    field(QStringLiteral(" Sort By "), m_sortBy, m_direction);
+    field(tr("Sort By"), m_sortBy, m_direction);
     m_perPage = new QComboBox(m_filters);
     for (int size : kPageSizes)
         m_perPage->addItem(QString::number(size), size);
@@ -361,7 +382,7 @@ void HistoryPanel::buildFilters(QVBoxLayout *column)
         q.pageSize = m_perPage->itemData(index).toInt();
         setQuery(q);
     });
-    field(QStringLiteral(" Per Page "), m_perPage);
+    field(tr("Per Page"), m_perPage);
     row->addStretch();
     m_filters->hide();
     column->addWidget(m_filters);
@@ -382,11 +403,11 @@ void HistoryPanel::buildPager(QVBoxLayout *column)
     m_pageButtons->setSpacing(2);
     row->addLayout(m_pageButtons);
     row->addStretch();
-    auto *perPage = new QLabel(QStringLiteral("Rows per page:"), m_pager);
+    auto *perPage = new QLabel(tr("Rows per page:"), m_pager);
     perPage->setProperty("role", "muted");
     row->addWidget(perPage);
     m_pagerSize = new QComboBox(m_pager);
-    m_pagerSize->setAccessibleName(QStringLiteral("Rows per page"));
+    m_pagerSize->setAccessibleName(tr("Rows per page"));
     perPage->setBuddy(m_pagerSize);
     for (int size : kPageSizes)
         m_pagerSize->addItem(QString::number(size), size);
@@ -409,11 +430,11 @@ void HistoryPanel::buildFooter(QVBoxLayout *column)
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(18);
     // The sums are the page's rows only: labelled so, next to the count of the whole filter.
-    for (const QString &name : {QStringLiteral("Total Trades:"), QStringLiteral("Page:"), QStringLiteral("Page Fees:"),
-                                QStringLiteral("Page Swap:"), QStringLiteral("Page Volume:"), QStringLiteral("Page P&L:")}) {
+    for (const char *key : kFooterLabels) {
+        const QString name = QString::fromUtf8(key);
         auto *pair = new QHBoxLayout;
         pair->setSpacing(4);
-        auto *label = new QLabel(name, footer);
+        auto *label = new QLabel(tr(key), footer);
         label->setProperty("role", "muted");
         auto *value = new QLabel(footer);
         value->setProperty("mono", true);
@@ -489,7 +510,7 @@ void HistoryPanel::load()
               qCWarning(lcHistory).noquote() << "Error loading history:" << e.what();
               if (!self || serial != self->m_loadSerial)
                   return;
-              ctx.notifications().toastError(QStringLiteral("Failed to load history"), QStringLiteral("Error"), 3000);
+              ctx.notifications().toastError(tr("Failed to load history"), tr("Error"), 3000);
               self->m_model->setRows({});
               self->m_loading = false;
               self->showState();
@@ -526,7 +547,7 @@ void HistoryPanel::showQuery()
     const auto &symbols = m_ctx.store<SymbolsStore>().tradeableSymbols();
     if (m_symbol->count() != symbols.size() + 1) {
         m_symbol->clear();
-        m_symbol->addItem(QStringLiteral("All Symbols"), 0);
+        m_symbol->addItem(tr("All Symbols"), 0);
         for (const TradeableSymbol &s : symbols)
             m_symbol->addItem(s.code + QStringLiteral(" - ") + s.name, s.id);
     }
@@ -537,7 +558,7 @@ void HistoryPanel::showQuery()
     m_sortBy->setCurrentIndex(std::max(0, m_sortBy->findData(m_query.sortBy)));
     const bool ascending = m_query.sortOrder == QLatin1String("asc");
     m_direction->setText(ascending ? QStringLiteral("↑") : QStringLiteral("↓"));
-    m_direction->setToolTip(ascending ? QStringLiteral("Ascending") : QStringLiteral("Descending"));
+    m_direction->setToolTip(ascending ? tr("Ascending") : tr("Descending"));
     m_direction->setAccessibleName(m_direction->toolTip());
     m_perPage->setCurrentIndex(std::max(0, m_perPage->findData(m_query.pageSize)));
     m_pagerSize->setCurrentIndex(std::max(0, m_pagerSize->findData(m_query.pageSize)));
@@ -551,7 +572,7 @@ void HistoryPanel::showQuery()
         auto *b = new QPushButton(text + QStringLiteral("  ✕"), this);
         b->setObjectName(QStringLiteral("HistoryChip"));
         b->setProperty("compact", true);
-        b->setAccessibleName(QStringLiteral("Remove filter ") + text);
+        b->setAccessibleName(tr("Remove filter %1").arg(text));
         b->setStyleSheet(QStringLiteral("QPushButton#HistoryChip { border-radius: 10px; padding: 2px 10px; }"));
         connect(b, &QPushButton::clicked, this, [this, clear] {
             HistoryQuery q = m_query;
@@ -562,12 +583,12 @@ void HistoryPanel::showQuery()
     };
     if (m_query.symbolId) {
         const TradeableSymbol *s = m_ctx.store<SymbolsStore>().findById(*m_query.symbolId);
-        chip(s ? s->code : QStringLiteral("Symbol #") + QString::number(*m_query.symbolId), [](HistoryQuery &q) { q.symbolId.reset(); });
+        chip(s ? s->code : tr("Symbol #%1").arg(*m_query.symbolId), [](HistoryQuery &q) { q.symbolId.reset(); });
     }
     if (m_query.fromDate)
-        chip(QStringLiteral("From: ") + shortDate(*m_query.fromDate), [](HistoryQuery &q) { q.fromDate.reset(); });
+        chip(tr("From: %1").arg(shortDate(*m_query.fromDate)), [](HistoryQuery &q) { q.fromDate.reset(); });
     if (m_query.toDate)
-        chip(QStringLiteral("To: ") + shortDate(*m_query.toDate), [](HistoryQuery &q) { q.toDate.reset(); });
+        chip(tr("To: %1").arg(shortDate(*m_query.toDate)), [](HistoryQuery &q) { q.toDate.reset(); });
     m_filterToggle->setProperty("variant", m_query.hasFilters() ? QStringLiteral("primary") : QVariant());
     m_filterToggle->style()->unpolish(m_filterToggle);
     m_filterToggle->style()->polish(m_filterToggle);
@@ -578,9 +599,9 @@ void HistoryPanel::showState()
 {
     const bool empty = m_model->rowCount() == 0;
     m_loadingBanner->setVisible(m_loading && empty);
-    m_emptyText->setText(m_loading ? QStringLiteral("Loading...") : QStringLiteral("No closed positions found"));
+    m_emptyText->setText(m_loading ? tr("Loading...") : tr("No closed positions found"));
     m_stack->setCurrentIndex(empty ? 1 : 0);
-    m_total->setText(QString::number(m_pagination.totalItems) + QStringLiteral(" trades "));
+    m_total->setText(tr("%1 trades").arg(m_pagination.totalItems) + QLatin1Char(' '));
     showPager();
     showFooter();
 }
@@ -607,15 +628,15 @@ void HistoryPanel::showPager()
         connect(b, &QPushButton::clicked, this, [this, target] { setPage(target); });
         m_pageButtons->addWidget(b);
     };
-    button(QStringLiteral("«"), QStringLiteral("First page"), 1, page > 1);
-    button(QStringLiteral("‹"), QStringLiteral("Previous page"), page - 1, page > 1);
+    button(QStringLiteral("«"), tr("First page"), 1, page > 1);
+    button(QStringLiteral("‹"), tr("Previous page"), page - 1, page > 1);
     const int from = std::max(1, std::min(page - 2, last - 4));
     for (int p = from; p <= std::min(last, from + 4); ++p)
-        button(QString::number(p), QStringLiteral("Page %1").arg(p), p, true, p == page);
-    button(QStringLiteral("›"), QStringLiteral("Next page"), page + 1, page < last);
-    button(QStringLiteral("»"), QStringLiteral("Last page"), last, page < last);
+        button(QString::number(p), tr("Page %1").arg(p), p, true, p == page);
+    button(QStringLiteral("›"), tr("Next page"), page + 1, page < last);
+    button(QStringLiteral("»"), tr("Last page"), last, page < last);
     const int first = (page - 1) * m_pagination.pageSize + 1;
-    m_pagerText->setText(QStringLiteral("Showing %1 to %2 of %3 entries")
+    m_pagerText->setText(tr("Showing %1 to %2 of %3 entries")
                              .arg(first)
                              .arg(std::min(m_pagination.totalItems, first + m_pagination.pageSize - 1))
                              .arg(m_pagination.totalItems));

@@ -38,10 +38,14 @@ struct TypeButton
 };
 
 constexpr TypeButton kTypeButtons[] = {
-    { OrderType::Market, "MKT", "Market Order - Executes immediately at current market price" },
-    { OrderType::Limit, "LMT", "Limit Order - Executes only at specified price or better" },
-    { OrderType::Stop, "STP", "Stop Order - Triggers when price reaches stop level" },
-    { OrderType::StopLimit, "S/L", "Stop Limit - Triggers at stop price, executes at limit price" },
+    { OrderType::Market, QT_TRANSLATE_NOOP("qb::OneClickTrading", "MKT"),
+        QT_TRANSLATE_NOOP("qb::OneClickTrading", "Market Order - Executes immediately at current market price") },
+    { OrderType::Limit, QT_TRANSLATE_NOOP("qb::OneClickTrading", "LMT"),
+        QT_TRANSLATE_NOOP("qb::OneClickTrading", "Limit Order - Executes only at specified price or better") },
+    { OrderType::Stop, QT_TRANSLATE_NOOP("qb::OneClickTrading", "STP"),
+        QT_TRANSLATE_NOOP("qb::OneClickTrading", "Stop Order - Triggers when price reaches stop level") },
+    { OrderType::StopLimit, QT_TRANSLATE_NOOP("qb::OneClickTrading", "S/L"),
+        QT_TRANSLATE_NOOP("qb::OneClickTrading", "Stop Limit - Triggers at stop price, executes at limit price") },
 };
 
 constexpr double kPresets[] = { 0.01, 0.1, 0.5, 1 };
@@ -50,7 +54,7 @@ QString shortLabel(OrderType type)
 {
     for (const TypeButton &b : kTypeButtons)
         if (b.type == type)
-            return QString::fromLatin1(b.label);
+            return OneClickTrading::tr(b.label);
     return {};
 }
 
@@ -110,7 +114,7 @@ OneClickTrading::OneClickTrading(AppContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("OneClickTrading"));
     setAttribute(Qt::WA_StyledBackground);
     setProperty("frame", "panel");
-    setAccessibleName(QStringLiteral("One-click trading"));
+    setAccessibleName(tr("One-click trading"));
     // Clicks on the bar stay on the bar, never on the chart under it.
     setAttribute(Qt::WA_NoMousePropagation);
 
@@ -121,11 +125,11 @@ OneClickTrading::OneClickTrading(AppContext &ctx, QWidget *parent)
     auto *types = new QHBoxLayout;
     types->setSpacing(0);
     for (const TypeButton &t : kTypeButtons) {
-        auto *b = new QPushButton(QString::fromLatin1(t.label), this);
+        auto *b = new QPushButton(tr(t.label), this);
         b->setCheckable(true);
         b->setProperty("segment", true);
         b->setProperty("compact", true);
-        b->setToolTip(QString::fromLatin1(t.tooltip));
+        b->setToolTip(tr(t.tooltip));
         m_types->addButton(b, int(t.type));
         types->addWidget(b, 1);
     }
@@ -150,7 +154,7 @@ OneClickTrading::OneClickTrading(AppContext &ctx, QWidget *parent)
     volumeValidator->setLocale(QLocale::c());
     m_volume->setValidator(volumeValidator);
     m_volume->setPlaceholderText(QStringLiteral("0.01"));
-    m_volume->setAccessibleName(QStringLiteral("Volume"));
+    m_volume->setAccessibleName(tr("Volume"));
     m_volume->setAlignment(Qt::AlignCenter);
     m_volume->setProperty("mono", true);
     m_volume->setFixedWidth(70);
@@ -160,22 +164,22 @@ OneClickTrading::OneClickTrading(AppContext &ctx, QWidget *parent)
     trade->addWidget(m_buy, 1);
     col->addLayout(trade);
     m_liveNote->setObjectName(QStringLiteral("OneClickLiveNote"));
-    m_liveNote->setText(QStringLiteral("⏸ Price not live"));
+    m_liveNote->setText(tr("⏸ Price not live"));
     m_liveNote->setProperty("direction", "warn");
     m_liveNote->setAlignment(Qt::AlignCenter);
     m_liveNote->hide();
     col->addWidget(m_liveNote);
 
     for (auto [field, placeholder, tip] :
-        { std::tuple { m_limit, "Limit Price", "Enter the limit price for your order" },
-            std::tuple { m_stop, "Stop Price", "Enter the stop price to trigger your order" } }) {
+        { std::tuple { m_limit, tr("Limit Price"), tr("Enter the limit price for your order") },
+            std::tuple { m_stop, tr("Stop Price"), tr("Enter the stop price to trigger your order") } }) {
         auto *validator = new QDoubleValidator(0, 1e12, 5, field);
         validator->setNotation(QDoubleValidator::StandardNotation);
         validator->setLocale(QLocale::c());
         field->setValidator(validator);
-        field->setPlaceholderText(QString::fromLatin1(placeholder));
-        field->setToolTip(QString::fromLatin1(tip));
-        field->setAccessibleName(QString::fromLatin1(placeholder));
+        field->setPlaceholderText(placeholder);
+        field->setToolTip(tip);
+        field->setAccessibleName(placeholder);
         field->setProperty("mono", true);
         new StepFilter(field, 0.00001, 5, 0);
         col->addWidget(field);
@@ -188,7 +192,7 @@ OneClickTrading::OneClickTrading(AppContext &ctx, QWidget *parent)
         b->setProperty("compact", true);
         b->setProperty("segment", true);
         b->setCheckable(true);
-        b->setToolTip(QStringLiteral("Set volume to %1 lots").arg(volumeText(preset)));
+        b->setToolTip(tr("Set volume to %1 lots").arg(volumeText(preset)));
         // Toggled, not clicked, so the accessible Toggle action picks the preset too; a preset
         // toggled off while its volume stays is checked again by the refresh.
         connect(b, &QPushButton::toggled, this, [this, preset](bool checked) {
@@ -360,18 +364,19 @@ void OneClickTrading::press(Side side)
 void OneClickTrading::refresh()
 {
     const auto [bid, ask] = bidAsk();
-    const QString suffix = m_type == OrderType::Market ? QString() : QLatin1Char(' ') + shortLabel(m_type);
+    const QString sellName = m_type == OrderType::Market ? tr("SELL") : tr("SELL %1").arg(shortLabel(m_type));
+    const QString buyName = m_type == OrderType::Market ? tr("BUY") : tr("BUY %1").arg(shortLabel(m_type));
     const int digits = m_ctx.store<SymbolsStore>().priceDigits(m_symbol.code);
     // No price yet: dashes as wide as one, "-.-----" for EURUSD, "-.--" for XAUUSD.
     const QString none = QStringLiteral("-.") + QString(digits, QLatin1Char('-'));
     const QString bidText = bid > 0 ? QString::number(bid, 'f', digits) : none;
     const QString askText = ask > 0 ? QString::number(ask, 'f', digits) : none;
-    m_sell->setText(QStringLiteral("SELL") + suffix + QLatin1Char('\n') + bidText);
-    m_buy->setText(QStringLiteral("BUY") + suffix + QLatin1Char('\n') + askText);
-    m_sell->setAccessibleName(QStringLiteral("SELL") + suffix);
-    m_buy->setAccessibleName(QStringLiteral("BUY") + suffix);
-    m_sell->setToolTip(QStringLiteral("Sell ") + m_symbol.code + QStringLiteral(" at ") + bidText);
-    m_buy->setToolTip(QStringLiteral("Buy ") + m_symbol.code + QStringLiteral(" at ") + askText);
+    m_sell->setText(sellName + QLatin1Char('\n') + bidText);
+    m_buy->setText(buyName + QLatin1Char('\n') + askText);
+    m_sell->setAccessibleName(sellName);
+    m_buy->setAccessibleName(buyName);
+    m_sell->setToolTip(tr("Sell %1 at %2").arg(m_symbol.code, bidText));
+    m_buy->setToolTip(tr("Buy %1 at %2").arg(m_symbol.code, askText));
     m_liveNote->setVisible(!m_symbol.code.isEmpty() && !isPriceLive());
     const bool enabled = isReady() && !m_executing;
     m_sell->setEnabled(enabled);

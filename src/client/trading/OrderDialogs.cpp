@@ -1,5 +1,6 @@
 #include "OrderDialogs.h"
 
+#include "OrderTypes.h"
 #include "PendingOrders.h"
 
 #include <algorithm>
@@ -39,11 +40,11 @@ ModifyOrderDialog::ModifyOrderDialog(const PendingOrder &order, double bid, doub
     , m_bid(bid)
     , m_ask(ask)
     , m_buy(isBuy(order.side))
-    , m_changed(new QLabel(QStringLiteral(" 💡 Changes will be applied immediately "), this))
-    , m_save(new QPushButton(QStringLiteral("Save Changes"), this))
+    , m_changed(new QLabel(QLatin1Char(' ') + tr("💡 Changes will be applied immediately") + QLatin1Char(' '), this))
+    , m_save(new QPushButton(tr("Save Changes"), this))
 {
     setObjectName(QStringLiteral("ModifyOrderDialog"));
-    setWindowTitle(QStringLiteral("Modify Order"));
+    setWindowTitle(tr("Modify Order"));
     setModal(true);
     setFixedWidth(550);
     const QString &id = order.id;
@@ -51,15 +52,15 @@ ModifyOrderDialog::ModifyOrderDialog(const PendingOrder &order, double bid, doub
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(20, 16, 20, 16);
     col->setSpacing(10);
-    col->addWidget(label(QStringLiteral("Modify Order"), "heading", this));
+    col->addWidget(label(tr("Modify Order"), "heading", this));
 
     auto *head = new QHBoxLayout;
     head->addWidget(label(order.symbolName.isEmpty() ? order.symbol.code : order.symbolName, "title", this));
-    QLabel *side = label(sideLabel(order.side), m_buy ? "success" : "danger", this);
+    QLabel *side = label(sideText(order.side), m_buy ? "success" : "danger", this);
     side->setObjectName(QStringLiteral("OrderSide"));
     head->addWidget(side);
     head->addStretch();
-    head->addWidget(label(QStringLiteral("Order #") + id, "muted", this));
+    head->addWidget(label(tr("Order #%1").arg(id), "muted", this));
     col->addLayout(head);
 
     auto *quotes = new QHBoxLayout;
@@ -72,15 +73,15 @@ ModifyOrderDialog::ModifyOrderDialog(const PendingOrder &order, double bid, doub
         box->addWidget(v);
         return box;
     };
-    quotes->addLayout(quote(QStringLiteral("Current Bid"), bid, "danger"));
-    quotes->addLayout(quote(QStringLiteral("Current Ask"), ask, "success"));
+    quotes->addLayout(quote(tr("Current Bid"), bid, "danger"));
+    quotes->addLayout(quote(tr("Current Ask"), ask, "success"));
     quotes->addStretch();
     col->addLayout(quotes);
 
     if (order.limitPrice)
-        col->addWidget(priceBlock(QStringLiteral("Limit Price"), *order.limitPrice, true));
+        col->addWidget(priceBlock(tr("Limit Price"), *order.limitPrice, true));
     if (order.stopPrice)
-        col->addWidget(priceBlock(QStringLiteral("Stop Price"), *order.stopPrice, false));
+        col->addWidget(priceBlock(tr("Stop Price"), *order.stopPrice, false));
 
     m_changed->setObjectName(QStringLiteral("ModifyChanged"));
     m_changed->setProperty("role", "muted");
@@ -88,7 +89,7 @@ ModifyOrderDialog::ModifyOrderDialog(const PendingOrder &order, double bid, doub
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *cancel = new QPushButton(tr("Cancel"), this);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
     m_save->setProperty("variant", "primary");
@@ -113,11 +114,11 @@ QWidget *ModifyOrderDialog::priceBlock(const QString &title, double current, boo
     grid->addWidget(heading, 0, 0, 1, 3);
     auto *minus = new QPushButton(QStringLiteral("−"), block);
     auto *plus = new QPushButton(QStringLiteral("+"), block);
-    minus->setAccessibleName(title + QStringLiteral(" down"));
-    plus->setAccessibleName(title + QStringLiteral(" up"));
+    minus->setAccessibleName(tr("%1 down").arg(title));
+    plus->setAccessibleName(tr("%1 up").arg(title));
     auto *field = new QLineEdit(priceText(current, m_order.symbol.priceDigits()), block);
     field->setObjectName(limit ? QStringLiteral("LimitPriceField") : QStringLiteral("StopPriceField"));
-    field->setPlaceholderText(limit ? QStringLiteral("Enter limit price") : QStringLiteral("Enter stop price"));
+    field->setPlaceholderText(limit ? tr("Enter limit price") : tr("Enter stop price"));
     field->setAccessibleName(title);
     field->setProperty("mono", true);
     field->setAlignment(Qt::AlignRight);
@@ -132,7 +133,7 @@ QWidget *ModifyOrderDialog::priceBlock(const QString &title, double current, boo
     error->setObjectName(limit ? QStringLiteral("LimitPriceError") : QStringLiteral("StopPriceError"));
     error->setWordWrap(true);
     grid->addWidget(error, 2, 1);
-    grid->addWidget(label(QStringLiteral(" Current: ") + pending::formatPrice(current, m_order.symbol.priceDigits()), "muted", block), 3, 1);
+    grid->addWidget(label(QLatin1Char(' ') + tr("Current: %1").arg(pending::formatPrice(current, m_order.symbol.priceDigits())), "muted", block), 3, 1);
     grid->setColumnStretch(1, 1);
 
     for (auto [button, direction] : {std::pair{minus, -1}, std::pair{plus, 1}})
@@ -204,7 +205,7 @@ void ModifyOrderDialog::refresh()
 
 void ModifyOrderDialog::setBusy(bool busy)
 {
-    m_save->setText(busy ? QStringLiteral("Saving…") : QStringLiteral("Save Changes"));
+    m_save->setText(busy ? tr("Saving…") : tr("Save Changes"));
     if (busy)
         m_save->setEnabled(false);
     else
@@ -214,22 +215,22 @@ void ModifyOrderDialog::setBusy(bool busy)
 CancelOrderDialog::CancelOrderDialog(const PendingOrder &order, QWidget *parent)
     : QDialog(parent)
     , m_order(order)
-    , m_confirm(new QPushButton(QStringLiteral("Cancel Order"), this))
+    , m_confirm(new QPushButton(tr("Cancel Order"), this))
 {
     setObjectName(QStringLiteral("CancelOrderDialog"));
-    setWindowTitle(QStringLiteral("Cancel Order"));
+    setWindowTitle(tr("Cancel Order"));
     setModal(true);
     setFixedWidth(450);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(20, 16, 20, 16);
     col->setSpacing(10);
-    col->addWidget(label(QStringLiteral("Cancel Order"), "heading", this));
+    col->addWidget(label(tr("Cancel Order"), "heading", this));
     auto *question = new QHBoxLayout;
     QLabel *icon = label(QStringLiteral("⚠️"), nullptr, this);
     icon->setStyleSheet(QStringLiteral("font-size: 22px;"));
-    icon->setAccessibleName(QStringLiteral("Warning"));
+    icon->setAccessibleName(tr("Warning"));
     question->addWidget(icon, 0, Qt::AlignTop);
-    QLabel *text = label(QStringLiteral("Are you sure you want to cancel this order?"), nullptr, this);
+    QLabel *text = label(tr("Are you sure you want to cancel this order?"), nullptr, this);
     text->setWordWrap(true);
     question->addWidget(text, 1);
     col->addLayout(question);
@@ -241,20 +242,20 @@ CancelOrderDialog::CancelOrderDialog(const PendingOrder &order, QWidget *parent)
         v->setProperty("mono", true);
         facts->addRow(label(name, "muted", this), v);
     };
-    fact(QStringLiteral("Order ID:"), QStringLiteral("#") + order.id);
-    fact(QStringLiteral("Type:"), orderTypeLabel(order.type));
-    fact(QStringLiteral("Side:"), sideLabel(order.side));
-    fact(QStringLiteral("Volume:"), pending::formatVolume(order.volume));
+    fact(tr("Order ID:"), QStringLiteral("#") + order.id);
+    fact(tr("Type:"), orderTypeText(order.type));
+    fact(tr("Side:"), sideText(order.side));
+    fact(tr("Volume:"), pending::formatVolume(order.volume));
     if (order.limitPrice)
-        fact(QStringLiteral("Limit Price:"), pending::formatPrice(order.limitPrice, order.symbol.priceDigits()));
+        fact(tr("Limit Price:"), pending::formatPrice(order.limitPrice, order.symbol.priceDigits()));
     if (order.stopPrice)
-        fact(QStringLiteral("Stop Price:"), pending::formatPrice(order.stopPrice, order.symbol.priceDigits()));
+        fact(tr("Stop Price:"), pending::formatPrice(order.stopPrice, order.symbol.priceDigits()));
     col->addLayout(facts);
-    col->addWidget(label(QStringLiteral(" ⚠️ This action cannot be undone. "), "warning", this));
+    col->addWidget(label(QLatin1Char(' ') + tr("⚠️ This action cannot be undone.") + QLatin1Char(' '), "warning", this));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *keep = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *keep = new QPushButton(tr("Cancel"), this);
     keep->setDefault(true); // Enter keeps the order: cancelling takes a deliberate choice
     connect(keep, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(keep);
@@ -267,7 +268,7 @@ CancelOrderDialog::CancelOrderDialog(const PendingOrder &order, QWidget *parent)
 void CancelOrderDialog::setBusy(bool busy)
 {
     m_confirm->setEnabled(!busy);
-    m_confirm->setText(busy ? QStringLiteral("Cancelling…") : QStringLiteral("Cancel Order"));
+    m_confirm->setText(busy ? tr("Cancelling…") : tr("Cancel Order"));
 }
 
 } // namespace qb

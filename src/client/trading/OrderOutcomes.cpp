@@ -1,6 +1,7 @@
 #include "OrderOutcomes.h"
 
 #include "OrderStore.h"
+#include "OrderTypes.h"
 
 #include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
@@ -19,6 +20,7 @@
 #include <client/session/AuthStore.h>
 #include <client/trading/TradeStore.h>
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QSet>
@@ -66,19 +68,37 @@ bool sameVolume(double a, double b)
 
 } // namespace
 
+namespace {
+
+/// What an unknown order was, in the source language (`translated` false) or the interface's.
+QString describeOrder(const UnknownOrder &u, bool translated)
+{
+    const auto say = [translated](const char *text) {
+        return translated ? QCoreApplication::translate("qb::OrderOutcomes", text) : QString::fromUtf8(text);
+    };
+    switch (u.kind) {
+    case UnknownOrder::Kind::Close: return say(QT_TRANSLATE_NOOP("qb::OrderOutcomes", "close of position #%1")).arg(u.targetId);
+    case UnknownOrder::Kind::Cancel: return say(QT_TRANSLATE_NOOP("qb::OrderOutcomes", "cancel of order #%1")).arg(u.targetId);
+    case UnknownOrder::Kind::Modify: return say(QT_TRANSLATE_NOOP("qb::OrderOutcomes", "change of order #%1")).arg(u.targetId);
+    case UnknownOrder::Kind::SlTp: return say(QT_TRANSLATE_NOOP("qb::OrderOutcomes", "SL/TP of position #%1")).arg(u.targetId);
+    case UnknownOrder::Kind::Open: break;
+    }
+    const QString what = u.type == OrderType::Market ? (translated ? sideText(u.side) : sideLabel(u.side))
+        : translated                                 ? sideAndTypeText(u.side, u.type)
+                                                     : QString::fromUtf8(sideAndTypeSource(u.side, u.type));
+    return what + QLatin1Char(' ') + formatLots(u.volume) + QLatin1Char(' ') + u.symbol;
+}
+
+} // namespace
+
 QString UnknownOrder::describe() const
 {
-    switch (kind) {
-    case Kind::Close: return QStringLiteral("close of position #%1").arg(targetId);
-    case Kind::Cancel: return QStringLiteral("cancel of order #%1").arg(targetId);
-    case Kind::Modify: return QStringLiteral("change of order #%1").arg(targetId);
-    case Kind::SlTp: return QStringLiteral("SL/TP of position #%1").arg(targetId);
-    case Kind::Open: break;
-    }
-    QString text = sideLabel(side);
-    if (type != OrderType::Market)
-        text += QLatin1Char(' ') + orderTypeLabel(type).toUpper();
-    return text + QLatin1Char(' ') + formatLots(volume) + QLatin1Char(' ') + symbol;
+    return describeOrder(*this, false);
+}
+
+QString UnknownOrder::describeText() const
+{
+    return describeOrder(*this, true);
 }
 
 QJsonObject UnknownOrder::toJson() const
@@ -258,7 +278,7 @@ void OrderOutcomes::report(const UnknownOrder &order)
         orders << order;
     store(orders);
     qCWarning(lcOutcomes).noquote() << "⚠️ Answer lost for" << order.describe() << "(" << order.key << "): checking";
-    m_ctx.notifications().toastWarn(order.describe(), QStringLiteral("Sent — outcome unknown, checking…"), 6000);
+    m_ctx.notifications().toastWarn(order.describeText(), tr("Sent — outcome unknown, checking…"), 6000);
     checkSoon(0);
 }
 
@@ -376,28 +396,37 @@ QCoro::Task<> OrderOutcomes::check()
 void OrderOutcomes::announce(const OrderOutcome &outcome)
 {
     using R = OrderOutcome::Result;
-    const QString what = outcome.order.describe();
     const bool done = outcome.result == R::Filled || outcome.result == R::Placed || outcome.result == R::Closed
         || outcome.result == R::Cancelled || outcome.result == R::Modified || outcome.result == R::Updated;
-    QString title;
-    QString text;
+    const char *title = nullptr;
+    const char *text = nullptr; // %1: the order as described, or the id found
     switch (outcome.result) {
-    case R::Filled: title = QStringLiteral("Filled"); text = QStringLiteral("%1 (position #%2)").arg(what, outcome.matchedId); break;
-    case R::Placed: title = QStringLiteral("Placed"); text = QStringLiteral("%1 (order #%2)").arg(what, outcome.matchedId); break;
-    case R::NotExecuted: title = QStringLiteral("Not executed"); text = what; break;
-    case R::Closed: title = QStringLiteral("Position Closed"); text = QStringLiteral("Position #%1 closed").arg(outcome.matchedId); break;
-    case R::NotClosed: title = QStringLiteral("Not executed"); text = QStringLiteral("Position #%1 is still open").arg(outcome.matchedId); break;
-    case R::Cancelled: title = QStringLiteral("Order Cancelled"); text = QStringLiteral("Order #%1 cancelled").arg(outcome.matchedId); break;
-    case R::NotCancelled: title = QStringLiteral("Not executed"); text = QStringLiteral("Order #%1 is still pending").arg(outcome.matchedId); break;
-    case R::Modified: title = QStringLiteral("Order Modified"); text = QStringLiteral("Order #%1 has been updated").arg(outcome.matchedId); break;
-    case R::Updated: title = QStringLiteral("Updated"); text = QStringLiteral("SL/TP of position #%1 updated").arg(outcome.matchedId); break;
+    case R::Filled: title = QT_TR_NOOP("Filled"); text = QT_TR_NOOP("%1 (position #%2)"); break;
+    case R::Placed: title = QT_TR_NOOP("Placed"); text = QT_TR_NOOP("%1 (order #%2)"); break;
+    case R::NotExecuted: title = QT_TR_NOOP("Not executed"); break;
+    case R::Closed: title = QT_TR_NOOP("Position Closed"); text = QT_TR_NOOP("Position #%1 closed"); break;
+    case R::NotClosed: title = QT_TR_NOOP("Not executed"); text = QT_TR_NOOP("Position #%1 is still open"); break;
+    case R::Cancelled: title = QT_TR_NOOP("Order Cancelled"); text = QT_TR_NOOP("Order #%1 cancelled"); break;
+    case R::NotCancelled: title = QT_TR_NOOP("Not executed"); text = QT_TR_NOOP("Order #%1 is still pending"); break;
+    case R::Modified: title = QT_TR_NOOP("Order Modified"); text = QT_TR_NOOP("Order #%1 has been updated"); break;
+    case R::Updated: title = QT_TR_NOOP("Updated"); text = QT_TR_NOOP("SL/TP of position #%1 updated"); break;
     }
-    qCInfo(lcOutcomes).noquote() << (done ? "✅" : "ℹ️") << "Outcome of" << what << "(" << outcome.order.key << "):" << title << text;
+    // The log keeps the source texts; the trader reads them in the interface language.
+    const auto phrase = [&](const QString &pattern, const QString &what) {
+        if (!text)
+            return what; // not executed: the order itself says what did not happen
+        const bool named = outcome.result == R::Filled || outcome.result == R::Placed;
+        return named ? pattern.arg(what, outcome.matchedId) : pattern.arg(outcome.matchedId);
+    };
+    const QString logged = phrase(QString::fromUtf8(text), outcome.order.describe());
+    const QString shown = phrase(text ? tr(text) : QString(), outcome.order.describeText());
+    qCInfo(lcOutcomes).noquote() << (done ? "✅" : "ℹ️") << "Outcome of" << outcome.order.describe() << "(" << outcome.order.key
+                                 << "):" << title << logged;
     if (done) {
-        m_ctx.notifications().toastSuccess(text, title, 5000);
+        m_ctx.notifications().toastSuccess(shown, tr(title), 5000);
         m_ctx.store<SoundService>().playSuccess();
     } else {
-        m_ctx.notifications().toastWarn(text, title, 6000);
+        m_ctx.notifications().toastWarn(shown, tr(title), 6000);
     }
     if (outcome.result == R::Closed)
         m_ctx.bus().publish(PositionClosed{outcome.matchedId});

@@ -38,8 +38,10 @@ struct UnknownOrder
     qint64 sentAt = 0; // epoch ms
     QStringList knownBefore; // open: ids of the positions and pending orders there when it left
 
-    /// "BUY 1.00 EURUSD", "close of position #12", "cancel of order #41".
+    /// "BUY 1.00 EURUSD", "close of position #12", "cancel of order #41": as the log writes it.
     [[nodiscard]] QString describe() const;
+    /// `describe` in the interface language, as the screens show it.
+    [[nodiscard]] QString describeText() const;
     [[nodiscard]] QJsonObject toJson() const;
     [[nodiscard]] static std::optional<UnknownOrder> fromJson(const QJsonValue &value);
 };

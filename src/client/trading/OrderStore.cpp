@@ -147,7 +147,7 @@ QCoro::Task<bool> OrderStore::loadPendingOrders()
         const QJsonValue list = answer.toObject().value(QStringLiteral("orders"));
         // An answer without a list keeps the orders shown; it is no empty list.
         if (!list.isArray())
-            throw RequestError(QStringLiteral("The server's answer has no list of orders"));
+            throw RequestError(QString::fromUtf8(QT_TR_NOOP("The server's answer has no list of orders")));
         // An older load that answers late does not replace a newer list.
         if (serial == m_pendingLoads) {
             m_pending = readPendingOrders(list.toArray());
@@ -175,7 +175,8 @@ void OrderStore::refuseUnlessCurrent(const QString &orderId, const AccountTag &l
         return;
     qCWarning(lcOrders).noquote() << "⛔ Not sending order" << orderId << "listed under" << listedUnder.text()
                                   << "- the account is now" << (scope.account().isEmpty() ? QStringLiteral("-") : scope.account().text());
-    throw RequestError(QStringLiteral("Order #") + orderId + QStringLiteral(" belongs to another account"));
+    // Shown to the trader as it is; the line above has logged it.
+    throw RequestError(tr("Order #%1 belongs to another account").arg(orderId));
 }
 
 QCoro::Task<bool> OrderStore::cancelOrder(QString orderId, AccountTag listedUnder)
@@ -240,6 +241,12 @@ void OrderStore::forgetPendingOrders(const QStringList &orderIds)
 {
     if (m_pending.removeIf([&orderIds](const PendingOrder &o) { return orderIds.contains(o.id); }) > 0)
         Q_EMIT pendingOrdersChanged();
+}
+
+QString OrderStore::shownError(const QString &message)
+{
+    // The store's own messages are looked up by their source text; the server's have no entry.
+    return tr(message.toUtf8().constData());
 }
 
 QCoro::Task<QJsonValue> OrderStore::loadHistoryOrders(QJsonObject params)

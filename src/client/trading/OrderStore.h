@@ -45,7 +45,10 @@ public:
     /// The account the listed orders belong to; empty while nothing is listed.
     [[nodiscard]] const AccountTag &pendingAccount() const { return m_pendingAccount; }
     [[nodiscard]] bool isLoadingPending() const { return get(QStringLiteral("loadingPending")).toBool(); }
+    /// The failure of the last list load, as logged (the server's message or one of this store's).
     [[nodiscard]] QString errorPending() const { return get(QStringLiteral("errorPending")).toString(); }
+    /// A failure message as the trader reads it: this store's own in the interface language.
+    [[nodiscard]] static QString shownError(const QString &message);
     [[nodiscard]] int pendingOrdersCount() const { return int(m_pending.size()); }
     [[nodiscard]] int buyOrders() const;
     [[nodiscard]] int sellOrders() const;

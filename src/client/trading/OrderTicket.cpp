@@ -11,6 +11,8 @@
 #include <client/session/AuthStore.h>
 
 #include <QButtonGroup>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,7 +69,6 @@ OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("OrderTicket"));
     setAttribute(Qt::WA_StyledBackground);
     setProperty("surface", "surface");
-    setMinimumWidth(260);
 
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(12, 12, 12, 12);
@@ -95,11 +96,11 @@ OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
     m_change->setProperty("mono", true);
     prices->addWidget(m_current, 0, 0, 1, 2);
     prices->addWidget(m_change, 0, 2, 1, 2, Qt::AlignRight | Qt::AlignVCenter);
-    for (auto [label, value, column] : { std::tuple { "Bid", m_bid, 0 }, std::tuple { "Ask", m_ask, 2 } }) {
-        auto *name = new QLabel(QString::fromLatin1(label), m_priceBlock);
+    for (auto [label, value, column] : { std::tuple { tr("Bid"), m_bid, 0 }, std::tuple { tr("Ask"), m_ask, 2 } }) {
+        auto *name = new QLabel(label, m_priceBlock);
         name->setProperty("role", "muted");
         value->setProperty("mono", true);
-        value->setAccessibleName(QString::fromLatin1(label));
+        value->setAccessibleName(label);
         prices->addWidget(name, 1, column);
         prices->addWidget(value, 1, column + 1, Qt::AlignRight);
     }
@@ -111,13 +112,13 @@ OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
     col->addWidget(m_liveNote);
 
     // Order type.
-    auto *typeLabel = new QLabel(QStringLiteral("Order Type:"), this);
+    auto *typeLabel = new QLabel(tr("Order Type:"), this);
     typeLabel->setProperty("role", "muted");
     col->addWidget(typeLabel);
     auto *typeRow = new QHBoxLayout;
     typeRow->setSpacing(0);
     for (OrderType type : kOrderTypes) {
-        auto *button = new QPushButton(orderTypeLabel(type), this);
+        auto *button = new QPushButton(orderTypeText(type), this);
         button->setCheckable(true);
         button->setProperty("segment", true);
         button->setChecked(type == m_type);
@@ -142,10 +143,10 @@ OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
         m_fields.insert(which, field);
         auto *minus = new QToolButton(host);
         minus->setText(QStringLiteral("−"));
-        minus->setAccessibleName(accessible + QStringLiteral(" down"));
+        minus->setAccessibleName(tr("%1 down").arg(accessible));
         auto *plus = new QToolButton(host);
         plus->setText(QStringLiteral("+"));
-        plus->setAccessibleName(accessible + QStringLiteral(" up"));
+        plus->setAccessibleName(tr("%1 up").arg(accessible));
         connect(minus, &QToolButton::clicked, this, [this, which] { step(which, -1); });
         connect(plus, &QToolButton::clicked, this, [this, which] { step(which, 1); });
         connect(field, &QLineEdit::textEdited, this, [this] { refresh(); });
@@ -167,19 +168,19 @@ OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
     };
     m_volumeUnit->setProperty("role", "muted");
     m_volumeUnit->setProperty("mono", true);
-    col->addLayout(makeField(Field::Volume, QStringLiteral("Volume:"), QStringLiteral("Volume"), this, m_volumeUnit));
+    col->addLayout(makeField(Field::Volume, tr("Volume:"), tr("Volume"), this, m_volumeUnit));
     m_fields[Field::Volume]->setPlaceholderText(QStringLiteral("0.05"));
     m_fields[Field::Volume]->setText(QStringLiteral("1.00"));
     for (auto [row, which, title, name] :
-        { std::tuple { m_limitRow, Field::LimitPrice, "Limit Price:", "Limit Price" },
-            std::tuple { m_stopRow, Field::StopPrice, "Stop Price:", "Stop Price" } }) {
+        { std::tuple { m_limitRow, Field::LimitPrice, tr("Limit Price:"), tr("Limit Price") },
+            std::tuple { m_stopRow, Field::StopPrice, tr("Stop Price:"), tr("Stop Price") } }) {
         auto *layout = new QVBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addLayout(makeField(which, QString::fromLatin1(title), QString::fromLatin1(name), row, nullptr));
+        layout->addLayout(makeField(which, title, name, row, nullptr));
         col->addWidget(row);
     }
-    col->addLayout(makeField(Field::StopLoss, QStringLiteral("Stop Loss:"), QStringLiteral("Stop Loss"), this, nullptr));
-    col->addLayout(makeField(Field::TakeProfit, QStringLiteral("Take Profit:"), QStringLiteral("Take Profit"), this, nullptr));
+    col->addLayout(makeField(Field::StopLoss, tr("Stop Loss:"), tr("Stop Loss"), this, nullptr));
+    col->addLayout(makeField(Field::TakeProfit, tr("Take Profit:"), tr("Take Profit"), this, nullptr));
     col->addStretch(1);
 
     // Sell and buy.
@@ -196,6 +197,7 @@ OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
     col->addLayout(sides);
     connect(m_sell, &QPushButton::clicked, this, [this] { submit(Side::Sell); });
     connect(m_buy, &QPushButton::clicked, this, [this] { submit(Side::Buy); });
+    fitWidth();
 
     connect(&ctx.store<TradeStore>(), &Store::changed, this, [this] { refresh(); });
     auto &quotes = ctx.store<QuoteStore>();
@@ -231,6 +233,34 @@ OrderTicket::~OrderTicket()
     quotes.releaseHolder(this);
     if (m_unwatch)
         m_unwatch();
+}
+
+void OrderTicket::fitWidth()
+{
+    // Wide enough for the longest texts of the language at once ("COMPRA STOP LIMIT"): no type
+    // cuts a word, and switching types never makes the panel change width.
+    QFont bold = font();
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(bold);
+    int side = 0;
+    int types = 0;
+    for (OrderType type : kOrderTypes) {
+        for (Side way : { Side::Buy, Side::Sell }) {
+            const QString name = type != OrderType::Market ? sideAndTypeText(way, type) : way == Side::Buy ? tr("BUY") : tr("SELL");
+            side = std::max(side, metrics.horizontalAdvance(name));
+        }
+        types += metrics.horizontalAdvance(typeButton(type)->text()) + 2 * 6 + 2; // a segment's padding and border
+    }
+    const QMargins margins = layout()->contentsMargins();
+    const int buttons = 2 * (side + 2 * 12 + 2) + 8; // two trade buttons with their padding, border and gap
+    setMinimumWidth(std::max({ 260, buttons + margins.left() + margins.right(), types + margins.left() + margins.right() }));
+}
+
+void OrderTicket::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitWidth();
 }
 
 QPushButton *OrderTicket::typeButton(OrderType type) const
@@ -390,12 +420,12 @@ void OrderTicket::submit(Side side)
 void OrderTicket::refresh()
 {
     const TradeableSymbol *symbol = m_symbol.id > 0 ? m_ctx.store<SymbolsStore>().findById(m_symbol.id) : nullptr;
-    m_name->setText(symbol ? symbol->name : (m_symbol.code.isEmpty() ? QStringLiteral("No symbol selected") : m_symbol.code));
+    m_name->setText(symbol ? symbol->name : (m_symbol.code.isEmpty() ? tr("No symbol selected") : m_symbol.code));
     m_code->setText(m_symbol.code.isEmpty() ? QStringLiteral("---") : m_symbol.code);
     m_chart->setVisible(m_chartId.has_value());
     if (m_chartId)
-        m_chart->setText(QStringLiteral("Chart #%1").arg(*m_chartId + 1));
-    m_volumeUnit->setText(QStringLiteral("lots"));
+        m_chart->setText(tr("Chart #%1").arg(*m_chartId + 1));
+    m_volumeUnit->setText(tr("lots"));
 
     const auto q = quote();
     const bool live = q && isPriceLive();
@@ -403,8 +433,8 @@ void OrderTicket::refresh()
     // A frozen price next to a trade button would mislead: say so, and trade on none.
     m_liveNote->setVisible(!m_symbol.code.isEmpty() && !live);
     m_liveNote->setText(m_ctx.store<QuoteStore>().isConnected()
-            ? QStringLiteral("⏸ Price not live: waiting for the next tick")
-            : QStringLiteral("⏸ Price not live: connection lost"));
+            ? tr("⏸ Price not live: waiting for the next tick")
+            : tr("⏸ Price not live: connection lost"));
     const int decimals = digits();
     if (q) {
         m_current->setText(QString::number(q->current, 'f', decimals));
@@ -419,15 +449,17 @@ void OrderTicket::refresh()
     for (Field which : { Field::LimitPrice, Field::StopPrice, Field::StopLoss, Field::TakeProfit })
         m_fields[which]->setPlaceholderText(suggestion(which));
 
-    const QString suffix = m_type == OrderType::Market ? QString() : QLatin1Char(' ') + orderTypeLabel(m_type).toUpper();
+    // A market order's buttons say the action, a pending one's the order it places ("SELL LIMIT").
+    const QString sellName = m_type == OrderType::Market ? tr("SELL") : sideAndTypeText(Side::Sell, m_type);
+    const QString buyName = m_type == OrderType::Market ? tr("BUY") : sideAndTypeText(Side::Buy, m_type);
     // A pending order's buttons show the price it would be placed at, not the live bid and ask.
     const QString pending = q ? pendingPrice() : QString();
     const QString sellPrice = !pending.isEmpty() ? pending : q ? QString::number(q->bid, 'f', decimals) : QStringLiteral("---");
     const QString buyPrice = !pending.isEmpty() ? pending : q ? QString::number(q->ask, 'f', decimals) : QStringLiteral("---");
-    m_sell->setText(QStringLiteral("SELL") + suffix + QLatin1Char('\n') + sellPrice);
-    m_buy->setText(QStringLiteral("BUY") + suffix + QLatin1Char('\n') + buyPrice);
-    m_sell->setAccessibleName(QStringLiteral("SELL") + suffix);
-    m_buy->setAccessibleName(QStringLiteral("BUY") + suffix);
+    m_sell->setText(sellName + QLatin1Char('\n') + sellPrice);
+    m_buy->setText(buyName + QLatin1Char('\n') + buyPrice);
+    m_sell->setAccessibleName(sellName);
+    m_buy->setAccessibleName(buyName);
     const bool enabled = live && !m_ctx.store<TradeStore>().isLoading();
     m_sell->setEnabled(enabled);
     m_buy->setEnabled(enabled);

@@ -64,8 +64,12 @@ public:
     [[nodiscard]] const SymbolRef &symbol() const { return m_symbol; }
     [[nodiscard]] QLabel *changeLabel() const { return m_change; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void refresh();
+    void fitWidth();
     void watch(const SymbolRef &symbol);
     [[nodiscard]] std::optional<Quote> quote() const;
 

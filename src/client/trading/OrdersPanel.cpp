@@ -2,9 +2,11 @@
 
 #include "TradeStore.h"
 
+#include "ColumnWidths.h"
 #include "DisplayFormat.h"
 #include "OrderDialogs.h"
 #include "OrderStore.h"
+#include "OrderTypes.h"
 #include "PendingOrders.h"
 
 #include <client/app/AppContext.h>
@@ -36,14 +38,20 @@ namespace qb {
 
 namespace {
 
-const QStringList kHeaders = {QStringLiteral("Symbol"), QStringLiteral("Order ID"), QStringLiteral("Created"),
-                              QStringLiteral("Type"), QStringLiteral("Side"), QStringLiteral("Volume"),
-                              QStringLiteral("Limit Price"), QStringLiteral("Stop Price"), QStringLiteral("Status"),
-                              QStringLiteral("Actions")};
+const char *const kHeaders[] = {QT_TRANSLATE_NOOP("qb::OrdersModel", "Symbol"),      QT_TRANSLATE_NOOP("qb::OrdersModel", "Order ID"),
+                                QT_TRANSLATE_NOOP("qb::OrdersModel", "Created"),     QT_TRANSLATE_NOOP("qb::OrdersModel", "Type"),
+                                QT_TRANSLATE_NOOP("qb::OrdersModel", "Side"),        QT_TRANSLATE_NOOP("qb::OrdersModel", "Volume"),
+                                QT_TRANSLATE_NOOP("qb::OrdersModel", "Limit Price"), QT_TRANSLATE_NOOP("qb::OrdersModel", "Stop Price"),
+                                QT_TRANSLATE_NOOP("qb::OrdersModel", "Status"),      QT_TRANSLATE_NOOP("qb::OrdersModel", "Actions")};
+
+// Keys of the footer figures; each is shown in the interface language.
+const char *const kFooterLabels[] = {QT_TRANSLATE_NOOP("qb::OrdersPanel", "Total Orders:"),
+                                     QT_TRANSLATE_NOOP("qb::OrdersPanel", "Buy Orders:"),
+                                     QT_TRANSLATE_NOOP("qb::OrdersPanel", "Sell Orders:")};
 
 QString messageOf(const std::exception &e, const QString &fallback)
 {
-    const QString text = QString::fromUtf8(e.what());
+    const QString text = OrderStore::shownError(QString::fromUtf8(e.what()));
     return text.isEmpty() ? fallback : text;
 }
 
@@ -82,8 +90,8 @@ int OrdersModel::columnCount(const QModelIndex &parent) const
 
 QVariant OrdersModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kHeaders.size())
-        return kHeaders.at(section);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
+        return tr(kHeaders[section]);
     if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && section >= Volume && section <= StopPrice)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
@@ -99,13 +107,13 @@ QVariant OrdersModel::data(const QModelIndex &index, int role) const
         case Symbol: return o.symbol.code;
         case OrderId: return QStringLiteral("#") + o.id;
         case Created: return o.createdAt > 0 ? formatLocalDateTime(QJsonValue(double(o.createdAt))) : QStringLiteral("-");
-        case Type: return orderTypeLabel(o.type);
-        case Side: return sideLabel(o.side);
+        case Type: return orderTypeText(o.type);
+        case Side: return sideText(o.side);
         case Volume: return pending::formatVolume(o.volume);
         case LimitPrice: return pending::formatPrice(o.limitPrice, o.symbol.priceDigits());
         case StopPrice: return pending::formatPrice(o.stopPrice, o.symbol.priceDigits());
-        case Status: return QStringLiteral("Pending");
-        case Actions: return role == Qt::AccessibleTextRole ? QStringLiteral("Modify or cancel") : QVariant();
+        case Status: return tr("Pending");
+        case Actions: return role == Qt::AccessibleTextRole ? tr("Modify or cancel") : QVariant();
         default: return {};
         }
     }
@@ -139,7 +147,7 @@ OrdersPanel::OrdersPanel(AppContext &ctx, QWidget *parent)
     , m_banners(new QWidget(this))
     , m_emptyTitle(new QLabel(this))
     , m_emptyText(new QLabel(this))
-    , m_refresh(new QPushButton(QStringLiteral("Refresh"), this))
+    , m_refresh(new QPushButton(tr("Refresh"), this))
 {
     setObjectName(QStringLiteral("OrdersPanel"));
     setAttribute(Qt::WA_StyledBackground);
@@ -154,7 +162,7 @@ OrdersPanel::OrdersPanel(AppContext &ctx, QWidget *parent)
     col->addWidget(m_banners);
 
     m_table->setModel(m_model);
-    m_table->setAccessibleName(QStringLiteral("Pending orders"));
+    m_table->setAccessibleName(tr("Pending orders"));
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setAlternatingRowColors(true);
@@ -165,9 +173,16 @@ OrdersPanel::OrdersPanel(AppContext &ctx, QWidget *parent)
     m_table->verticalHeader()->setDefaultSectionSize(36);
     m_table->horizontalHeader()->setHighlightSections(false);
     const int widths[] = {90, 80, 150, 80, 60, 90, 100, 100, 80, 90};
-    for (int c = 0; c < OrdersModel::ColumnCount; ++c)
-        m_table->setColumnWidth(c, widths[c]);
-    m_table->horizontalHeader()->setSectionResizeMode(OrdersModel::Created, QHeaderView::Stretch);
+    for (int c = 0; c < OrdersModel::ColumnCount; ++c) {
+        QStringList texts{m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()};
+        if (c == OrdersModel::Side)
+            texts << sideText(Side::Buy) << sideText(Side::Sell);
+        if (c == OrdersModel::Type)
+            for (OrderType type : kOrderTypes)
+                texts << orderTypeText(type);
+        m_table->setColumnWidth(c, fittedColumnWidth(m_table, widths[c], texts));
+    }
+    stretchColumn(m_table, OrdersModel::Created, widths[OrdersModel::Created]);
     m_table->installEventFilter(this);
 
     auto *empty = new QWidget(this);
@@ -189,10 +204,11 @@ OrdersPanel::OrdersPanel(AppContext &ctx, QWidget *parent)
     auto *row = new QHBoxLayout(footer);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(18);
-    for (const QString &name : {QStringLiteral("Total Orders:"), QStringLiteral("Buy Orders:"), QStringLiteral("Sell Orders:")}) {
+    for (const char *key : kFooterLabels) {
+        const QString name = QString::fromUtf8(key);
         auto *pair = new QHBoxLayout;
         pair->setSpacing(4);
-        auto *label = new QLabel(name, footer);
+        auto *label = new QLabel(tr(key), footer);
         label->setProperty("role", "muted");
         auto *value = new QLabel(QStringLiteral("0"), footer);
         value->setProperty("mono", true);
@@ -200,7 +216,7 @@ OrdersPanel::OrdersPanel(AppContext &ctx, QWidget *parent)
             value->setProperty("role", "success");
         if (name == QLatin1String("Sell Orders:"))
             value->setProperty("role", "danger");
-        value->setAccessibleName(name + QLatin1Char(' '));
+        value->setAccessibleName(tr(key) + QLatin1Char(' '));
         pair->addWidget(label);
         pair->addWidget(value);
         row->addLayout(pair);
@@ -208,7 +224,7 @@ OrdersPanel::OrdersPanel(AppContext &ctx, QWidget *parent)
     }
     row->addStretch();
     m_refresh->setProperty("compact", true);
-    m_refresh->setToolTip(QStringLiteral("Refresh Orders"));
+    m_refresh->setToolTip(tr("Refresh Orders"));
     connect(m_refresh, &QPushButton::clicked, this, &OrdersPanel::refresh);
     row->addWidget(m_refresh);
     col->addWidget(footer);
@@ -291,7 +307,7 @@ void OrdersPanel::refresh()
 {
     NotificationService &notes = m_ctx.notifications();
     if (AccountScope::use(m_ctx).account().isEmpty()) {
-        notes.toastWarn(QStringLiteral("User not authenticated"), QStringLiteral("Warning"), 3000);
+        notes.toastWarn(tr("User not authenticated"), tr("Warning"), 3000);
         return;
     }
     AppContext &ctx = m_ctx;
@@ -301,11 +317,10 @@ void OrdersPanel::refresh()
         const bool landed = co_await std::move(loading);
         if (!landed)
             co_return;
-        c.notifications().toastSuccess(QString::number(c.store<OrderStore>().pendingOrdersCount()) + QStringLiteral(" orders loaded"),
-                                       QStringLiteral("Refreshed"), 2000);
+        c.notifications().toastSuccess(tr("%1 orders loaded").arg(c.store<OrderStore>().pendingOrdersCount()), tr("Refreshed"), 2000);
     }(ctx),
           [&ctx](const std::exception &e) {
-              ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to load orders")), QStringLiteral("Error"), 3000);
+              ctx.notifications().toastError(messageOf(e, tr("Failed to load orders")), tr("Error"), 3000);
           });
 }
 
@@ -328,7 +343,7 @@ void OrdersPanel::showState()
 {
     auto &store = m_ctx.store<OrderStore>();
     const bool loading = store.isLoadingPending();
-    const QString error = store.errorPending();
+    const QString error = OrderStore::shownError(store.errorPending());
     QLayout *box = m_banners->layout();
     while (QLayoutItem *item = box->takeAt(0)) {
         delete item->widget();
@@ -351,14 +366,14 @@ void OrdersPanel::showState()
         box->addWidget(frame);
     };
     if (loading && m_model->rowCount() == 0)
-        banner(QStringLiteral("⏳ Loading Orders"), QStringLiteral("Fetching pending orders..."), "info");
+        banner(tr("⏳ Loading Orders"), tr("Fetching pending orders..."), "info");
     if (!error.isEmpty())
-        banner(QStringLiteral("❌ Error"), error, "error");
+        banner(tr("❌ Error"), error, "error");
     m_banners->setVisible(box->count() > 0);
 
     if (m_model->rowCount() == 0) {
-        m_emptyTitle->setText(loading ? QStringLiteral("Loading...") : QStringLiteral("No pending orders"));
-        m_emptyText->setText(loading ? QString() : QStringLiteral("Your pending orders will appear here"));
+        m_emptyTitle->setText(loading ? tr("Loading...") : tr("No pending orders"));
+        m_emptyText->setText(loading ? QString() : tr("Your pending orders will appear here"));
         m_stack->setCurrentIndex(1);
     } else {
         m_stack->setCurrentIndex(0);
@@ -367,7 +382,7 @@ void OrdersPanel::showState()
     m_footer.value(QStringLiteral("Buy Orders:"))->setText(QString::number(store.buyOrders()));
     m_footer.value(QStringLiteral("Sell Orders:"))->setText(QString::number(store.sellOrders()));
     m_refresh->setEnabled(!loading);
-    m_refresh->setText(loading ? QStringLiteral("Refreshing…") : QStringLiteral("Refresh"));
+    m_refresh->setText(loading ? tr("Refreshing…") : tr("Refresh"));
 }
 
 void OrdersPanel::placeActionButtons()
@@ -380,13 +395,13 @@ void OrdersPanel::placeActionButtons()
         row->setSpacing(2);
         auto *modify = new QToolButton(cell);
         modify->setText(QStringLiteral("✏️"));
-        modify->setToolTip(QStringLiteral("Modify Order"));
-        modify->setAccessibleName(QStringLiteral("Modify Order #") + id);
+        modify->setToolTip(tr("Modify Order"));
+        modify->setAccessibleName(tr("Modify Order #%1").arg(id));
         modify->setFocusPolicy(Qt::NoFocus); // the row takes the keys: Enter modifies, Delete cancels
         auto *cancel = new QToolButton(cell);
         cancel->setText(QStringLiteral("✖"));
-        cancel->setToolTip(QStringLiteral("Cancel Order"));
-        cancel->setAccessibleName(QStringLiteral("Cancel Order #") + id);
+        cancel->setToolTip(tr("Cancel Order"));
+        cancel->setAccessibleName(tr("Cancel Order #%1").arg(id));
         cancel->setFocusPolicy(Qt::NoFocus);
         cancel->setStyleSheet(QStringLiteral("color: #ef4444;"));
         connect(modify, &QToolButton::clicked, this, [this, id] { modifyOrder(id); });
@@ -418,12 +433,12 @@ QMenu *OrdersPanel::contextMenuFor(const QModelIndex &index)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (index.isValid()) {
         const QString id = m_model->order(index.row()).id;
-        menu->addAction(QStringLiteral("Modify Order"), this, [this, id] { modifyOrder(id); });
+        menu->addAction(tr("Modify Order"), this, [this, id] { modifyOrder(id); });
         menu->addSeparator();
-        menu->addAction(QStringLiteral("Cancel Order"), this, [this, id] { cancelOrder(id); });
+        menu->addAction(tr("Cancel Order"), this, [this, id] { cancelOrder(id); });
         menu->addSeparator();
     }
-    menu->addAction(QStringLiteral("Refresh Orders"), this, &OrdersPanel::refresh);
+    menu->addAction(tr("Refresh Orders"), this, &OrdersPanel::refresh);
     return menu;
 }
 
@@ -462,7 +477,7 @@ void OrdersPanel::modifyOrder(const QString &orderId)
             const bool done = co_await std::move(modifying);
             if (!done)
                 co_return; // answered after an account change: dropped
-            c.notifications().toastSuccess(QStringLiteral("Order #") + id + QStringLiteral(" has been updated"), QStringLiteral("Order Modified"), 3000);
+            c.notifications().toastSuccess(tr("Order #%1 has been updated").arg(id), tr("Order Modified"), 3000);
             if (d)
                 d->accept();
         }(ctx, open, orderId, account, body),
@@ -472,7 +487,7 @@ void OrdersPanel::modifyOrder(const QString &orderId)
                           open->reject();
                       return;
                   }
-                  ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to modify order")), QStringLiteral("Error"), 3000);
+                  ctx.notifications().toastError(messageOf(e, tr("Failed to modify order")), tr("Error"), 3000);
                   if (open)
                       open->setBusy(false);
               });
@@ -500,7 +515,7 @@ void OrdersPanel::cancelOrder(const QString &orderId)
             const bool done = co_await std::move(cancelling);
             if (!done)
                 co_return; // answered after an account change: dropped
-            c.notifications().toastSuccess(QStringLiteral("Order #") + id + QStringLiteral(" has been cancelled"), QStringLiteral("Order Cancelled"), 3000);
+            c.notifications().toastSuccess(tr("Order #%1 has been cancelled").arg(id), tr("Order Cancelled"), 3000);
             if (d)
                 d->accept();
         }(ctx, open, orderId, account),
@@ -510,7 +525,7 @@ void OrdersPanel::cancelOrder(const QString &orderId)
                           open->reject();
                       return;
                   }
-                  ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to cancel order")), QStringLiteral("Error"), 3000);
+                  ctx.notifications().toastError(messageOf(e, tr("Failed to cancel order")), tr("Error"), 3000);
                   if (open)
                       open->setBusy(false);
               });

@@ -1,5 +1,6 @@
 #include "PendingOrders.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QLocale>
 
@@ -64,18 +65,19 @@ QString validatePrice(PriceKind kind, const QString &text, bool buy, double bid,
     if (text.trimmed().isEmpty())
         return {};
     const std::optional<double> v = priceOf(text);
+    // Shown under the modify dialog's fields: its texts.
     if (!v)
-        return QStringLiteral("Invalid price format");
+        return QCoreApplication::translate("qb::ModifyOrderDialog", "Invalid price format");
     if (kind == PriceKind::Limit) {
         if (buy && *v >= ask)
-            return QStringLiteral("Limit price must be below current Ask (") + fixed(ask, digits) + QLatin1Char(')');
+            return QCoreApplication::translate("qb::ModifyOrderDialog", "Limit price must be below current Ask (%1)").arg(fixed(ask, digits));
         if (!buy && *v <= bid)
-            return QStringLiteral("Limit price must be above current Bid (") + fixed(bid, digits) + QLatin1Char(')');
+            return QCoreApplication::translate("qb::ModifyOrderDialog", "Limit price must be above current Bid (%1)").arg(fixed(bid, digits));
     } else {
         if (buy && *v <= ask)
-            return QStringLiteral("Stop price must be above current Ask (") + fixed(ask, digits) + QLatin1Char(')');
+            return QCoreApplication::translate("qb::ModifyOrderDialog", "Stop price must be above current Ask (%1)").arg(fixed(ask, digits));
         if (!buy && *v >= bid)
-            return QStringLiteral("Stop price must be below current Bid (") + fixed(bid, digits) + QLatin1Char(')');
+            return QCoreApplication::translate("qb::ModifyOrderDialog", "Stop price must be below current Bid (%1)").arg(fixed(bid, digits));
     }
     return {};
 }

@@ -25,7 +25,8 @@ namespace pending {
 [[nodiscard]] double stepPrice(double value, int direction, int digits);
 
 enum class PriceKind { Limit, Stop };
-/// The error a new limit or stop price gets against the live bid and ask; empty when valid or empty.
+/// The error a new limit or stop price gets against the live bid and ask, in the interface
+/// language; empty when valid or empty.
 [[nodiscard]] QString validatePrice(PriceKind kind, const QString &text, bool buy, double bid, double ask, int digits);
 /// A price field's text as a number; nothing when it is not a positive number.
 [[nodiscard]] std::optional<double> priceOf(const QString &text);

@@ -2,6 +2,7 @@
 
 
 #include "DisplayFormat.h"
+#include "OrderTypes.h"
 
 #include <client/app/Theme.h>
 
@@ -200,12 +201,15 @@ QVariant PositionsModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal)
         return {};
-    static const char *const kHeaders[] = { "Symbol", "Ticket", "Time", "Type", "Volume", "Entry Price",
-        "Current Price", "SL", "TP", "Swap", "Commission", "Profit", "" };
+    static const char *const kHeaders[] = { QT_TR_NOOP("Symbol"), QT_TR_NOOP("Ticket"), QT_TR_NOOP("Time"), QT_TR_NOOP("Type"),
+        QT_TR_NOOP("Volume"), QT_TR_NOOP("Entry Price"), QT_TR_NOOP("Current Price"), QT_TR_NOOP("SL"), QT_TR_NOOP("TP"),
+        QT_TR_NOOP("Swap"), QT_TR_NOOP("Commission"), QT_TR_NOOP("Profit"), "" };
+    if (section < 0 || section >= ColumnCount)
+        return {};
     if (role == Qt::DisplayRole)
-        return QString::fromLatin1(kHeaders[section]);
+        return section == Close ? QString() : tr(kHeaders[section]);
     if (role == Qt::AccessibleTextRole)
-        return section == Close ? QStringLiteral("Close") : QString::fromLatin1(kHeaders[section]);
+        return section == Close ? tr("Close") : tr(kHeaders[section]);
     if (role == Qt::TextAlignmentRole)
         return int((section >= Volume && section <= Profit ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     return {};
@@ -227,7 +231,7 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
     if (role == Qt::TextAlignmentRole)
         return int((column >= Volume && column <= Profit ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     if (role == Qt::ToolTipRole && column == Close)
-        return QStringLiteral("Close Position");
+        return tr("Close Position");
     if (role == Qt::FontRole) {
         QFont font;
         if (column >= Volume && column <= Profit) {
@@ -244,7 +248,7 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
         case Symbol: main = r.symbol; break;
         case Ticket: main = r.key; break;
         case Time: main = p.openedAt > 0 ? formatLocalDateTime(QJsonValue(double(p.openedAt))) : QStringLiteral("-"); break;
-        case Type: main = sideLabel(p.side); break;
+        case Type: main = sideText(p.side); break;
         case Volume: main = formatMoney(p.volume); break;
         // Prices at the symbol's digits: 1.08412 for EURUSD, 157.311 for USDJPY.
         case Entry: main = formatMoney(p.entryPrice, digitsOf(p)); break;
@@ -260,7 +264,7 @@ QVariant PositionsModel::data(const QModelIndex &index, int role) const
         case Profit: main = v.profit ? formatMoney(*v.profit) : QStringLiteral("-"); break;
         case Close:
             if (role == Qt::AccessibleTextRole)
-                main = m_closing.contains(r.key) ? QStringLiteral("Closing…") : QStringLiteral("Close Position");
+                main = m_closing.contains(r.key) ? tr("Closing…") : tr("Close Position");
             break;
         default: break;
         }

@@ -2,8 +2,10 @@
 
 #include "TradeStore.h"
 
+#include "ColumnWidths.h"
 #include "DisplayFormat.h"
 #include "EditSlTpDialog.h"
+#include "OrderTypes.h"
 #include "OrderStore.h"
 #include "PositionsModel.h"
 
@@ -47,9 +49,11 @@ Q_LOGGING_CATEGORY(lcPositions, "qb.positions")
 namespace qb {
 namespace {
 
-const QStringList kFooterLabels = { QStringLiteral("Balance:"), QStringLiteral("Equity:"), QStringLiteral("Margin:"),
-    QStringLiteral("Free Margin:"), QStringLiteral("Margin Level:"), QStringLiteral("Open Positions:"),
-    QStringLiteral("Total P&L:") };
+// Keys of the footer figures; each is shown in the interface language.
+const char *const kFooterLabels[] = { QT_TRANSLATE_NOOP("qb::PositionsPanel", "Balance:"),
+    QT_TRANSLATE_NOOP("qb::PositionsPanel", "Equity:"), QT_TRANSLATE_NOOP("qb::PositionsPanel", "Margin:"),
+    QT_TRANSLATE_NOOP("qb::PositionsPanel", "Free Margin:"), QT_TRANSLATE_NOOP("qb::PositionsPanel", "Margin Level:"),
+    QT_TRANSLATE_NOOP("qb::PositionsPanel", "Open Positions:"), QT_TRANSLATE_NOOP("qb::PositionsPanel", "Total P&L:") };
 
 QString messageOf(const std::exception &e, const QString &fallback)
 {
@@ -108,7 +112,7 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     m_table->setModel(m_model);
     auto *delegate = new PositionsDelegate([&ctx] { return ctx.store<ThemeStore>().currentTheme().colors; }, m_table);
     m_table->setItemDelegate(delegate);
-    m_table->setAccessibleName(QStringLiteral("Open positions"));
+    m_table->setAccessibleName(tr("Open positions"));
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setAlternatingRowColors(true);
@@ -122,12 +126,16 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_table->horizontalHeader()->setStretchLastSection(false);
-    const int widths[] = { 90, 80, 150, 60, 80, 100, 150, 90, 90, 80, 100, 120, 40 };
-    for (int c = 0; c < PositionsModel::ColumnCount; ++c)
-        m_table->setColumnWidth(c, widths[c]);
+    const int widths[] = { 90, 80, 150, 60, 80, 100, 140, 90, 90, 80, 100, 110, 40 };
+    for (int c = 0; c < PositionsModel::ColumnCount; ++c) {
+        QStringList texts { m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() };
+        if (c == PositionsModel::Type)
+            texts << sideText(Side::Buy) << sideText(Side::Sell);
+        m_table->setColumnWidth(c, c == PositionsModel::Close ? widths[c] : fittedColumnWidth(m_table, widths[c], texts));
+    }
     m_table->horizontalHeader()->setSectionResizeMode(PositionsModel::Close, QHeaderView::Fixed);
     // The opening time takes the spare width, so the header never ends in a blank strip.
-    m_table->horizontalHeader()->setSectionResizeMode(PositionsModel::Time, QHeaderView::Stretch);
+    stretchColumn(m_table, PositionsModel::Time, widths[PositionsModel::Time]);
 
     m_emptyText->setObjectName(QStringLiteral("PositionsEmpty"));
     m_emptyText->setAlignment(Qt::AlignCenter);
@@ -136,7 +144,7 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     auto *emptyCol = new QVBoxLayout(m_emptyPage);
     emptyCol->addStretch();
     m_connecting = new Spinner(20, m_emptyPage);
-    m_connecting->setAccessibleName(QStringLiteral("Connecting"));
+    m_connecting->setAccessibleName(tr("Connecting"));
     emptyCol->addWidget(m_connecting, 0, Qt::AlignHCenter);
     emptyCol->addWidget(m_emptyText);
     emptyCol->addStretch();
@@ -218,12 +226,13 @@ QWidget *PositionsPanel::buildFooter()
     grid->setContentsMargins(10, 6, 10, 6);
     grid->setHorizontalSpacing(18);
     grid->setVerticalSpacing(4);
-    for (const QString &label : kFooterLabels) {
+    for (const char *key : kFooterLabels) {
+        const QString label = QString::fromUtf8(key);
         auto *pairBox = new QWidget(m_footerBox);
         auto *pair = new QHBoxLayout(pairBox);
         pair->setContentsMargins(0, 0, 0, 0);
         pair->setSpacing(4);
-        auto *name = new QLabel(label, pairBox);
+        auto *name = new QLabel(tr(key), pairBox);
         name->setProperty("role", "muted");
         auto *value = new QLabel(QStringLiteral("0.00"), pairBox);
         value->setProperty("mono", true);
@@ -266,11 +275,11 @@ void PositionsPanel::refreshFooter()
     const double balance = m.balance;
     const double equity = m.equity;
     const double total = m.totalPnl;
-    const auto show = [this](const QString &label, const QString &text, const char *direction) {
-        QLabel *value = m_footer.value(label);
+    const auto show = [this](const char *label, const QString &text, const char *direction) {
+        QLabel *value = m_footer.value(QString::fromUtf8(label));
         value->setText(text);
         // Read as the figure with its caption, so a screen reader says the number itself.
-        value->setAccessibleName(label + QLatin1Char(' ') + text);
+        value->setAccessibleName(tr(label) + QLatin1Char(' ') + text);
         if (value->property("direction").toString() != QLatin1String(direction)) {
             value->setProperty("direction", direction);
             value->setProperty("role", QString());
@@ -278,20 +287,20 @@ void PositionsPanel::refreshFooter()
             value->style()->polish(value);
         }
     };
-    show(QStringLiteral("Balance:"), formatMoney(balance), "");
-    show(QStringLiteral("Equity:"), formatMoney(equity), equity > balance ? "up" : equity < balance ? "down" : "");
-    show(QStringLiteral("Margin:"), formatMoney(m.margin), "");
-    show(QStringLiteral("Free Margin:"), formatMoney(m.freeMargin), "");
+    show("Balance:", formatMoney(balance), "");
+    show("Equity:", formatMoney(equity), equity > balance ? "up" : equity < balance ? "down" : "");
+    show("Margin:", formatMoney(m.margin), "");
+    show("Free Margin:", formatMoney(m.freeMargin), "");
     // With no margin in use the level is undefined: a dash, never a red 0 %.
     if (m.marginLevel && (m.margin > 0 || *m.marginLevel > 0)) {
         const double level = *m.marginLevel;
-        show(QStringLiteral("Margin Level:"), formatMoney(level) + QLatin1Char('%'),
+        show("Margin Level:", formatMoney(level) + QLatin1Char('%'),
             level > 200 ? "up" : level > 100 ? "warn" : "down");
     } else {
-        show(QStringLiteral("Margin Level:"), QStringLiteral("—"), "");
+        show("Margin Level:", QStringLiteral("—"), "");
     }
-    show(QStringLiteral("Open Positions:"), QString::number(m_stream.openPositions().size()), "");
-    show(QStringLiteral("Total P&L:"), formatMoney(total), total > 0 ? "up" : total < 0 ? "down" : "");
+    show("Open Positions:", QString::number(m_stream.openPositions().size()), "");
+    show("Total P&L:", formatMoney(total), total > 0 ? "up" : total < 0 ? "down" : "");
 }
 
 void PositionsPanel::showUnknownOrders()
@@ -308,17 +317,17 @@ void PositionsPanel::showUnknownOrders()
         banner->setProperty("tone", "warning");
         auto *row = new QHBoxLayout(banner);
         row->setContentsMargins(10, 6, 10, 6);
-        auto *title = new QLabel(QStringLiteral("⏳ Sent — outcome unknown, checking…"), banner);
+        auto *title = new QLabel(tr("⏳ Sent — outcome unknown, checking…"), banner);
         title->setObjectName(QStringLiteral("BannerTitle"));
         title->setStyleSheet(QStringLiteral("font-weight: 600;"));
-        auto *what = new QLabel(u.describe(), banner);
+        auto *what = new QLabel(u.describeText(), banner);
         row->addWidget(title);
         row->addWidget(what, 1);
         if (u.kind == UnknownOrder::Kind::Open) {
-            auto *again = new QPushButton(QStringLiteral("Send again"), banner);
+            auto *again = new QPushButton(tr("Send again"), banner);
             again->setProperty("compact", true);
-            again->setAccessibleName(QStringLiteral("Send again ") + u.describe());
-            again->setToolTip(QStringLiteral("Sends the same order again: the server executes it at most once"));
+            again->setAccessibleName(tr("Send again %1").arg(u.describeText()));
+            again->setToolTip(tr("Sends the same order again: the server executes it at most once"));
             const QString key = u.key;
             connect(again, &QPushButton::clicked, this, [this, key] { m_ctx.store<OrderOutcomes>().sendAgain(key); });
             row->addWidget(again);
@@ -354,33 +363,39 @@ void PositionsPanel::refreshStatus()
     const bool healthy = m_stream.pnlIsHealthy();
     const qint64 age = m_stream.pnlDataLatency();
 
-    QList<std::pair<QString, QString>> banners;
+    struct Banner
+    {
+        QString title;
+        QString text;
+        const char *tone;
+    };
+    QList<Banner> banners;
     if (!loaded)
-        banners.append({ QStringLiteral("⏳ Loading Positions"), QStringLiteral("Fetching initial positions snapshot...") });
+        banners.append({ tr("⏳ Loading Positions"), tr("Fetching initial positions snapshot..."), "info" });
     else if (!connected)
-        banners.append({ QStringLiteral("⚠️ Disconnected"), QStringLiteral("Waiting for WebSocket connection...") });
+        banners.append({ tr("⚠️ Disconnected"), tr("Waiting for WebSocket connection..."), "warning" });
     else if (!healthy && age > 0)
-        banners.append({ QStringLiteral("⚠️ PnL Data Stale"),
-            QStringLiteral("Real-time updates may be delayed (%1s ago)").arg(std::llround(double(age) / 1000.0)) });
+        banners.append({ tr("⚠️ PnL Data Stale"),
+            tr("Real-time updates may be delayed (%1s ago)").arg(std::llround(double(age) / 1000.0)), "warning" });
 
     // Rebuilt only when the texts change, so a steady state costs nothing per second.
     QStringList wanted;
-    for (const auto &[title, text] : banners)
-        wanted << title + QLatin1Char('\n') + text;
+    for (const Banner &b : banners)
+        wanted << b.title + QLatin1Char('\n') + b.text;
     if (m_banners->property("shown").toStringList() != wanted) {
         m_banners->setProperty("shown", wanted);
         // Plain frames, never the sender of what runs here: safe to delete at once.
         qDeleteAll(m_banners->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-        for (const auto &[title, text] : banners) {
+        for (const Banner &b : banners) {
             auto *banner = new QFrame(m_banners);
             banner->setObjectName(QStringLiteral("PositionsBanner"));
-            banner->setProperty("tone", title.startsWith(QStringLiteral("⏳")) ? "info" : "warning");
+            banner->setProperty("tone", b.tone);
             auto *row = new QHBoxLayout(banner);
             row->setContentsMargins(10, 6, 10, 6);
-            auto *t = new QLabel(title, banner);
+            auto *t = new QLabel(b.title, banner);
             t->setObjectName(QStringLiteral("BannerTitle"));
             t->setProperty("role", "heading");
-            auto *d = new QLabel(text, banner);
+            auto *d = new QLabel(b.text, banner);
             d->setProperty("role", "muted");
             row->addWidget(t);
             row->addWidget(d, 1);
@@ -389,7 +404,7 @@ void PositionsPanel::refreshStatus()
     }
 
     if (m_model->rowCount() == 0) {
-        m_emptyText->setText(connected ? QStringLiteral("No open positions") : QStringLiteral("Connecting..."));
+        m_emptyText->setText(connected ? tr("No open positions") : tr("Connecting..."));
         m_connecting->setVisible(!connected);
         m_stack->setCurrentWidget(m_emptyPage);
     } else {
@@ -398,14 +413,14 @@ void PositionsPanel::refreshStatus()
 
     m_status->setVisible(connected);
     if (connected) {
-        QString line = (healthy ? QStringLiteral("● Live Updates") : QStringLiteral("● No Updates"));
+        // Separate readings of one status line: each is a phrase of its own.
+        QString line = (healthy ? tr("● Live Updates") : tr("● No Updates"));
         if (const qint64 last = m_stream.pnlLastUpdate(); last > 0)
-            line += QStringLiteral(" Last update: ")
-                + QDateTime::fromMSecsSinceEpoch(last).toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+            line += QLatin1Char(' ')
+                + tr("Last update: %1").arg(QDateTime::fromMSecsSinceEpoch(last).toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz")));
         if (age > 0) {
-            const QString freshness = age < 200 ? QStringLiteral("● Fresh") : age < 1000 ? QStringLiteral("● Delayed")
-                                                                                      : QStringLiteral("● Stale");
-            line += QStringLiteral("   ") + freshness + QStringLiteral(" (%1ms)").arg(age);
+            const QString freshness = age < 200 ? tr("● Fresh (%1ms)") : age < 1000 ? tr("● Delayed (%1ms)") : tr("● Stale (%1ms)");
+            line += QStringLiteral("   ") + freshness.arg(age);
         }
         m_status->setText(line);
         m_status->setProperty("direction", healthy ? "up" : "");
@@ -437,10 +452,10 @@ void PositionsPanel::reloadPositions()
     const QString id = loggedAccountId();
     auto &notes = m_ctx.notifications();
     if (id.isEmpty()) {
-        notes.toastWarn(QStringLiteral("User not authenticated"), QStringLiteral("Warning"), 3000);
+        notes.toastWarn(tr("User not authenticated"), tr("Warning"), 3000);
         return;
     }
-    notes.toastInfo(QStringLiteral("Fetching latest positions..."), QStringLiteral("Reloading"), 2000);
+    notes.toastInfo(tr("Fetching latest positions..."), tr("Reloading"), 2000);
     QPointer<PositionsPanel> self(this);
     AppContext &ctx = m_ctx;
     spawn(
@@ -453,15 +468,14 @@ void PositionsPanel::reloadPositions()
             }
             const QJsonValue positions = answer.toObject().value(QStringLiteral("positions"));
             if (!positions.isArray()) {
-                c.notifications().toastWarn(QStringLiteral("No positions found"), QStringLiteral("No Data"), 3000);
+                c.notifications().toastWarn(tr("No positions found"), tr("No Data"), 3000);
                 co_return;
             }
             panel->acceptPositions(tag, positions.toArray());
-            c.notifications().toastSuccess(QStringLiteral("%1 positions loaded").arg(positions.toArray().size()),
-                QStringLiteral("Reloaded"), 3000);
+            c.notifications().toastSuccess(tr("%1 positions loaded").arg(positions.toArray().size()), tr("Reloaded"), 3000);
         }(ctx, id, currentAccountTag(ctx), self),
         [&ctx](const std::exception &e) {
-            ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to reload positions")), QStringLiteral("Error"), 5000);
+            ctx.notifications().toastError(messageOf(e, tr("Failed to reload positions")), tr("Error"), 5000);
         });
 }
 
@@ -486,8 +500,7 @@ void PositionsPanel::closePosition(const QString &positionId)
             co_await std::move(request);
             finished();
             c.bus().publish(PositionClosed{id});
-            c.notifications().toastSuccess(QStringLiteral("Position #%1 closed successfully").arg(id),
-                QStringLiteral("Position Closed"), 3000);
+            c.notifications().toastSuccess(tr("Position #%1 closed successfully").arg(id), tr("Position Closed"), 3000);
             if (panel && !panel->loggedAccountId().isEmpty())
                 panel->loadPositions();
         }(ctx, positionId, self, done),
@@ -495,7 +508,7 @@ void PositionsPanel::closePosition(const QString &positionId)
             done();
             if (dynamic_cast<const OutcomeUnknown *>(&e))
                 return; // told and being checked: never "failed" for a close that may have happened
-            ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to close position")), QStringLiteral("Error"), 5000);
+            ctx.notifications().toastError(messageOf(e, tr("Failed to close position")), tr("Error"), 5000);
         });
 }
 
@@ -505,8 +518,8 @@ QString PositionsPanel::closeQuestion(const QString &positionId) const
     if (row < 0)
         return {};
     const Position &p = m_model->valued(row).position;
-    return QStringLiteral("Close %1 %2 %3 #%4?")
-        .arg(QString::number(p.volume, 'f', 2), p.symbol.code, sideLabel(p.side), p.ticket.isEmpty() ? p.id : p.ticket);
+    return tr("Close %1 %2 %3 #%4?")
+        .arg(QString::number(p.volume, 'f', 2), p.symbol.code, sideText(p.side), p.ticket.isEmpty() ? p.id : p.ticket);
 }
 
 void PositionsPanel::requestClose(const QString &positionId)
@@ -520,11 +533,11 @@ void PositionsPanel::requestClose(const QString &positionId)
     if (question.isEmpty())
         return; // gone while the user clicked
     ConfirmOptions options;
-    options.header = QStringLiteral("Close position");
+    options.header = tr("Close position");
     options.message = question;
-    options.acceptLabel = QStringLiteral("Close");
-    options.rejectLabel = QStringLiteral("Cancel");
-    options.checkLabel = QStringLiteral("Don't ask again");
+    options.acceptLabel = tr("Close");
+    options.rejectLabel = tr("Cancel");
+    options.checkLabel = tr("Don't ask again");
     QPointer<PositionsPanel> self(this);
     AppContext &ctx = m_ctx;
     options.onCheck = [&ctx](bool dontAsk) {
@@ -549,15 +562,13 @@ void PositionsPanel::showOnChart(const QString &positionId)
     const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findByCode(position.symbol.code);
     if (!symbol) {
         qCWarning(lcPositions).noquote() << "⚠️ Symbol" << position.symbol.code << "is not in this account's catalogue";
-        m_ctx.notifications().toastWarn(QStringLiteral("%1 is not available on this account").arg(position.symbol.code),
-            QStringLiteral("Warning"), 4000);
+        m_ctx.notifications().toastWarn(tr("%1 is not available on this account").arg(position.symbol.code), tr("Warning"), 4000);
         return;
     }
     position.symbol = symbol->ref();
     m_model->setHighlighted(position.id);
     m_ctx.bus().publish(PositionShowOnChart{position, AccountScope::use(m_ctx).account()});
-    m_ctx.notifications().toastInfo(QStringLiteral("Position #%1 shown on chart").arg(position.ticket),
-        QStringLiteral("Position Displayed"), 2000);
+    m_ctx.notifications().toastInfo(tr("Position #%1 shown on chart").arg(position.ticket), tr("Position Displayed"), 2000);
 }
 
 void PositionsPanel::editSlTp(const QString &positionId)
@@ -581,7 +592,7 @@ void PositionsPanel::saveSlTp(const std::optional<QString> &stopLoss, const std:
         return;
     const QString account = loggedAccountId();
     if (account.isEmpty()) {
-        m_ctx.notifications().toastError(QStringLiteral("User not authenticated"), QStringLiteral("Error"), 3000);
+        m_ctx.notifications().toastError(tr("User not authenticated"), tr("Error"), 3000);
         return;
     }
     const QString ticket = m_dialog->position().id;
@@ -599,7 +610,7 @@ void PositionsPanel::saveSlTp(const std::optional<QString> &stopLoss, const std:
                 return text ? LevelChange::set(text->toDouble()) : LevelChange::unchanged();
             };
             c.bus().publish(PositionSlTpUpdated{id, change(sl), change(tp)});
-            c.notifications().toastSuccess(QStringLiteral("SL/TP updated successfully"), QStringLiteral("Success"), 3000);
+            c.notifications().toastSuccess(tr("SL/TP updated successfully"), tr("Success"), 3000);
             if (dlg)
                 dlg->close();
             if (panel)
@@ -613,7 +624,7 @@ void PositionsPanel::saveSlTp(const std::optional<QString> &stopLoss, const std:
                     dialog->close();
                 return;
             }
-            ctx.notifications().toastError(messageOf(e, QStringLiteral("Failed to update SL/TP")), QStringLiteral("Error"), 5000);
+            ctx.notifications().toastError(messageOf(e, tr("Failed to update SL/TP")), tr("Error"), 5000);
         });
 }
 
@@ -630,13 +641,13 @@ QMenu *PositionsPanel::contextMenuFor(const QModelIndex &index)
     if (index.isValid()) {
         // The menu stays open while pushes reorder the rows: it acts on this position.
         const QString ticket = index.data(PositionsModel::KeyRole).toString();
-        menu->addAction(QStringLiteral("Mostrar en Gráfico"), this, [this, ticket] { showOnChart(ticket); });
-        menu->addAction(QStringLiteral("Editar SL/TP"), this, [this, ticket] { editSlTp(ticket); });
+        menu->addAction(tr("Mostrar en Gráfico"), this, [this, ticket] { showOnChart(ticket); });
+        menu->addAction(tr("Editar SL/TP"), this, [this, ticket] { editSlTp(ticket); });
         menu->addSeparator();
-        menu->addAction(QStringLiteral("Cerrar Posición"), this, [this, ticket] { requestClose(ticket); });
+        menu->addAction(tr("Cerrar Posición"), this, [this, ticket] { requestClose(ticket); });
         menu->addSeparator();
     }
-    menu->addAction(QStringLiteral("Recargar Posiciones"), this, &PositionsPanel::reloadPositions);
+    menu->addAction(tr("Recargar Posiciones"), this, &PositionsPanel::reloadPositions);
     return menu;
 }
 

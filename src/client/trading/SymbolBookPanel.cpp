@@ -38,8 +38,8 @@ QWidget *emptyPage(QWidget *parent)
     col->addStretch();
     const std::pair<QString, const char *> lines[] = {
         { QStringLiteral("🔍"), "title" },
-        { QStringLiteral("No symbols found"), "heading" },
-        { QStringLiteral("Try adjusting your search query"), "muted" },
+        { SymbolBookPanel::tr("No symbols found"), "heading" },
+        { SymbolBookPanel::tr("Try adjusting your search query"), "muted" },
     };
     for (const auto &[text, role] : lines) {
         auto *label = new QLabel(text, page);
@@ -68,8 +68,8 @@ SymbolBookPanel::SymbolBookPanel(AppContext &ctx, QWidget *parent)
     col->setSpacing(6);
 
     m_search = new QLineEdit(this);
-    m_search->setPlaceholderText(QStringLiteral("Search symbols..."));
-    m_search->setAccessibleName(QStringLiteral("Search symbols"));
+    m_search->setPlaceholderText(tr("Search symbols..."));
+    m_search->setAccessibleName(tr("Search symbols"));
     m_search->setClearButtonEnabled(true);
     col->addWidget(m_search);
 
@@ -78,12 +78,12 @@ SymbolBookPanel::SymbolBookPanel(AppContext &ctx, QWidget *parent)
     auto *loadingCol = new QVBoxLayout(m_loadingPage);
     loadingCol->addStretch();
     auto *spinner = new Spinner(22, m_loadingPage);
-    spinner->setAccessibleName(QStringLiteral("Loading symbols"));
+    spinner->setAccessibleName(tr("Loading symbols"));
     loadingCol->addWidget(spinner, 0, Qt::AlignHCenter);
     loadingCol->addStretch();
     m_list = new SymbolListView(
-        ctx, SymbolRow::Layout { kRowPitch, kRowHeight, true, QStringLiteral("Spread") }, true, m_pages);
-    m_list->setAccessibleName(QStringLiteral("Symbol Book"));
+        ctx, SymbolRow::Layout { kRowPitch, kRowHeight, true, tr("Spread") }, true, m_pages);
+    m_list->setAccessibleName(tr("Symbol Book"));
     m_emptyPage = emptyPage(m_pages);
     m_pages->addWidget(m_loadingPage);
     m_pages->addWidget(m_list);
@@ -245,9 +245,9 @@ void SymbolBookPanel::toggleFavorite(const TradeableSymbol &symbol)
     m_favorites.toggleFavorite(starred.id);
     const QString detail = starred.code + QStringLiteral(" - ") + starred.name;
     if (wasFavorite)
-        m_ctx.notifications().toastInfo(detail, QStringLiteral("Removed from favorites"), 2000);
+        m_ctx.notifications().toastInfo(detail, tr("Removed from favorites"), 2000);
     else
-        m_ctx.notifications().toastSuccess(detail, QStringLiteral("Added to favorites"), 2000);
+        m_ctx.notifications().toastSuccess(detail, tr("Added to favorites"), 2000);
 }
 
 void SymbolBookPanel::selectSymbol(const TradeableSymbol &symbol)

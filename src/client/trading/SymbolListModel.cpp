@@ -62,8 +62,7 @@ QString SymbolListModel::accessibleText(int row) const
     QStringList parts { symbol->name.isEmpty() ? symbol->code : symbol->name };
     if (!symbol->description.isEmpty())
         parts << symbol->description;
-    parts << QStringLiteral("Bid") << figures.bid << QStringLiteral("Spread") << figures.spread << QStringLiteral("Ask")
-          << figures.ask;
+    parts << tr("Bid %1").arg(figures.bid) << tr("Spread %1").arg(figures.spread) << tr("Ask %1").arg(figures.ask);
     return parts.join(QLatin1Char(' '));
 }
 
@@ -77,7 +76,7 @@ QVariant SymbolListModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return accessibleText(index.row());
     case Qt::AccessibleDescriptionRole:
-        return m_favorites && m_favorites->isFavorite(symbol->id) ? QStringLiteral("Favorite") : QString();
+        return m_favorites && m_favorites->isFavorite(symbol->id) ? tr("Favorite") : QString();
     case SymbolIdRole:
         return symbol->id;
     case CodeRole:

@@ -91,7 +91,7 @@ SymbolRow::SymbolRow(AppContext &ctx, Layout layout, QObject *parent)
 
 QString SymbolRow::starToolTip(bool favorite)
 {
-    return favorite ? QStringLiteral("Remove from favorites") : QStringLiteral("Add to favorites");
+    return favorite ? tr("Remove from favorites") : tr("Add to favorites");
 }
 
 SymbolRow::Geometry SymbolRow::geometry(const QRect &itemRect, const QFont &font, const QAbstractItemModel *model) const
@@ -131,8 +131,8 @@ SymbolRow::Geometry SymbolRow::geometry(const QRect &itemRect, const QFont &font
         // Name, description and spread on the first line; bid at the left and ask at the right
         // of the second, smaller when even they do not fit.
         const QRect line(inner.left(), lower.top(), inner.width(), lower.height());
-        const int bidCaption = caption.horizontalAdvance(QStringLiteral("Bid")) + 4;
-        const int askCaption = caption.horizontalAdvance(QStringLiteral("Ask")) + 4;
+        const int bidCaption = caption.horizontalAdvance(tr("Bid")) + 4;
+        const int askCaption = caption.horizontalAdvance(tr("Ask")) + 4;
         const int spreadCaption = caption.horizontalAdvance(m_layout.spreadLabel) + 4;
         const int pair = 2 * priceWidth + kColumnGap;
         if (pair > line.width())
@@ -238,7 +238,7 @@ void SymbolRow::paint(QPainter *painter, const QStyleOptionViewItem &option, con
             descriptionMetrics.elidedText(description, Qt::ElideRight, g.description.width()));
     }
 
-    const QString captions[3] = { QStringLiteral("Bid"), m_layout.spreadLabel, QStringLiteral("Ask") };
+    const QString captions[3] = { tr("Bid"), m_layout.spreadLabel, tr("Ask") };
     const int direction = index.data(SymbolListModel::DirectionRole).toInt();
     const QFont figureText = scaled(figureFont(option.font), g.figureScale);
     const QFont captionText = captionFont(option.font);

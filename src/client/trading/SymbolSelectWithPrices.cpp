@@ -32,6 +32,7 @@ constexpr int kPopupMinimumWidth = 360;
 SymbolSelectWithPrices::SymbolSelectWithPrices(AppContext &ctx, QWidget *parent)
     : QWidget(parent)
     , m_catalog(ctx.store<SymbolsStore>())
+    , m_placeholder(tr("Select Symbol"))
 {
     setObjectName(QStringLiteral("SymbolSelectWithPrices"));
     setMinimumWidth(kDefaultMinimumWidth);
@@ -41,7 +42,7 @@ SymbolSelectWithPrices::SymbolSelectWithPrices(AppContext &ctx, QWidget *parent)
 
     m_button = new QPushButton(this);
     m_button->setProperty("variant", "select");
-    m_button->setAccessibleDescription(QStringLiteral("Choose a symbol"));
+    m_button->setAccessibleDescription(tr("Choose a symbol"));
     auto *inside = new QHBoxLayout(m_button);
     inside->setContentsMargins(0, 0, 8, 0);
     inside->addStretch();
@@ -61,13 +62,13 @@ SymbolSelectWithPrices::SymbolSelectWithPrices(AppContext &ctx, QWidget *parent)
     col->setContentsMargins(6, 6, 6, 6);
     col->setSpacing(6);
     m_filter = new QLineEdit(m_popup);
-    m_filter->setPlaceholderText(QStringLiteral("Search symbols..."));
-    m_filter->setAccessibleName(QStringLiteral("Search symbols"));
+    m_filter->setPlaceholderText(tr("Search symbols..."));
+    m_filter->setAccessibleName(tr("Search symbols"));
     m_filter->setClearButtonEnabled(true);
     col->addWidget(m_filter);
     m_options = new SymbolListView(
-        ctx, SymbolRow::Layout { kOptionPitch, kOptionPitch, false, QStringLiteral("Sprd") }, false, m_popup);
-    m_options->setAccessibleName(QStringLiteral("Symbols"));
+        ctx, SymbolRow::Layout { kOptionPitch, kOptionPitch, false, tr("Sprd") }, false, m_popup);
+    m_options->setAccessibleName(tr("Symbols"));
     col->addWidget(m_options, 1);
 
     m_filter->installEventFilter(this);

@@ -64,7 +64,7 @@ private:
     QFrame *m_popup;
     QLineEdit *m_filter;
     SymbolListView *m_options;
-    QString m_placeholder = QStringLiteral("Select Symbol");
+    QString m_placeholder;
     int m_selectedId = 0;
     bool m_loading = false;
 };

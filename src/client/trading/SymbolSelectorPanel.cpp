@@ -44,8 +44,8 @@ SymbolSelectorPanel::SymbolSelectorPanel(AppContext &ctx, QWidget *parent)
     col->setSpacing(6);
 
     m_search = new QLineEdit(this);
-    m_search->setPlaceholderText(QStringLiteral("Buscar símbolo..."));
-    m_search->setAccessibleName(QStringLiteral("Buscar símbolo"));
+    m_search->setPlaceholderText(tr("Buscar símbolo..."));
+    m_search->setAccessibleName(tr("Buscar símbolo"));
     m_search->setClearButtonEnabled(true);
     col->addWidget(m_search);
 
@@ -54,14 +54,14 @@ SymbolSelectorPanel::SymbolSelectorPanel(AppContext &ctx, QWidget *parent)
     auto *loadingRow = new QHBoxLayout(m_loadingPage);
     loadingRow->addStretch();
     loadingRow->addWidget(new Spinner(16, m_loadingPage));
-    auto *loadingText = new QLabel(QStringLiteral(" Cargando símbolos... "), m_loadingPage);
+    auto *loadingText = new QLabel(QLatin1Char(' ') + tr("Cargando símbolos...") + QLatin1Char(' '), m_loadingPage);
     loadingText->setProperty("role", "muted");
     loadingRow->addWidget(loadingText);
     loadingRow->addStretch();
     m_list = new SymbolListView(
-        ctx, SymbolRow::Layout { kRowPitch, kRowPitch, false, QStringLiteral("Sprd") }, false, m_pages);
-    m_list->setAccessibleName(QStringLiteral("Symbols"));
-    m_emptyLabel = new QLabel(QStringLiteral(" No se encontraron símbolos "), m_pages);
+        ctx, SymbolRow::Layout { kRowPitch, kRowPitch, false, tr("Sprd") }, false, m_pages);
+    m_list->setAccessibleName(tr("Symbols"));
+    m_emptyLabel = new QLabel(QLatin1Char(' ') + tr("No se encontraron símbolos") + QLatin1Char(' '), m_pages);
     m_emptyLabel->setProperty("role", "muted");
     m_emptyLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_emptyLabel->setContentsMargins(0, 16, 0, 0);

@@ -14,6 +14,7 @@
 #include <client/app/Tasks.h>
 #include <client/trading/OrderOutcomes.h>
 #include <client/trading/OrderStore.h>
+#include <client/trading/OrderTypes.h>
 
 #include <QDateTime>
 
@@ -47,10 +48,10 @@ QCoro::Task<QJsonValue> TradeStore::openTrade(QJsonObject order, Sending sending
         if (const auto like = outcomes.similar(order)) {
             // A second press while the first one's outcome is unknown could open two positions.
             ConfirmOptions ask;
-            ask.header = QStringLiteral("Order still being checked");
-            ask.message = QStringLiteral("An order for %1 %2 is still being checked. Send another?").arg(formatLots(like->volume), like->symbol);
-            ask.acceptLabel = QStringLiteral("Send another");
-            ask.rejectLabel = QStringLiteral("Cancel");
+            ask.header = tr("Order still being checked");
+            ask.message = tr("An order for %1 %2 is still being checked. Send another?").arg(formatLots(like->volume), like->symbol);
+            ask.acceptLabel = tr("Send another");
+            ask.rejectLabel = tr("Cancel");
             AppContext &ctx = m_ctx;
             ask.onConfirm = [&ctx, order] { spawn(ctx.store<TradeStore>().openTrade(order, Confirmed), [](const std::exception &) {}); };
             m_ctx.notifications().toastConfirmation(ask);
@@ -106,8 +107,7 @@ QCoro::Task<QJsonValue> TradeStore::openTrade(QJsonObject order, Sending sending
         set(QStringLiteral("isLoading"), false);
         m_ctx.store<SoundService>().playError();
         qCWarning(lcTrade).noquote() << "❌ Failed to open trade (HTTP error):" << e.message();
-        m_ctx.notifications().toastError(e.message().isEmpty() ? QStringLiteral("Failed to open trade") : e.message(),
-            QStringLiteral("Order Failed"), 6000);
+        m_ctx.notifications().toastError(e.message().isEmpty() ? tr("Failed to open trade") : e.message(), tr("Order Failed"), 6000);
         throw TradeError(e);
     }
 }
@@ -125,21 +125,23 @@ void TradeStore::announce(const QJsonObject &record, const QJsonObject &sent)
     const int digits = symbols.priceDigits(code);
     const QString volume = formatLots(order->volume);
     const std::optional<double> fill = jsonNumber(record.value(QLatin1String("fill_price")));
+    // The log keeps the source texts; the trader reads them in the interface language.
     if (record.value(QLatin1String("status")).toString() == QLatin1String("filled") && fill) {
-        const QString text = QStringLiteral("%1 %2 %3 at %4")
-                                 .arg(isBuy(order->side) ? QStringLiteral("Bought") : QStringLiteral("Sold"), volume, code,
-                                      formatPrice(fill, digits));
-        qCInfo(lcTrade).noquote() << "✅" << text << "(order" << order->id << ")";
-        m_ctx.notifications().toastSuccess(text, QStringLiteral("Order Filled"), 4000);
+        const char *filled = isBuy(order->side) ? QT_TR_NOOP("Bought %1 %2 at %3") : QT_TR_NOOP("Sold %1 %2 at %3");
+        const QString price = formatPrice(fill, digits);
+        qCInfo(lcTrade).noquote() << "✅" << QString::fromUtf8(filled).arg(volume, code, price) << "(order" << order->id << ")";
+        m_ctx.notifications().toastSuccess(tr(filled).arg(volume, code, price), tr("Order Filled"), 4000);
         return;
     }
     const std::optional<double> at = order->type == OrderType::Limit ? order->limitPrice : order->stopPrice;
-    QString text = QStringLiteral("Order #%1 placed: %2 %3 %4 %5")
-                       .arg(order->id, sideLabel(order->side), orderTypeLabel(order->type).toUpper(), volume, code);
-    if (at)
-        text += QStringLiteral(" at ") + formatPrice(at, digits);
-    qCInfo(lcTrade).noquote() << "✅" << text;
-    m_ctx.notifications().toastSuccess(text, QStringLiteral("Order Placed"), 4000);
+    const char *placed = at ? QT_TR_NOOP("Order #%1 placed: %2 %3 %4 at %5") : QT_TR_NOOP("Order #%1 placed: %2 %3 %4");
+    const QString price = at ? formatPrice(at, digits) : QString();
+    const auto text = [&](const QString &pattern, const QString &what) {
+        const QString placedText = pattern.arg(order->id, what, volume, code);
+        return at ? placedText.arg(price) : placedText;
+    };
+    qCInfo(lcTrade).noquote() << "✅" << text(QString::fromUtf8(placed), QString::fromUtf8(sideAndTypeSource(order->side, order->type)));
+    m_ctx.notifications().toastSuccess(text(tr(placed), sideAndTypeText(order->side, order->type)), tr("Order Placed"), 4000);
 }
 
 } // namespace qb
