@@ -2954,37 +2954,6 @@ Waiting for candle data...</translation>
     </message>
 </context>
 <context>
-    <name>qb::TradingEnums</name>
-    <message>
-        <source>BUY</source>
-        <translation>BUY</translation>
-    </message>
-    <message>
-        <source>SELL</source>
-        <translation>SELL</translation>
-    </message>
-    <message>
-        <source>Market</source>
-        <translation>Market</translation>
-    </message>
-    <message>
-        <source>Limit</source>
-        <translation>Limit</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation>Stop</translation>
-    </message>
-    <message>
-        <source>Stop Limit</source>
-        <translation>Stop Limit</translation>
-    </message>
-    <message>
-        <source>Unknown</source>
-        <translation>Unknown</translation>
-    </message>
-</context>
-<context>
     <name>qb::TradingLines</name>
     <message>
         <source>Entry %1 %2</source>

@@ -2954,37 +2954,6 @@ Esperando datos de velas...</translation>
     </message>
 </context>
 <context>
-    <name>qb::TradingEnums</name>
-    <message>
-        <source>BUY</source>
-        <translation>COMPRA</translation>
-    </message>
-    <message>
-        <source>SELL</source>
-        <translation>VENTA</translation>
-    </message>
-    <message>
-        <source>Market</source>
-        <translation>Mercado</translation>
-    </message>
-    <message>
-        <source>Limit</source>
-        <translation>Limit</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation>Stop</translation>
-    </message>
-    <message>
-        <source>Stop Limit</source>
-        <translation>Stop Limit</translation>
-    </message>
-    <message>
-        <source>Unknown</source>
-        <translation>Desconocido</translation>
-    </message>
-</context>
-<context>
     <name>qb::TradingLines</name>
     <message>
         <source>Entry %1 %2</source>

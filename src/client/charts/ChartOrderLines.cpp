@@ -11,6 +11,7 @@
 #include <client/records/AccountScope.h>
 #include <client/records/TradingEvents.h>
 #include <client/trading/OrderStore.h>
+#include <client/trading/OrderTypes.h>
 
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -141,7 +142,7 @@ void ChartOrderLines::refresh()
         const bool buy = isBuy(p.side);
         const QString key = kPosition + p.id + QLatin1Char(':');
         wanted.insert(key + QStringLiteral("entry"),
-                      {p.entryPrice, QStringLiteral("%1 %2 @ %3").arg(sideDisplay(p.side), QString::number(p.volume, 'f', 2), text(p.entryPrice)),
+                      {p.entryPrice, QStringLiteral("%1 %2 @ %3").arg(sideText(p.side), QString::number(p.volume, 'f', 2), text(p.entryPrice)),
                        QColor(buy ? QStringLiteral("#3B82F6") : QStringLiteral("#F59E0B")), chart::LineStyle::Solid, false});
         for (const bool stop : {true, false}) {
             const QString levelKey = key + (stop ? QStringLiteral("stop-loss") : QStringLiteral("take-profit"));
@@ -174,8 +175,7 @@ void ChartOrderLines::refresh()
                     price = *held;
             }
             wanted.insert(key, {*price,
-                                QStringLiteral("%1 %2 %3 @ %4")
-                                    .arg(sideDisplay(o.side), orderTypeDisplay(o.type).toUpper(), QString::number(o.volume, 'f', 2), text(*price)),
+                                QStringLiteral("%1 %2 @ %3").arg(sideAndTypeText(o.side, o.type), QString::number(o.volume, 'f', 2), text(*price)),
                                 QColor(isBuy(o.side) ? QStringLiteral("#6366F1") : QStringLiteral("#EC4899")),
                                 chart::LineStyle::Dashed, true});
         }

@@ -11,6 +11,7 @@
 #include <client/app/Tasks.h>
 #include <client/records/AccountScope.h>
 #include <client/trading/OrderStore.h>
+#include <client/trading/OrderTypes.h>
 
 #include <QJsonObject>
 #include <QLocale>
@@ -105,7 +106,7 @@ void TradingLines::showPositionLines(const Position &position, const AccountTag 
     const bool buy = isBuy(position.side);
     DraggableLineOptions entry;
     entry.price = position.entryPrice;
-    entry.title = tr("Entry %1 %2").arg(sideDisplay(position.side), priceText(position.entryPrice));
+    entry.title = tr("Entry %1 %2").arg(sideText(position.side), priceText(position.entryPrice));
     entry.color = QColor(buy ? QStringLiteral("#3B82F6") : QStringLiteral("#F59E0B"));
     entry.draggable = false;
     m_lines.append({QStringLiteral("entry-price"), new DraggablePriceLine(m_chart, m_series, entry), position.entryPrice,

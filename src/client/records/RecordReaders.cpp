@@ -2,7 +2,6 @@
 
 #include <client/app/JsonNumber.h>
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QLoggingCategory>
 
@@ -84,24 +83,6 @@ QString orderTypeLabel(OrderType type)
     case OrderType::Unknown: break;
     }
     return QStringLiteral("Unknown");
-}
-
-QString sideDisplay(Side side)
-{
-    return side == Side::Buy ? QCoreApplication::translate("qb::TradingEnums", "BUY")
-                             : QCoreApplication::translate("qb::TradingEnums", "SELL");
-}
-
-QString orderTypeDisplay(OrderType type)
-{
-    switch (type) {
-    case OrderType::Market: return QCoreApplication::translate("qb::TradingEnums", "Market");
-    case OrderType::Limit: return QCoreApplication::translate("qb::TradingEnums", "Limit");
-    case OrderType::Stop: return QCoreApplication::translate("qb::TradingEnums", "Stop");
-    case OrderType::StopLimit: return QCoreApplication::translate("qb::TradingEnums", "Stop Limit");
-    case OrderType::Unknown: break;
-    }
-    return QCoreApplication::translate("qb::TradingEnums", "Unknown");
 }
 
 QString orderStatusText(OrderStatus status)

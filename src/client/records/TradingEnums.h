@@ -24,10 +24,6 @@ enum class PositionStatus { Open, Closed };
 [[nodiscard]] inline int orderSideCode(Side side) { return side == Side::Buy ? 0 : 1; }
 /// "Market", "Limit", "Stop", "Stop Limit"; "Unknown".
 [[nodiscard]] QString orderTypeLabel(OrderType type);
-/// The side and the order type as a trader reads them, in the current language ("BUY" /
-/// "COMPRA", "Limit"); the labels above stay as written for log lines.
-[[nodiscard]] QString sideDisplay(Side side);
-[[nodiscard]] QString orderTypeDisplay(OrderType type);
 /// The server's text of a status ("pending", "filled", …).
 [[nodiscard]] QString orderStatusText(OrderStatus status);
 /// True for a state the order never leaves.
