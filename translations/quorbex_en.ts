@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>qb::AccountSwitch</name>
+    <message>
+        <source>🔑 Conectado a cuenta %1</source>
+        <translation>🔑 Connected to account %1</translation>
+    </message>
+</context>
+<context>
     <name>qb::ActiveAccount</name>
     <message>
         <source>Account:</source>

@@ -6,6 +6,7 @@
 #include <client/session/AuthStore.h>
 #include <client/session/BrokerStore.h>
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcAccounts)
@@ -28,7 +29,7 @@ void switchToAccount(AppContext &ctx, const QJsonObject &entry)
         [](AppContext &c, QJsonObject creds, QJsonObject target, QString loginText) -> QCoro::Task<> {
             const std::optional<QJsonObject> to = target;
             co_await c.store<AuthStore>().login(creds, to);
-            c.notifications().toastSuccess(QString::fromUtf8("🔑 Conectado a cuenta ") + loginText);
+            c.notifications().toastSuccess(QCoreApplication::translate("qb::AccountSwitch", "🔑 Conectado a cuenta %1").arg(loginText));
         }(ctx, credentials, broker, login),
         [](const std::exception &e) { qCWarning(lcAccounts).noquote() << "❌ Error conectando a cuenta:" << e.what(); });
 }
