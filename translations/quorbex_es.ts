@@ -2596,7 +2596,7 @@ Chart #%3
 Waiting for candle data...</source>
         <translation>📈
 %1 • %2
-Gráfico n.º %3
+Gráfico #%3
 Esperando datos de velas...</translation>
     </message>
     <message>
