@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include <client/app/Language.h>
 #include <client/api/ApiRequest.h>
 #include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
@@ -246,7 +247,7 @@ void OrderStore::forgetPendingOrders(const QStringList &orderIds)
 QString OrderStore::shownError(const QString &message)
 {
     // The store's own messages are looked up by their source text; the server's have no entry.
-    return tr(message.toUtf8().constData());
+    return language::knownText("qb::OrderStore", message);
 }
 
 QCoro::Task<QJsonValue> OrderStore::loadHistoryOrders(QJsonObject params)

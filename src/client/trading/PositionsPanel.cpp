@@ -240,6 +240,8 @@ QWidget *PositionsPanel::buildFooter()
         pair->addWidget(value);
         pair->addStretch(1);
         m_footerPairs.append(pairBox);
+        // Translated once: the figures change with every P&L update, their captions never.
+        value->setProperty("caption", name->text());
         m_footer.insert(label, value);
     }
     layoutFooter(width());
@@ -279,7 +281,7 @@ void PositionsPanel::refreshFooter()
         QLabel *value = m_footer.value(QString::fromUtf8(label));
         value->setText(text);
         // Read as the figure with its caption, so a screen reader says the number itself.
-        value->setAccessibleName(tr(label) + QLatin1Char(' ') + text);
+        value->setAccessibleName(value->property("caption").toString() + QLatin1Char(' ') + text);
         if (value->property("direction").toString() != QLatin1String(direction)) {
             value->setProperty("direction", direction);
             value->setProperty("role", QString());
