@@ -10,6 +10,8 @@
 #include <client/app/Language.h>
 #include <client/app/NotificationService.h>
 #include <client/app/SettingsStore.h>
+#include <client/app/ThemeStore.h>
+#include <chartkit/views/ChartWidget.h>
 #include <client/session/AuthStore.h>
 #include <client/session/BrokerStore.h>
 #include <client/instance/ClientInstance.h>
@@ -21,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -159,7 +162,17 @@ TEST_P(InLanguage, LoggedInWorkspace)
                  {"Guardar Layout", "Save Layout", "Guardar diseño"},
              },
              "workspace");
-    ASSERT_TRUE(frame.grab().save(test::artifactPath(QStringLiteral("workspace-%1.png").arg(code()))));
+    // Offline, the chart's notice covers it in the chart's own background, in either theme.
+    auto *chart = frame.findChild<chart::ChartWidget *>();
+    ASSERT_NE(chart, nullptr);
+    const QPoint chartMiddle = chart->mapTo(&frame, QPoint(chart->width() / 2, chart->height() / 3));
+    for (const char *theme : {"light", "dark"}) {
+        ctx.store<ThemeStore>().setTheme(QString::fromLatin1(theme));
+        scheduler->advance(100);
+        const QImage shot = frame.grab().toImage();
+        ASSERT_TRUE(shot.save(test::artifactPath(QStringLiteral("workspace-%1-%2.png").arg(QLatin1String(theme), code()))));
+        EXPECT_EQ(shot.pixelColor(chartMiddle), chart->options().background) << theme;
+    }
 }
 
 TEST_P(InLanguage, UpdateScreens)

@@ -539,6 +539,11 @@ void SingleChart::applyTheme()
     options.attributionUrl = m_chart->options().attributionUrl;
     options.legendPosition = QPointF(12, 48); // under the toolbar
     m_chart->applyOptions(options);
+    // The overlays cover the chart: they take its background, not the window's grey. A palette
+    // would be reset when the theme's style sheet polishes the window again.
+    const QString background = QStringLiteral("background: %1;").arg(options.background.name());
+    for (QLabel *overlay : {m_offline, m_waiting})
+        overlay->setStyleSheet(background);
 }
 
 void SingleChart::applyPriceFormat()
