@@ -2,6 +2,53 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>qb</name>
+    <message>
+        <source>Position #%1 was closed by its stop loss first</source>
+        <translation>Position #%1 was closed by its stop loss first</translation>
+    </message>
+    <message>
+        <source>Position #%1 was closed by its take profit first</source>
+        <translation>Position #%1 was closed by its take profit first</translation>
+    </message>
+    <message>
+        <source>Position #%1 was stopped out first</source>
+        <translation>Position #%1 was stopped out first</translation>
+    </message>
+    <message>
+        <source>Position #%1 had already been closed</source>
+        <translation>Position #%1 had already been closed</translation>
+    </message>
+    <message>
+        <source>Position #%1 is no longer open</source>
+        <translation>Position #%1 is no longer open</translation>
+    </message>
+    <message>
+        <source>Order #%1 was filled first</source>
+        <translation>Order #%1 was filled first</translation>
+    </message>
+    <message>
+        <source>Order #%1 was filled first: position #%2 is open</source>
+        <translation>Order #%1 was filled first: position #%2 is open</translation>
+    </message>
+    <message>
+        <source>Order #%1 had already been cancelled</source>
+        <translation>Order #%1 had already been cancelled</translation>
+    </message>
+    <message>
+        <source>Order #%1 had expired</source>
+        <translation>Order #%1 had expired</translation>
+    </message>
+    <message>
+        <source>Order #%1 had been rejected</source>
+        <translation>Order #%1 had been rejected</translation>
+    </message>
+    <message>
+        <source>Order #%1 is no longer pending</source>
+        <translation>Order #%1 is no longer pending</translation>
+    </message>
+</context>
+<context>
     <name>qb::AccountSwitch</name>
     <message>
         <source>🔑 Conectado a cuenta %1</source>
@@ -460,29 +507,6 @@
     <message>
         <source>Histogram</source>
         <translation>Histogram</translation>
-    </message>
-</context>
-<context>
-    <name>qb::ChartOrderLines</name>
-    <message>
-        <source>Order #%1 moved to %2</source>
-        <translation>Order #%1 moved to %2</translation>
-    </message>
-    <message>
-        <source>Order Modified</source>
-        <translation>Order Modified</translation>
-    </message>
-    <message>
-        <source>Failed to modify order</source>
-        <translation>Failed to modify order</translation>
-    </message>
-    <message>
-        <source>Error</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>Failed to update</source>
-        <translation>Failed to update</translation>
     </message>
 </context>
 <context>
@@ -1688,66 +1712,6 @@
         <source>Sent — outcome unknown, checking…</source>
         <translation>Sent — outcome unknown, checking…</translation>
     </message>
-    <message>
-        <source>Filled</source>
-        <translation>Filled</translation>
-    </message>
-    <message>
-        <source>%1 (position #%2)</source>
-        <translation>%1 (position #%2)</translation>
-    </message>
-    <message>
-        <source>Placed</source>
-        <translation>Placed</translation>
-    </message>
-    <message>
-        <source>%1 (order #%2)</source>
-        <translation>%1 (order #%2)</translation>
-    </message>
-    <message>
-        <source>Not executed</source>
-        <translation>Not executed</translation>
-    </message>
-    <message>
-        <source>Position Closed</source>
-        <translation>Position Closed</translation>
-    </message>
-    <message>
-        <source>Position #%1 closed</source>
-        <translation>Position #%1 closed</translation>
-    </message>
-    <message>
-        <source>Position #%1 is still open</source>
-        <translation>Position #%1 is still open</translation>
-    </message>
-    <message>
-        <source>Order Cancelled</source>
-        <translation>Order Cancelled</translation>
-    </message>
-    <message>
-        <source>Order #%1 cancelled</source>
-        <translation>Order #%1 cancelled</translation>
-    </message>
-    <message>
-        <source>Order #%1 is still pending</source>
-        <translation>Order #%1 is still pending</translation>
-    </message>
-    <message>
-        <source>Order Modified</source>
-        <translation>Order Modified</translation>
-    </message>
-    <message>
-        <source>Order #%1 has been updated</source>
-        <translation>Order #%1 has been updated</translation>
-    </message>
-    <message>
-        <source>Updated</source>
-        <translation>Updated</translation>
-    </message>
-    <message>
-        <source>SL/TP of position #%1 updated</source>
-        <translation>SL/TP of position #%1 updated</translation>
-    </message>
 </context>
 <context>
     <name>qb::OrderStore</name>
@@ -1756,8 +1720,8 @@
         <translation>The server&apos;s answer has no list of orders</translation>
     </message>
     <message>
-        <source>Order #%1 belongs to another account</source>
-        <translation>Order #%1 belongs to another account</translation>
+        <source>The server&apos;s answer has no list of positions</source>
+        <translation>The server's answer has no list of positions</translation>
     </message>
 </context>
 <context>
@@ -1849,6 +1813,18 @@
     <message>
         <source>BUY</source>
         <translation>BUY</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a price or a volume</source>
+        <translation>&quot;%1&quot; is not a price or a volume</translation>
+    </message>
+    <message>
+        <source>Enter a volume</source>
+        <translation>Enter a volume</translation>
+    </message>
+    <message>
+        <source>Order Failed</source>
+        <translation>Order Failed</translation>
     </message>
 </context>
 <context>
@@ -2066,30 +2042,6 @@
     <message>
         <source>Cancel Order #%1</source>
         <translation>Cancel Order #%1</translation>
-    </message>
-    <message>
-        <source>Order #%1 has been updated</source>
-        <translation>Order #%1 has been updated</translation>
-    </message>
-    <message>
-        <source>Order Modified</source>
-        <translation>Order Modified</translation>
-    </message>
-    <message>
-        <source>Failed to modify order</source>
-        <translation>Failed to modify order</translation>
-    </message>
-    <message>
-        <source>Order #%1 has been cancelled</source>
-        <translation>Order #%1 has been cancelled</translation>
-    </message>
-    <message>
-        <source>Order Cancelled</source>
-        <translation>Order Cancelled</translation>
-    </message>
-    <message>
-        <source>Failed to cancel order</source>
-        <translation>Failed to cancel order</translation>
     </message>
 </context>
 <context>
@@ -2332,38 +2284,6 @@
         <translation>Error</translation>
     </message>
     <message>
-        <source>Position #%1 closed successfully</source>
-        <translation>Position #%1 closed successfully</translation>
-    </message>
-    <message>
-        <source>Position Closed</source>
-        <translation>Position Closed</translation>
-    </message>
-    <message>
-        <source>Failed to close position</source>
-        <translation>Failed to close position</translation>
-    </message>
-    <message>
-        <source>Close %1 %2 %3 #%4?</source>
-        <translation>Close %1 %2 %3 #%4?</translation>
-    </message>
-    <message>
-        <source>Close position</source>
-        <translation>Close position</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Close</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Don&apos;t ask again</source>
-        <translation>Don&apos;t ask again</translation>
-    </message>
-    <message>
         <source>%1 is not available on this account</source>
         <translation>%1 is not available on this account</translation>
     </message>
@@ -2374,18 +2294,6 @@
     <message>
         <source>Position Displayed</source>
         <translation>Position Displayed</translation>
-    </message>
-    <message>
-        <source>SL/TP updated successfully</source>
-        <translation>SL/TP updated successfully</translation>
-    </message>
-    <message>
-        <source>Success</source>
-        <translation>Success</translation>
-    </message>
-    <message>
-        <source>Failed to update SL/TP</source>
-        <translation>Failed to update SL/TP</translation>
     </message>
     <message>
         <source>Mostrar en Gráfico</source>
@@ -2910,7 +2818,19 @@ Waiting for candle data...</translation>
     </message>
 </context>
 <context>
-    <name>qb::TradeStore</name>
+    <name>qb::TradingDesk</name>
+    <message>
+        <source>Position Already Closed</source>
+        <translation>Position Already Closed</translation>
+    </message>
+    <message>
+        <source>Order Filled</source>
+        <translation>Order Filled</translation>
+    </message>
+    <message>
+        <source>Order No Longer Pending</source>
+        <translation>Order No Longer Pending</translation>
+    </message>
     <message>
         <source>Order still being checked</source>
         <translation>Order still being checked</translation>
@@ -2928,12 +2848,64 @@ Waiting for candle data...</translation>
         <translation>Cancel</translation>
     </message>
     <message>
+        <source>Close position</source>
+        <translation>Close position</translation>
+    </message>
+    <message>
+        <source>Close %1 %2 %3 #%4?</source>
+        <translation>Close %1 %2 %3 #%4?</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Don&apos;t ask again</source>
+        <translation>Don't ask again</translation>
+    </message>
+    <message>
         <source>Failed to open trade</source>
         <translation>Failed to open trade</translation>
     </message>
     <message>
+        <source>Failed to close position</source>
+        <translation>Failed to close position</translation>
+    </message>
+    <message>
+        <source>Failed to update SL/TP</source>
+        <translation>Failed to update SL/TP</translation>
+    </message>
+    <message>
+        <source>Failed to modify order</source>
+        <translation>Failed to modify order</translation>
+    </message>
+    <message>
+        <source>Failed to cancel order</source>
+        <translation>Failed to cancel order</translation>
+    </message>
+    <message>
         <source>Order Failed</source>
         <translation>Order Failed</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Not sent: the account has changed</source>
+        <translation>Not sent: the account has changed</translation>
+    </message>
+    <message>
+        <source>Not sent: position #%1 belongs to another account</source>
+        <translation>Not sent: position #%1 belongs to another account</translation>
+    </message>
+    <message>
+        <source>Not sent: order #%1 belongs to another account</source>
+        <translation>Not sent: order #%1 belongs to another account</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>Bought %1 %2 at %3</source>
@@ -2942,10 +2914,6 @@ Waiting for candle data...</translation>
     <message>
         <source>Sold %1 %2 at %3</source>
         <translation>Sold %1 %2 at %3</translation>
-    </message>
-    <message>
-        <source>Order Filled</source>
-        <translation>Order Filled</translation>
     </message>
     <message>
         <source>Order #%1 placed: %2 %3 %4 at %5</source>
@@ -2958,6 +2926,94 @@ Waiting for candle data...</translation>
     <message>
         <source>Order Placed</source>
         <translation>Order Placed</translation>
+    </message>
+    <message>
+        <source>Position Closed</source>
+        <translation>Position Closed</translation>
+    </message>
+    <message>
+        <source>Closed %1 of position #%2</source>
+        <translation>Closed %1 of position #%2</translation>
+    </message>
+    <message>
+        <source>Position #%1 closed successfully</source>
+        <translation>Position #%1 closed successfully</translation>
+    </message>
+    <message>
+        <source>Updated</source>
+        <translation>Updated</translation>
+    </message>
+    <message>
+        <source>Stop Loss updated to %1</source>
+        <translation>Stop Loss updated to %1</translation>
+    </message>
+    <message>
+        <source>Take Profit updated to %1</source>
+        <translation>Take Profit updated to %1</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>SL/TP updated successfully</source>
+        <translation>SL/TP updated successfully</translation>
+    </message>
+    <message>
+        <source>Order Modified</source>
+        <translation>Order Modified</translation>
+    </message>
+    <message>
+        <source>Order #%1 has been updated</source>
+        <translation>Order #%1 has been updated</translation>
+    </message>
+    <message>
+        <source>Order Cancelled</source>
+        <translation>Order Cancelled</translation>
+    </message>
+    <message>
+        <source>Order #%1 has been cancelled</source>
+        <translation>Order #%1 has been cancelled</translation>
+    </message>
+    <message>
+        <source>Filled</source>
+        <translation>Filled</translation>
+    </message>
+    <message>
+        <source>%1 (position #%2)</source>
+        <translation>%1 (position #%2)</translation>
+    </message>
+    <message>
+        <source>Placed</source>
+        <translation>Placed</translation>
+    </message>
+    <message>
+        <source>%1 (order #%2)</source>
+        <translation>%1 (order #%2)</translation>
+    </message>
+    <message>
+        <source>Not executed</source>
+        <translation>Not executed</translation>
+    </message>
+    <message>
+        <source>Position #%1 closed</source>
+        <translation>Position #%1 closed</translation>
+    </message>
+    <message>
+        <source>Position #%1 is still open</source>
+        <translation>Position #%1 is still open</translation>
+    </message>
+    <message>
+        <source>Order #%1 cancelled</source>
+        <translation>Order #%1 cancelled</translation>
+    </message>
+    <message>
+        <source>Order #%1 is still pending</source>
+        <translation>Order #%1 is still pending</translation>
+    </message>
+    <message>
+        <source>SL/TP of position #%1 updated</source>
+        <translation>SL/TP of position #%1 updated</translation>
     </message>
 </context>
 <context>
@@ -2973,30 +3029,6 @@ Waiting for candle data...</translation>
     <message>
         <source>✅ Set TP (drag to set)</source>
         <translation>✅ Set TP (drag to set)</translation>
-    </message>
-    <message>
-        <source>This position belongs to another account</source>
-        <translation>This position belongs to another account</translation>
-    </message>
-    <message>
-        <source>Error</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>Failed to update</source>
-        <translation>Failed to update</translation>
-    </message>
-    <message>
-        <source>Stop Loss updated to %1</source>
-        <translation>Stop Loss updated to %1</translation>
-    </message>
-    <message>
-        <source>Take Profit updated to %1</source>
-        <translation>Take Profit updated to %1</translation>
-    </message>
-    <message>
-        <source>Updated</source>
-        <translation>Updated</translation>
     </message>
 </context>
 <context>

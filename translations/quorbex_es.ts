@@ -2,6 +2,53 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES">
 <context>
+    <name>qb</name>
+    <message>
+        <source>Position #%1 was closed by its stop loss first</source>
+        <translation>La posición #%1 ya se había cerrado por su stop loss</translation>
+    </message>
+    <message>
+        <source>Position #%1 was closed by its take profit first</source>
+        <translation>La posición #%1 ya se había cerrado por su take profit</translation>
+    </message>
+    <message>
+        <source>Position #%1 was stopped out first</source>
+        <translation>La posición #%1 ya se había cerrado por stop out</translation>
+    </message>
+    <message>
+        <source>Position #%1 had already been closed</source>
+        <translation>La posición #%1 ya estaba cerrada</translation>
+    </message>
+    <message>
+        <source>Position #%1 is no longer open</source>
+        <translation>La posición #%1 ya no está abierta</translation>
+    </message>
+    <message>
+        <source>Order #%1 was filled first</source>
+        <translation>La orden #%1 ya se había ejecutado</translation>
+    </message>
+    <message>
+        <source>Order #%1 was filled first: position #%2 is open</source>
+        <translation>La orden #%1 ya se había ejecutado: la posición #%2 está abierta</translation>
+    </message>
+    <message>
+        <source>Order #%1 had already been cancelled</source>
+        <translation>La orden #%1 ya estaba cancelada</translation>
+    </message>
+    <message>
+        <source>Order #%1 had expired</source>
+        <translation>La orden #%1 había vencido</translation>
+    </message>
+    <message>
+        <source>Order #%1 had been rejected</source>
+        <translation>La orden #%1 había sido rechazada</translation>
+    </message>
+    <message>
+        <source>Order #%1 is no longer pending</source>
+        <translation>La orden #%1 ya no está pendiente</translation>
+    </message>
+</context>
+<context>
     <name>qb::AccountSwitch</name>
     <message>
         <source>🔑 Conectado a cuenta %1</source>
@@ -460,29 +507,6 @@
     <message>
         <source>Histogram</source>
         <translation>Histograma</translation>
-    </message>
-</context>
-<context>
-    <name>qb::ChartOrderLines</name>
-    <message>
-        <source>Order #%1 moved to %2</source>
-        <translation>Orden #%1 movida a %2</translation>
-    </message>
-    <message>
-        <source>Order Modified</source>
-        <translation>Orden modificada</translation>
-    </message>
-    <message>
-        <source>Failed to modify order</source>
-        <translation>No se pudo modificar la orden</translation>
-    </message>
-    <message>
-        <source>Error</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>Failed to update</source>
-        <translation>No se pudo actualizar</translation>
     </message>
 </context>
 <context>
@@ -1688,66 +1712,6 @@
         <source>Sent — outcome unknown, checking…</source>
         <translation>Enviada: resultado desconocido, comprobando…</translation>
     </message>
-    <message>
-        <source>Filled</source>
-        <translation>Ejecutada</translation>
-    </message>
-    <message>
-        <source>%1 (position #%2)</source>
-        <translation>%1 (posición #%2)</translation>
-    </message>
-    <message>
-        <source>Placed</source>
-        <translation>Colocada</translation>
-    </message>
-    <message>
-        <source>%1 (order #%2)</source>
-        <translation>%1 (orden #%2)</translation>
-    </message>
-    <message>
-        <source>Not executed</source>
-        <translation>No ejecutada</translation>
-    </message>
-    <message>
-        <source>Position Closed</source>
-        <translation>Posición cerrada</translation>
-    </message>
-    <message>
-        <source>Position #%1 closed</source>
-        <translation>Posición #%1 cerrada</translation>
-    </message>
-    <message>
-        <source>Position #%1 is still open</source>
-        <translation>La posición #%1 sigue abierta</translation>
-    </message>
-    <message>
-        <source>Order Cancelled</source>
-        <translation>Orden cancelada</translation>
-    </message>
-    <message>
-        <source>Order #%1 cancelled</source>
-        <translation>Orden #%1 cancelada</translation>
-    </message>
-    <message>
-        <source>Order #%1 is still pending</source>
-        <translation>La orden #%1 sigue pendiente</translation>
-    </message>
-    <message>
-        <source>Order Modified</source>
-        <translation>Orden modificada</translation>
-    </message>
-    <message>
-        <source>Order #%1 has been updated</source>
-        <translation>La orden #%1 se ha actualizado</translation>
-    </message>
-    <message>
-        <source>Updated</source>
-        <translation>Actualizado</translation>
-    </message>
-    <message>
-        <source>SL/TP of position #%1 updated</source>
-        <translation>SL/TP de la posición #%1 actualizados</translation>
-    </message>
 </context>
 <context>
     <name>qb::OrderStore</name>
@@ -1756,8 +1720,8 @@
         <translation>La respuesta del servidor no incluye la lista de órdenes</translation>
     </message>
     <message>
-        <source>Order #%1 belongs to another account</source>
-        <translation>La orden #%1 pertenece a otra cuenta</translation>
+        <source>The server&apos;s answer has no list of positions</source>
+        <translation>La respuesta del servidor no trae la lista de posiciones</translation>
     </message>
 </context>
 <context>
@@ -1849,6 +1813,18 @@
     <message>
         <source>BUY</source>
         <translation>COMPRAR</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a price or a volume</source>
+        <translation>«%1» no es un precio ni un volumen</translation>
+    </message>
+    <message>
+        <source>Enter a volume</source>
+        <translation>Introduzca un volumen</translation>
+    </message>
+    <message>
+        <source>Order Failed</source>
+        <translation>Orden fallida</translation>
     </message>
 </context>
 <context>
@@ -2066,30 +2042,6 @@
     <message>
         <source>Cancel Order #%1</source>
         <translation>Cancelar orden #%1</translation>
-    </message>
-    <message>
-        <source>Order #%1 has been updated</source>
-        <translation>La orden #%1 se ha actualizado</translation>
-    </message>
-    <message>
-        <source>Order Modified</source>
-        <translation>Orden modificada</translation>
-    </message>
-    <message>
-        <source>Failed to modify order</source>
-        <translation>No se pudo modificar la orden</translation>
-    </message>
-    <message>
-        <source>Order #%1 has been cancelled</source>
-        <translation>La orden #%1 se ha cancelado</translation>
-    </message>
-    <message>
-        <source>Order Cancelled</source>
-        <translation>Orden cancelada</translation>
-    </message>
-    <message>
-        <source>Failed to cancel order</source>
-        <translation>No se pudo cancelar la orden</translation>
     </message>
 </context>
 <context>
@@ -2332,38 +2284,6 @@
         <translation>Error</translation>
     </message>
     <message>
-        <source>Position #%1 closed successfully</source>
-        <translation>Posición #%1 cerrada correctamente</translation>
-    </message>
-    <message>
-        <source>Position Closed</source>
-        <translation>Posición cerrada</translation>
-    </message>
-    <message>
-        <source>Failed to close position</source>
-        <translation>No se pudo cerrar la posición</translation>
-    </message>
-    <message>
-        <source>Close %1 %2 %3 #%4?</source>
-        <translation>¿Cerrar %1 %2 %3 #%4?</translation>
-    </message>
-    <message>
-        <source>Close position</source>
-        <translation>Cerrar posición</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Cerrar</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>Don&apos;t ask again</source>
-        <translation>No volver a preguntar</translation>
-    </message>
-    <message>
         <source>%1 is not available on this account</source>
         <translation>%1 no está disponible en esta cuenta</translation>
     </message>
@@ -2374,18 +2294,6 @@
     <message>
         <source>Position Displayed</source>
         <translation>Posición mostrada</translation>
-    </message>
-    <message>
-        <source>SL/TP updated successfully</source>
-        <translation>SL/TP actualizados correctamente</translation>
-    </message>
-    <message>
-        <source>Success</source>
-        <translation>Correcto</translation>
-    </message>
-    <message>
-        <source>Failed to update SL/TP</source>
-        <translation>No se pudo actualizar el SL/TP</translation>
     </message>
     <message>
         <source>Mostrar en Gráfico</source>
@@ -2910,7 +2818,19 @@ Esperando datos de velas...</translation>
     </message>
 </context>
 <context>
-    <name>qb::TradeStore</name>
+    <name>qb::TradingDesk</name>
+    <message>
+        <source>Position Already Closed</source>
+        <translation>Posición ya cerrada</translation>
+    </message>
+    <message>
+        <source>Order Filled</source>
+        <translation>Orden ejecutada</translation>
+    </message>
+    <message>
+        <source>Order No Longer Pending</source>
+        <translation>La orden ya no está pendiente</translation>
+    </message>
     <message>
         <source>Order still being checked</source>
         <translation>Orden aún en comprobación</translation>
@@ -2928,12 +2848,64 @@ Esperando datos de velas...</translation>
         <translation>Cancelar</translation>
     </message>
     <message>
+        <source>Close position</source>
+        <translation>Cerrar posición</translation>
+    </message>
+    <message>
+        <source>Close %1 %2 %3 #%4?</source>
+        <translation>¿Cerrar %1 %2 %3 #%4?</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>Don&apos;t ask again</source>
+        <translation>No volver a preguntar</translation>
+    </message>
+    <message>
         <source>Failed to open trade</source>
         <translation>No se pudo abrir la operación</translation>
     </message>
     <message>
+        <source>Failed to close position</source>
+        <translation>No se pudo cerrar la posición</translation>
+    </message>
+    <message>
+        <source>Failed to update SL/TP</source>
+        <translation>No se pudo actualizar el SL/TP</translation>
+    </message>
+    <message>
+        <source>Failed to modify order</source>
+        <translation>No se pudo modificar la orden</translation>
+    </message>
+    <message>
+        <source>Failed to cancel order</source>
+        <translation>No se pudo cancelar la orden</translation>
+    </message>
+    <message>
         <source>Order Failed</source>
         <translation>Orden fallida</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Not sent: the account has changed</source>
+        <translation>No enviada: la cuenta ha cambiado</translation>
+    </message>
+    <message>
+        <source>Not sent: position #%1 belongs to another account</source>
+        <translation>No enviada: la posición #%1 pertenece a otra cuenta</translation>
+    </message>
+    <message>
+        <source>Not sent: order #%1 belongs to another account</source>
+        <translation>No enviada: la orden #%1 pertenece a otra cuenta</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Aviso</translation>
     </message>
     <message>
         <source>Bought %1 %2 at %3</source>
@@ -2942,10 +2914,6 @@ Esperando datos de velas...</translation>
     <message>
         <source>Sold %1 %2 at %3</source>
         <translation>Venta de %1 %2 ejecutada a %3</translation>
-    </message>
-    <message>
-        <source>Order Filled</source>
-        <translation>Orden ejecutada</translation>
     </message>
     <message>
         <source>Order #%1 placed: %2 %3 %4 at %5</source>
@@ -2958,6 +2926,94 @@ Esperando datos de velas...</translation>
     <message>
         <source>Order Placed</source>
         <translation>Orden colocada</translation>
+    </message>
+    <message>
+        <source>Position Closed</source>
+        <translation>Posición cerrada</translation>
+    </message>
+    <message>
+        <source>Closed %1 of position #%2</source>
+        <translation>Cerrados %1 de la posición #%2</translation>
+    </message>
+    <message>
+        <source>Position #%1 closed successfully</source>
+        <translation>Posición #%1 cerrada correctamente</translation>
+    </message>
+    <message>
+        <source>Updated</source>
+        <translation>Actualizado</translation>
+    </message>
+    <message>
+        <source>Stop Loss updated to %1</source>
+        <translation>Stop Loss actualizado a %1</translation>
+    </message>
+    <message>
+        <source>Take Profit updated to %1</source>
+        <translation>Take Profit actualizado a %1</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>Correcto</translation>
+    </message>
+    <message>
+        <source>SL/TP updated successfully</source>
+        <translation>SL/TP actualizados correctamente</translation>
+    </message>
+    <message>
+        <source>Order Modified</source>
+        <translation>Orden modificada</translation>
+    </message>
+    <message>
+        <source>Order #%1 has been updated</source>
+        <translation>La orden #%1 se ha actualizado</translation>
+    </message>
+    <message>
+        <source>Order Cancelled</source>
+        <translation>Orden cancelada</translation>
+    </message>
+    <message>
+        <source>Order #%1 has been cancelled</source>
+        <translation>La orden #%1 se ha cancelado</translation>
+    </message>
+    <message>
+        <source>Filled</source>
+        <translation>Ejecutada</translation>
+    </message>
+    <message>
+        <source>%1 (position #%2)</source>
+        <translation>%1 (posición #%2)</translation>
+    </message>
+    <message>
+        <source>Placed</source>
+        <translation>Colocada</translation>
+    </message>
+    <message>
+        <source>%1 (order #%2)</source>
+        <translation>%1 (orden #%2)</translation>
+    </message>
+    <message>
+        <source>Not executed</source>
+        <translation>No ejecutada</translation>
+    </message>
+    <message>
+        <source>Position #%1 closed</source>
+        <translation>Posición #%1 cerrada</translation>
+    </message>
+    <message>
+        <source>Position #%1 is still open</source>
+        <translation>La posición #%1 sigue abierta</translation>
+    </message>
+    <message>
+        <source>Order #%1 cancelled</source>
+        <translation>Orden #%1 cancelada</translation>
+    </message>
+    <message>
+        <source>Order #%1 is still pending</source>
+        <translation>La orden #%1 sigue pendiente</translation>
+    </message>
+    <message>
+        <source>SL/TP of position #%1 updated</source>
+        <translation>SL/TP de la posición #%1 actualizados</translation>
     </message>
 </context>
 <context>
@@ -2973,30 +3029,6 @@ Esperando datos de velas...</translation>
     <message>
         <source>✅ Set TP (drag to set)</source>
         <translation>✅ Fijar TP (arrastre para fijarlo)</translation>
-    </message>
-    <message>
-        <source>This position belongs to another account</source>
-        <translation>Esta posición pertenece a otra cuenta</translation>
-    </message>
-    <message>
-        <source>Error</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>Failed to update</source>
-        <translation>No se pudo actualizar</translation>
-    </message>
-    <message>
-        <source>Stop Loss updated to %1</source>
-        <translation>Stop Loss actualizado a %1</translation>
-    </message>
-    <message>
-        <source>Take Profit updated to %1</source>
-        <translation>Take Profit actualizado a %1</translation>
-    </message>
-    <message>
-        <source>Updated</source>
-        <translation>Actualizado</translation>
     </message>
 </context>
 <context>

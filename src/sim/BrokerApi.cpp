@@ -7,6 +7,7 @@
 #include "sim/SimLog.h"
 #include "sim/SymbolCatalog.h"
 
+#include <algorithm>
 #include <QDateTime>
 #include <QJsonArray>
 
@@ -497,16 +498,29 @@ void BrokerApi::registerRoutes(ApiRouter &router)
         const qint64 positionId = parseId(p.value(QStringLiteral("positionId")), "position id");
         return HttpReply::envelope(m_engine.updateSlTp(id, positionId, ex.jsonBody()));
     });
-    router.add(get, QStringLiteral("/app/te/orders/pending"), [this](const HttpExchange &ex, const RouteParams &) {
+    // The terminal names the account by its login in the order lists; the id is accepted too.
+    const auto ordersOf = [this](const HttpExchange &ex) {
         const auto s = requireSession(ex);
-        // The terminal names the account by its login here; the id is accepted too.
         if (ex.hasQuery(QStringLiteral("account_id"))) {
             const qint64 value = parseId(ex.queryValue(QStringLiteral("account_id")), "account_id");
             const AccountRecord *own = m_engine.account(s.accountId);
             if (value != own->login && value != own->id)
                 throw ApiError(403, QStringLiteral("INSUFFICIENT_PERMISSIONS"), QStringLiteral("This session cannot access account %1").arg(value));
         }
-        return HttpReply::envelope(QJsonObject{{QStringLiteral("orders"), m_engine.pendingOrders(s.accountId)}});
+        return s.accountId;
+    };
+    router.add(get, QStringLiteral("/app/te/orders/pending"), [this, ordersOf](const HttpExchange &ex, const RouteParams &) {
+        return HttpReply::envelope(QJsonObject{{QStringLiteral("orders"), m_engine.pendingOrders(ordersOf(ex))}});
+    });
+    router.add(get, QStringLiteral("/app/te/orders"), [this, ordersOf](const HttpExchange &ex, const RouteParams &) {
+        const qint64 account = ordersOf(ex);
+        std::optional<QString> clientOrderId;
+        if (ex.hasQuery(QStringLiteral("client_order_id")))
+            clientOrderId = ex.queryValue(QStringLiteral("client_order_id")).left(64);
+        int limit = 200;
+        if (ex.hasQuery(QStringLiteral("limit")))
+            limit = int(std::clamp<qint64>(parseId(ex.queryValue(QStringLiteral("limit")), "limit"), 1, 1000));
+        return HttpReply::envelope(QJsonObject{{QStringLiteral("orders"), m_engine.orders(account, clientOrderId, limit)}});
     });
     router.add(put, QStringLiteral("/app/te/orders/pending/{id}"), [this](const HttpExchange &ex, const RouteParams &p) {
         const auto s = requireSession(ex);

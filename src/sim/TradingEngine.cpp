@@ -425,6 +425,55 @@ void TradingEngine::removePending(qint64 orderId)
     m_pending.erase(it);
 }
 
+const QString TradingEngine::kOrderColumns = QStringLiteral(
+    "id, account_id, symbol_id, side, type, qty, limit_price, stop_price, stop_loss, take_profit, status, reason, client_order_id, comment, "
+    "triggered, fill_price, position_id, created_at, updated_at");
+
+TradingEngine::Order TradingEngine::orderFromRow(const QSqlQuery &row) const
+{
+    Order o;
+    o.id = row.value(0).toLongLong();
+    o.accountId = row.value(1).toLongLong();
+    o.symbol = m_catalog.indexOfId(row.value(2).toInt());
+    o.side = row.value(3).toInt();
+    o.type = row.value(4).toInt();
+    o.qty = row.value(5).toDouble();
+    o.limitPrice = optFrom(row.value(6));
+    o.stopPrice = optFrom(row.value(7));
+    o.stopLoss = optFrom(row.value(8));
+    o.takeProfit = optFrom(row.value(9));
+    o.status = row.value(10).toString();
+    o.reason = row.value(11).toString();
+    o.clientOrderId = row.value(12).toString();
+    o.comment = row.value(13).toString();
+    o.triggered = row.value(14).toInt() != 0;
+    o.fillPrice = optFrom(row.value(15));
+    o.positionId = row.value(16).toLongLong();
+    o.createdAt = row.value(17).toLongLong();
+    o.updatedAt = row.value(18).toLongLong();
+    return o;
+}
+
+QJsonArray TradingEngine::orders(qint64 accountId, const std::optional<QString> &clientOrderId, int limit) const
+{
+    QString sql = QStringLiteral("SELECT ") + kOrderColumns + QStringLiteral(" FROM orders WHERE account_id = ?");
+    QVariantList binds{accountId};
+    if (clientOrderId) {
+        sql += QStringLiteral(" AND client_order_id = ?");
+        binds << *clientOrderId;
+    }
+    sql += QStringLiteral(" ORDER BY id DESC LIMIT ?");
+    binds << limit;
+    QSqlQuery rows = m_db.exec(sql, binds);
+    QJsonArray out;
+    while (rows.next()) {
+        const Order o = orderFromRow(rows);
+        if (o.symbol >= 0)
+            out.append(orderJson(o));
+    }
+    return out;
+}
+
 QJsonObject TradingEngine::placeOrder(qint64 accountId, const QJsonObject &request)
 {
     FieldReader r(request);
@@ -434,29 +483,9 @@ QJsonObject TradingEngine::placeOrder(qint64 accountId, const QJsonObject &reque
         QSqlQuery q = m_db.exec(QStringLiteral("SELECT id FROM orders WHERE account_id = ? AND client_order_id = ?"), {accountId, *clientOrderId});
         if (q.next()) {
             // A repeat of a request already handled: answer the original outcome again.
-            QSqlQuery row = m_db.exec(QStringLiteral("SELECT id, account_id, symbol_id, side, type, qty, limit_price, stop_price, stop_loss, take_profit, status, reason, client_order_id, comment, triggered, fill_price, position_id, created_at, updated_at FROM orders WHERE id = ?"),
-                                      {q.value(0)});
+            QSqlQuery row = m_db.exec(QStringLiteral("SELECT ") + kOrderColumns + QStringLiteral(" FROM orders WHERE id = ?"), {q.value(0)});
             row.next();
-            Order o;
-            o.id = row.value(0).toLongLong();
-            o.accountId = row.value(1).toLongLong();
-            o.symbol = m_catalog.indexOfId(row.value(2).toInt());
-            o.side = row.value(3).toInt();
-            o.type = row.value(4).toInt();
-            o.qty = row.value(5).toDouble();
-            o.limitPrice = optFrom(row.value(6));
-            o.stopPrice = optFrom(row.value(7));
-            o.stopLoss = optFrom(row.value(8));
-            o.takeProfit = optFrom(row.value(9));
-            o.status = row.value(10).toString();
-            o.reason = row.value(11).toString();
-            o.clientOrderId = row.value(12).toString();
-            o.comment = row.value(13).toString();
-            o.triggered = row.value(14).toInt() != 0;
-            o.fillPrice = optFrom(row.value(15));
-            o.positionId = row.value(16).toLongLong();
-            o.createdAt = row.value(17).toLongLong();
-            o.updatedAt = row.value(18).toLongLong();
+            const Order o = orderFromRow(row);
             QJsonObject out = orderJson(o);
             out.insert(QStringLiteral("duplicate"), true);
             return out;

@@ -92,6 +92,9 @@ public:
     QJsonObject closePosition(qint64 accountId, qint64 positionId, std::optional<double> qty);
     QJsonObject updateSlTp(qint64 accountId, qint64 positionId, const QJsonObject &body);
     QJsonArray pendingOrders(qint64 accountId);
+    /// Every order of the account, newest first, whatever its status; only the one with
+    /// `clientOrderId` when given.
+    QJsonArray orders(qint64 accountId, const std::optional<QString> &clientOrderId, int limit) const;
     QJsonObject modifyPending(qint64 accountId, qint64 orderId, const QJsonObject &body);
     QJsonObject cancelPending(qint64 accountId, qint64 orderId);
     /// History page: {positions, pagination}.
@@ -184,6 +187,8 @@ private:
 
     QJsonObject positionJson(const Position &p);
     QJsonObject orderJson(const Order &o) const;
+    static const QString kOrderColumns;
+    [[nodiscard]] Order orderFromRow(const QSqlQuery &row) const;
     QJsonObject closedPositionJson(const QSqlQuery &row) const;
     AccountRecord readAccount(const QSqlQuery &q) const;
     void seedHistory(const AccountRecord &a, int count, quint64 salt);

@@ -12,7 +12,8 @@
 #include <client/trading/PositionsPanel.h>
 #include <client/charts/TradingLines.h>
 #include <client/trading/OrderStore.h>
-#include <client/trading/TradeStore.h>
+#include <client/trading/desk/TradingDesk.h>
+#include <client/records/AccountScope.h>
 #include <client/realtime/BrokerWebSocket.h>
 #include <client/realtime/SymbolsStore.h>
 #include <client/realtime/WsConnection.h>
@@ -80,7 +81,6 @@ TEST(ChartE2E, DraggingTheStopLossLineChangesThePositionOnTheServer)
     AppContext &ctx = *session.ctx;
     const int eurusd = ctx.store<SymbolsStore>().symbolIdForCode("EURUSD");
     const QString accountId = ctx.store<AuthStore>().loggedUser().id;
-    const QJsonValue account = idForRequest(accountId);
 
     // The trade panel's first chart on another symbol; the position is brought onto it from the
     // positions panel's "Mostrar en Gráfico".
@@ -92,9 +92,13 @@ TEST(ChartE2E, DraggingTheStopLossLineChangesThePositionOnTheServer)
     PositionsPanel positions(ctx);
 
     // A market buy without levels, read back from the server.
-    test::await(ctx.store<TradeStore>().openTrade(QJsonObject{{"account_id", account}, {"symbol_id", eurusd}, {"side", 0}, {"type", 0},
-                                                              {"tif", 0}, {"qty", "0.10"}, {"stop_loss", QJsonValue::Null},
-                                                              {"take_profit", QJsonValue::Null}, {"comment", "chart test"}}));
+    DeskAction buy;
+    buy.kind = DeskAction::Kind::Open;
+    buy.account = AccountScope::use(ctx).account();
+    buy.order.symbol = SymbolRef{int(eurusd), "EURUSD", 5};
+    buy.order.volume = 0.1;
+    buy.order.comment = "chart test";
+    ASSERT_TRUE(test::await(TradingDesk::use(ctx).run(buy)).isDone());
     const auto position = [&]() -> QJsonObject {
         const QJsonValue open = test::await(ctx.store<OrderStore>().loadOpenOrders(accountId));
         for (const QJsonValue &p : open.toObject().value("positions").toArray())

@@ -30,7 +30,9 @@
 #include <client/session/LoginForm.h>
 #include <client/trading/OrderStore.h>
 #include <client/trading/OrderOutcomes.h>
-#include <client/trading/TradeStore.h>
+#include <client/trading/desk/TradingDesk.h>
+#include <client/app/Tasks.h>
+#include <client/records/AccountScope.h>
 #include <client/app/NotificationService.h>
 #include <client/records/RecordReaders.h>
 #include <client/workspace/SystemMenu.h>
@@ -64,6 +66,16 @@ OrderTicket *openTicket(MultiChartPanel *panel)
 {
     panel->setTicketOpen(true);
     return panel->ticket();
+}
+
+/// Closes a position through the desk without asking first, as a trader who turned the question off.
+void closeNow(AppContext &ctx, const QString &positionId)
+{
+    DeskAction close;
+    close.kind = DeskAction::Kind::Close;
+    close.account = AccountScope::use(ctx).account();
+    close.targetId = positionId;
+    spawn(TradingDesk::use(ctx).run(close));
 }
 
 } // namespace
@@ -139,7 +151,7 @@ TEST(TradingE2E, MarketOrderThroughTheTicketBecomesALivePositionAndCloses)
 
     // Closing it takes the row away.
     const QString ticketId = model->index(row, PositionsModel::Ticket).data().toString();
-    positions->closePosition(ticketId);
+    closeNow(ctx, ticketId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowOf(ticketId) < 0; }, 5000)) << "the closed position stayed";
     EXPECT_EQ(positions->footerValue("Open Positions:"), QString::number(before));
 }
@@ -492,7 +504,7 @@ TEST(TradingE2E, SwitchingAccountsFromTheMenuShowsAndTradesOnlyTheChosenAccount)
     const Position kept = *t.position("EURUSD", 0.14);
     const QString closed = t.position("EURUSD", 0.15)->id;
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.rowOf(closed) >= 0; }, 5000));
-    positions->closePosition(closed);
+    closeNow(ctx, closed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !history->isLoading() && history->pagination().totalItems == historyOfA + 1; }, 10000))
         << "the closed trade never reached History";
 
@@ -651,7 +663,7 @@ TEST(TradingE2E, AnOrderWhoseAnswerIsLostIsFoundFilledOnceAndALostCloseIsFoundCl
     EXPECT_TRUE(toasts.contains("Sent — outcome unknown, checking… | BUY 0.37 EURUSD")) << toasts.join('\n').toStdString();
     // "Send again" while it is unknown: the same client_order_id, executed at most once.
     if (!outcomes.unknown().isEmpty())
-        outcomes.sendAgain(outcomes.unknown().first().key);
+        TradingDesk::use(ctx).sendAgain(outcomes.unknown().first().key);
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.unknown().isEmpty(); }, 10000)) << toasts.join('\n').toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return t.position("EURUSD", 0.37).has_value(); }, 5000));
     EXPECT_TRUE(toasts.join('\n').contains("Filled | BUY 0.37 EURUSD") || toasts.join('\n').contains("Order Filled | Bought 0.37 EURUSD"))
@@ -669,8 +681,7 @@ TEST(TradingE2E, AnOrderWhoseAnswerIsLostIsFoundFilledOnceAndALostCloseIsFoundCl
     ASSERT_TRUE(t.admin("/admin/faults/http", QJsonObject { { "count", 1 }, { "drop_after_apply", true },
                                                             { "path_prefix", "/app/te/trading/positions" } }));
     toasts.clear();
-    auto *positions = t.main->findChild<PositionsPanel *>();
-    positions->closePosition(opened.id);
+    closeNow(ctx, opened.id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.join('\n').contains("Position #" + opened.id + " closed"); }, 10000))
         << toasts.join('\n').toStdString();
     EXPECT_TRUE(toasts.contains("Sent — outcome unknown, checking… | close of position #" + opened.id)) << toasts.join('\n').toStdString();
@@ -690,8 +701,8 @@ TEST(TradingE2E, TwoHundredOrdersWithRandomLostAnswersAreNeverReportedFailedAndE
                      [&](const Notification &n) { toasts << n.summary + " | " + n.detail; });
     int unknown = 0, filled = 0, notExecuted = 0;
     QObject listener;
-    ctx.bus().subscribe<OrderOutcomeKnown>(&listener, [&](const OrderOutcomeKnown &e) {
-        (e.outcome.result == OrderOutcome::Result::Filled ? filled : notExecuted)++;
+    QObject::connect(&TradingDesk::use(ctx), &TradingDesk::settled, &listener, [&](const DeskAction &, const ActionResult &r) {
+        (r.isDone() ? filled : notExecuted)++;
     });
     QObject::connect(&ctx.store<OrderOutcomes>(), &OrderOutcomes::unknownChanged, [&, seen = QSet<QString>()]() mutable {
         for (const UnknownOrder &u : ctx.store<OrderOutcomes>().unknown())
@@ -708,16 +719,14 @@ TEST(TradingE2E, TwoHundredOrdersWithRandomLostAnswersAreNeverReportedFailedAndE
     constexpr int kOrders = 200;
     int answered = 0, failed = 0, lost = 0;
     for (int i = 0; i < kOrders; ++i) {
-        const QJsonObject order { { "account_id", account.toLongLong() }, { "symbol_id", symbolId }, { "side", i % 2 },
-                                  { "type", 0 }, { "tif", 0 }, { "qty", "0.01" } };
-        try {
-            test::await(ctx.store<TradeStore>().openTrade(order, TradeStore::Confirmed));
-            ++answered;
-        } catch (const OutcomeUnknown &) {
-            ++lost;
-        } catch (const std::exception &) {
-            ++failed;
-        }
+        DeskAction open;
+        open.kind = DeskAction::Kind::Open;
+        open.account = AccountScope::use(ctx).account();
+        open.order.symbol = SymbolRef { symbolId, "USDJPY", 3 };
+        open.order.side = i % 2 ? Side::Sell : Side::Buy;
+        open.order.volume = 0.01;
+        const ActionResult result = test::await(TradingDesk::use(ctx).run(open));
+        (result.isDone() ? answered : result.kind == ActionResult::Kind::Unknown ? lost : failed)++;
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.store<OrderOutcomes>().unknown().isEmpty(); }, 30000));
     const QJsonValue listed = test::await(ctx.store<OrderStore>().loadOpenOrders(account));

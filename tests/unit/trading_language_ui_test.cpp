@@ -244,7 +244,13 @@ TEST_P(InLanguage, PositionsWithAnOrderBeingChecked)
     ASSERT_EQ(panel.model()->rowCount(), 1);
     // An order whose answer was lost: its strip and its toast.
     auto &outcomes = ctx().store<OrderOutcomes>();
-    outcomes.report(outcomes.openOrderFor(QJsonObject{{"client_order_id", "order-1"}, {"symbol_id", 1}, {"side", 0}, {"type", 0}, {"qty", "1.00"}}));
+    UnknownOrder lost;
+    lost.key = "order-1";
+    lost.account = AccountScope::use(ctx()).account().text();
+    lost.order.symbol = SymbolRef{1, "EURUSD", 5};
+    lost.order.volume = 1;
+    lost.order.clientOrderId = lost.key;
+    outcomes.report(lost);
     std::unique_ptr<QMenu> menu(panel.contextMenuFor(panel.model()->index(0, PositionsModel::Symbol)));
     const QStringList texts = textsOf(&panel) + textsOf(menu.get()) + toasts;
     expectIn(code(), texts,
@@ -260,7 +266,13 @@ TEST_P(InLanguage, PositionsWithAnOrderBeingChecked)
              },
              "positions");
     EXPECT_TRUE(texts.contains(english() ? "BUY 1.00 EURUSD" : "COMPRA 1.00 EURUSD")) << "the order being checked";
-    EXPECT_EQ(panel.closeQuestion(QStringLiteral("901")), english() ? "Close 1.00 EURUSD BUY #901?" : "¿Cerrar 1.00 EURUSD COMPRA #901?");
+    QObject confirmHost;
+    ctx().notifications().attachConfirmHost(&confirmHost);
+    QString question;
+    QObject::connect(&ctx().notifications(), &NotificationService::confirmationRequested, &confirmHost,
+                     [&](const ConfirmOptions &o) { question = o.message; });
+    panel.requestClose(QStringLiteral("901"));
+    EXPECT_EQ(question, english() ? "Close 1.00 EURUSD BUY #901?" : "¿Cerrar 1.00 EURUSD COMPRA #901?");
     panel.resize(1300, 360);
     picture(&panel, "positions");
     expectWholeHeaders(panel.table(), "positions");

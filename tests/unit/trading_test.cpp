@@ -38,7 +38,8 @@
 #include <client/trading/PositionsPanel.h>
 #include <client/trading/SymbolBookPanel.h>
 #include <client/trading/SymbolSelectWithPrices.h>
-#include <client/trading/TradeStore.h>
+#include <client/trading/desk/TradingDesk.h>
+#include <client/records/RecordWriters.h>
 #include <client/workspace/LayoutManager.h>
 #include <client/workspace/SystemMenu.h>
 #include <client/workspace/PanelCatalog.h>
@@ -233,57 +234,6 @@ TEST(PositionValuation, PreferenceAndClientFormula)
         EXPECT_EQ(sideLabel(readPositionSide(side)), label) << side;
 }
 
-TEST(TradeStore, ClientOrderIdsAndFailure)
-{
-    static const QRegularExpression shape(QStringLiteral("^order-1700000000000-[0-9a-z]{9}$"));
-    QSet<QString> ids;
-    for (int i = 0; i < 200; ++i) {
-        const QString id = TradeStore::newClientOrderId(1700000000000); // all in one millisecond
-        EXPECT_TRUE(shape.match(id).hasMatch()) << id.toStdString();
-        ids.insert(id);
-    }
-    EXPECT_EQ(ids.size(), 200);
-
-    TradingWindow w;
-    w.answer("POST /te/trading/orders", 422, { { "message", "Not enough margin" } });
-    LogCapture logs;
-    auto &trade = w.ctx().store<TradeStore>();
-    bool loadingSeen = false;
-    QObject::connect(&trade, &Store::changed, [&] { loadingSeen = loadingSeen || trade.isLoading(); });
-    EXPECT_THROW(test::await(trade.openTrade(QJsonObject { { "symbol_id", 3 } })), TradeError);
-    EXPECT_TRUE(loadingSeen);
-    EXPECT_FALSE(trade.isLoading());
-    EXPECT_TRUE(LogCapture::text().contains("❌ Failed to open trade (HTTP error): Not enough margin"));
-    EXPECT_TRUE(w.bodies["POST /te/trading/orders"].value("client_order_id").toString().startsWith("order-"));
-}
-
-TEST(OrderStore, PositionRequests)
-{
-    TradingWindow w;
-    w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", QJsonArray {} } }));
-    w.answer("POST /te/trading/positions/901/close", 200, ok(true));
-    w.answer("POST /te/accounts/77/positions/901/sltp", 200, ok(true));
-    auto &orders = w.ctx().store<OrderStore>();
-    EXPECT_TRUE(test::await(orders.loadOpenOrders("77")).toObject().value("positions").isArray());
-    test::await(orders.closeOrder("901"));
-    test::await(orders.updateSlTp("77", "901", std::nullopt, QString("1.25")));
-    // An absent level is left out of the body entirely.
-    EXPECT_EQ(w.bodies["POST /te/accounts/77/positions/901/sltp"], (QJsonObject { { "take_profit", "1.25" } }));
-    w.answer("POST /te/trading/positions/902/close", 500, { { "message", "Trading is closed" } });
-    try {
-        test::await(orders.closeOrder("902"));
-        ADD_FAILURE() << "a failed close must raise";
-    } catch (const RequestError &e) {
-        EXPECT_EQ(e.message(), "Trading is closed");
-    }
-    // "Not found" may be this close done twice by the network layer: checked, not failed.
-    w.answer("POST /te/trading/positions/903/close", 404, { { "message", "Position not found" } });
-    EXPECT_THROW(test::await(orders.closeOrder("903")), OutcomeUnknown);
-    ASSERT_EQ(w.ctx().store<OrderOutcomes>().unknown().size(), 1);
-    EXPECT_EQ(w.ctx().store<OrderOutcomes>().unknown().first().key, "close:903");
-    EXPECT_FALSE(orders.isLoading());
-}
-
 TEST(OrderTicket, FormRules)
 {
     TradingWindow w;
@@ -335,15 +285,20 @@ TEST(OrderTicket, FormRules)
     EXPECT_TRUE(ticket.field(F::StopPrice)->text().isEmpty());
     EXPECT_EQ(ticket.buyButton()->text().section('\n', 0, 0), "BUY");
 
-    // The body: empty fields are null, the side is the order coding.
+    // The order: empty fields ask for nothing; one that holds no number stops it, never guessed.
     ticket.field(F::Volume)->setText("0.50");
-    const QJsonObject order = ticket.orderFor(Side::Sell);
-    EXPECT_EQ(order.value("account_id").toInt(), 77);
-    EXPECT_EQ(order.value("side").toInt(), 1);
-    EXPECT_EQ(order.value("qty").toString(), "0.50");
-    EXPECT_TRUE(order.value("limit_price").isNull());
-    EXPECT_EQ(order.value("stop_loss").toString(), "1.09781");
-    EXPECT_TRUE(order.value("take_profit").isNull());
+    const std::optional<OrderRequest> order = ticket.orderFor(Side::Sell);
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->side, Side::Sell);
+    EXPECT_EQ(order->volume, 0.5);
+    EXPECT_FALSE(order->limitPrice);
+    EXPECT_EQ(order->stopLoss, 1.09781);
+    EXPECT_FALSE(order->takeProfit);
+    ticket.field(F::TakeProfit)->setText("1.1x");
+    QString problem;
+    EXPECT_FALSE(ticket.orderFor(Side::Sell, &problem));
+    EXPECT_EQ(problem, "\"1.1x\" is not a price or a volume");
+    ticket.field(F::TakeProfit)->clear();
 
     // Only non-market placements announce a pending order.
     w.answer("POST /te/trading/orders", 200, ok(QJsonObject { { "order_id", 1 } }));
@@ -501,16 +456,16 @@ TEST(PositionsPanel, RowsActionsAndFooter)
     QObject listener;
     w.ctx().bus().subscribe<PositionSlTpUpdated>(&listener, [&](const PositionSlTpUpdated &e) { announced << e; });
     dialog->updateButton()->click();
-    EXPECT_EQ(w.bodies["POST /te/accounts/77/positions/901/sltp"], (QJsonObject { { "take_profit", "1.26" } }));
+    EXPECT_EQ(w.bodies["POST /te/accounts/77/positions/901/sltp"], (QJsonObject { { "take_profit", "1.26000" } }));
     ASSERT_EQ(announced.size(), 1);
     EXPECT_EQ(announced[0].positionId, "901");
     EXPECT_EQ(announced[0].stopLoss, LevelChange::unchanged()); // left out of the body, so not changed
     EXPECT_EQ(announced[0].takeProfit, LevelChange::set(1.26));
-    EXPECT_TRUE(w.toasts.contains("Success | SL/TP updated successfully"));
+    EXPECT_TRUE(w.toasts.contains("Updated | Take Profit updated to 1.26000"));
 
     // A failed close keeps the row and shows the server's message.
     w.answer("POST /te/trading/positions/902/close", 409, { { "message", "Market closed" } });
-    panel.closePosition("902");
+    panel.requestClose("902");
     EXPECT_EQ(model->rowCount(), 2);
     EXPECT_TRUE(w.toasts.contains("Error | Market closed"));
 
@@ -833,20 +788,30 @@ TEST(MultiChartPanel, OneClickPendingOrderNamesTheSymbolCode)
     EXPECT_EQ(pending[0].orderType, OrderType::Limit);
 }
 
-TEST(TradeStore, ARejectedOrFailedOrderIsShownWithTheServersReason)
+TEST(TradingDesk, ARejectedOrFailedOrderIsShownWithTheServersReason)
 {
+    OrderRequest buy;
+    buy.symbol = SymbolRef { 3, "EURUSD", 5 };
+    buy.volume = 1;
     struct Case { const char *what; int status; QJsonObject answer; QString toast; };
     const Case cases[] = {
         { "the request fails", 422, { { "message", "Not enough margin" } }, "Order Failed | Not enough margin" },
         { "the order is refused", 200, ok(QJsonObject { { "order_id", 41 }, { "status", "rejected" }, { "reason", "Market closed" } }),
             "Order Rejected | Market closed" },
     };
+    const auto open = [&](TradingWindow &w) {
+        DeskAction a;
+        a.kind = DeskAction::Kind::Open;
+        a.account = AccountScope::use(w.ctx()).account();
+        a.order = buy;
+        return test::await(TradingDesk::use(w.ctx()).run(a));
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TradingWindow w;
         w.connect();
         w.answer("POST /te/trading/orders", c.status, c.answer);
-        EXPECT_THROW(test::await(w.ctx().store<TradeStore>().openTrade(QJsonObject { { "symbol_id", 3 } })), TradeError);
+        EXPECT_EQ(open(w).kind, ActionResult::Kind::Refused);
         EXPECT_EQ(w.toasts.filter(QRegularExpression("^Order ")), QStringList { c.toast });
     }
 
@@ -858,7 +823,7 @@ TEST(TradeStore, ARejectedOrFailedOrderIsShownWithTheServersReason)
     w.push("order:77", { { "order_id", 42 }, { "status", "rejected" }, { "reason", "Not enough free margin" } });
     EXPECT_EQ(w.toasts, QStringList { "Order Rejected | Not enough free margin" });
     w.answer("POST /te/trading/orders", 200, ok(QJsonObject { { "order_id", 42 }, { "status", "rejected" }, { "reason", "Not enough free margin" } }));
-    EXPECT_THROW(test::await(w.ctx().store<TradeStore>().openTrade(QJsonObject {})), TradeError);
+    EXPECT_EQ(open(w).kind, ActionResult::Kind::Refused);
     EXPECT_EQ(w.toasts.size(), 1);
 }
 
@@ -951,8 +916,8 @@ TEST(PositionsPanel, CloseOnceAndSlTpThatStays)
     // A double click on close sends one request and shows no error.
     w.answer("POST /te/trading/positions/902/close", 200, ok(true));
     w.gated->held = { "POST /te/trading/positions/902/close" };
-    panel.closePosition("902");
-    panel.closePosition("902");
+    panel.requestClose("902");
+    panel.requestClose("902");
     EXPECT_TRUE(panel.isClosing("902"));
     EXPECT_EQ(model->index(model->rowOf("902"), PositionsModel::Close).data(Qt::AccessibleTextRole).toString(), "Closing…");
     w.ctx().setWindow(&panel);
@@ -993,7 +958,6 @@ TEST(PositionsPanel, TheTablesCloseAsksFirstUntilToldNotTo)
     PositionsPanel panel(w.ctx());
     auto &settings = w.ctx().store<SettingsStore>();
     ASSERT_TRUE(settings.confirmClosePosition()); // on for a new profile
-    EXPECT_EQ(panel.closeQuestion("901"), "Close 1.00 EURUSD BUY #901?");
     const auto question = [&]() -> QDialog * {
         for (auto *d : host.findChildren<QDialog *>())
             if (d->isVisible())
@@ -1106,7 +1070,7 @@ TEST(EditSlTpDialog, OnlyWholePricesAreSent)
     ASSERT_TRUE(dialog->grab().save(test::artifactPath("edit-sltp-invalid-dark.png")));
     dialog->takeProfitField()->setText("1.2");
     dialog->updateButton()->click();
-    EXPECT_EQ(w.bodies["POST /te/accounts/77/positions/901/sltp"], (QJsonObject { { "stop_loss", "1.05000" }, { "take_profit", "1.2" } }));
+    EXPECT_EQ(w.bodies["POST /te/accounts/77/positions/901/sltp"], (QJsonObject { { "stop_loss", "1.05000" }, { "take_profit", "1.20000" } }));
 }
 
 TEST(PositionsPanel, StatusLineAndFooterReadAsPeopleDo)
@@ -1247,7 +1211,7 @@ TEST(PendingOrders, TheModifyDialogSendsOnlyThePricesTheOrderHas)
     dialog.stepButton(false, 1)->click();
     EXPECT_EQ(dialog.stopField()->text(), "1.08501");
     EXPECT_TRUE(dialog.saveButton()->isEnabled());
-    EXPECT_EQ(dialog.body(), (QJsonObject { { "stop_price", "1.08501" } }));
+    EXPECT_EQ(dialog.change(), (PendingChange { std::nullopt, 1.08501 }));
     dialog.stopField()->setText("1.1050"); // a sell stop above the bid
     EXPECT_EQ(dialog.stopError()->text(), "Stop price must be below current Bid (1.10000)");
     EXPECT_FALSE(dialog.saveButton()->isEnabled());
@@ -1266,7 +1230,7 @@ TEST(PendingOrders, TheModifyDialogSendsOnlyThePricesTheOrderHas)
     EXPECT_EQ(stopLimit.limitField()->text(), "99.991");
     stopLimit.stepButton(true, 1)->click();
     EXPECT_EQ(stopLimit.limitField()->text(), "99.992");
-    EXPECT_EQ(stopLimit.body(), (QJsonObject { { "limit_price", "99.992" }, { "stop_price", "101.000" } }));
+    EXPECT_EQ(stopLimit.change(), (PendingChange { 99.992, 101.0 }));
     stopLimit.limitField()->clear();
     EXPECT_FALSE(stopLimit.stepButton(true, 1)->isEnabled());
 }
@@ -1505,17 +1469,22 @@ TEST(OrdersPanel, CancelAndModifyNeverReachAnotherAccount)
         EXPECT_FALSE(w.toasts.contains(a.toast));
         EXPECT_EQ(asked.size(), listed); // no reload for the account left
         EXPECT_EQ(panel.model()->order(0).id, "51");
-        EXPECT_TRUE(log.contains("Dropping the order " + QString::fromLatin1(a.name) + " answer of https://alpha.example/5001"))
-            << log.text().toStdString();
+        EXPECT_TRUE(log.contains("of https://alpha.example/5001 answered after an account change")) << log.text().toStdString();
 
         // A's order is gone from the list, and one listed under A is refused, never sent.
         panel.cancelOrder("41");
         panel.modifyOrder("41");
         EXPECT_EQ(panel.cancelDialog(), nullptr);
         EXPECT_EQ(panel.modifyDialog(), nullptr);
-        auto &store = w.ctx().store<OrderStore>();
-        EXPECT_THROW((void)test::await(store.cancelOrder("41", alpha)), RequestError);
-        EXPECT_THROW((void)test::await(store.modifyOrder("41", alpha, QJsonObject { { "limit_price", "1.06000" } })), RequestError);
+        auto &desk = TradingDesk::use(w.ctx());
+        for (const DeskAction::Kind kind : { DeskAction::Kind::Cancel, DeskAction::Kind::Modify }) {
+            DeskAction action;
+            action.kind = kind;
+            action.account = alpha;
+            action.targetId = "41";
+            action.change.limitPrice = 1.06;
+            EXPECT_EQ(test::await(desk.run(action)).kind, ActionResult::Kind::Dropped);
+        }
         EXPECT_EQ(w.gated->sent.filter("/te/orders/pending/41"), QStringList { a.request });
     }
 }
@@ -1647,7 +1616,7 @@ TEST(HistoryPanel, AnotherAccountStartsOnPageOneAndACloseReloads)
     w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", QJsonArray {} } }));
     PositionsPanel positions(w.ctx());
     trades["77"] = 321;
-    positions.closePosition("901");
+    TradingDesk::use(w.ctx()).close(AccountScope::use(w.ctx()).account(), "901");
     QTest::qWait(20);
     w.window.scheduler->advance(HistoryPanel::kRefreshDelayMs);
     QTest::qWait(20);
@@ -1816,12 +1785,23 @@ UnknownOrder unknownOpen(const QString &key, const QString &symbol, Side side, d
     UnknownOrder u;
     u.key = key;
     u.account = "a";
-    u.symbol = symbol;
-    u.side = side;
-    u.volume = volume;
-    u.type = type;
+    u.order.symbol = SymbolRef { 1, symbol };
+    u.order.side = side;
+    u.order.volume = volume;
+    u.order.type = type;
+    u.order.clientOrderId = key;
     u.sentAt = sentAt;
     u.knownBefore = std::move(before);
+    return u;
+}
+
+UnknownOrder unknownOn(UnknownOrder::Kind kind, const QString &target)
+{
+    UnknownOrder u;
+    u.kind = kind;
+    u.key = QString::number(int(kind)) + ":" + target;
+    u.account = "a";
+    u.targetId = target;
     return u;
 }
 
@@ -1836,6 +1816,19 @@ Position heldPosition(const QString &id, const QString &symbol, Side side, doubl
     return p;
 }
 
+PendingOrder listedOrder(const QString &id, const QString &clientId, OrderStatus status, const QString &positionId = {})
+{
+    PendingOrder o;
+    o.id = id;
+    o.symbol = SymbolRef { 1, "EURUSD" };
+    o.volume = 1;
+    o.type = OrderType::Market;
+    o.status = status;
+    o.clientOrderId = clientId;
+    o.positionId = positionId;
+    return o;
+}
+
 } // namespace
 
 TEST(OrderOutcomes, ReconciliationByIdThenByFiguresNeverMatchesARecordTwice)
@@ -1848,68 +1841,104 @@ TEST(OrderOutcomes, ReconciliationByIdThenByFiguresNeverMatchesARecordTwice)
     limit.volume = 0.5;
     limit.clientOrderId = "order-limit";
     limit.limitPrice = 1.045;
-    QList<Position> open { heldPosition("7", "EURUSD", Side::Buy, 1, t - 3'600'000), // there before: not ours
+    AccountSnapshot now;
+    now.open = { heldPosition("7", "EURUSD", Side::Buy, 1, t - 3'600'000), // there before: not ours
         heldPosition("8", "EURUSD", Side::Buy, 1, t + 200), heldPosition("9", "EURUSD", Side::Buy, 1, t + 900),
         heldPosition("10", "GBPUSD", Side::Sell, 2, t + 100), heldPosition("11", "EURUSD", Side::Buy, 1, t - 600'000) };
-    open[2].stopLoss = 1.04;
-    const auto changeOf = [](UnknownOrder::Kind kind, const QString &key, const QString &target, const QJsonObject &asked) {
-        UnknownOrder u;
-        u.kind = kind;
-        u.key = key;
-        u.targetId = target;
-        u.body = asked;
-        return u;
-    };
+    now.open[2].stopLoss = 1.04;
+    now.pending = { limit };
+    ClosedPosition bySl;
+    bySl.id = "6";
+    bySl.closeReason = CloseReason::StopLoss;
+    ClosedPosition byClient = bySl;
+    byClient.id = "5";
+    byClient.closeReason = CloseReason::Client;
+    now.closed = { bySl, byClient };
 
-    struct Case { UnknownOrder order; OrderOutcome::Result result; const char *matched; };
-    UnknownOrder closeGone;
-    closeGone.kind = UnknownOrder::Kind::Close;
-    closeGone.key = "close:5";
-    closeGone.targetId = "5";
-    UnknownOrder closeStays = closeGone;
-    closeStays.key = "close:8";
-    closeStays.targetId = "8";
-    UnknownOrder cancelGone;
-    cancelGone.kind = UnknownOrder::Kind::Cancel;
-    cancelGone.key = "cancel:40";
-    cancelGone.targetId = "40";
-    const Case cases[] = {
+    UnknownOrder modifyTo = unknownOn(UnknownOrder::Kind::Modify, "41");
+    modifyTo.change.limitPrice = 1.045;
+    UnknownOrder modifyOther = modifyTo;
+    modifyOther.key = "modify-other";
+    modifyOther.change.limitPrice = 1.046;
+    UnknownOrder levels = unknownOn(UnknownOrder::Kind::SlTp, "9");
+    levels.stopLoss = LevelChange::set(1.04);
+    UnknownOrder levelsNot = unknownOn(UnknownOrder::Kind::SlTp, "8");
+    levelsNot.stopLoss = LevelChange::set(1.04);
+    UnknownOrder levelsGone = unknownOn(UnknownOrder::Kind::SlTp, "6");
+    levelsGone.stopLoss = LevelChange::set(1.04);
+
+    using R = OrderOutcome::Result;
+    struct Case { UnknownOrder order; R result; const char *matched; GoneHow gone = GoneHow::Unknown; };
+    // Without client order ids in the lists: the figures decide.
+    const Case byFigures[] = {
         // Two identical BUY 1.00 EURUSD in the window take the two new positions, oldest first.
-        { unknownOpen("a1", "EURUSD", Side::Buy, 1, t, OrderType::Market, { "7" }), OrderOutcome::Result::Filled, "8" },
-        { unknownOpen("a2", "EURUSD", Side::Buy, 1, t + 500, OrderType::Market, { "7" }), OrderOutcome::Result::Filled, "9" },
+        { unknownOpen("a1", "EURUSD", Side::Buy, 1, t, OrderType::Market, { "7" }), R::Filled, "8" },
+        { unknownOpen("a2", "EURUSD", Side::Buy, 1, t + 500, OrderType::Market, { "7" }), R::Filled, "9" },
         // A third finds none left: the one opened ten minutes before it left is outside the window.
-        { unknownOpen("a3", "EURUSD", Side::Buy, 1, t + 800, OrderType::Market, { "7" }), OrderOutcome::Result::NotExecuted, "" },
-        { unknownOpen("b", "GBPUSD", Side::Sell, 1, t), OrderOutcome::Result::NotExecuted, "" }, // another volume
-        { unknownOpen("order-limit", "EURUSD", Side::Buy, 0.5, t, OrderType::Limit), OrderOutcome::Result::Placed, "41" },
-        { closeGone, OrderOutcome::Result::Closed, "5" },
-        { closeStays, OrderOutcome::Result::NotClosed, "8" },
-        { cancelGone, OrderOutcome::Result::Cancelled, "40" },
+        { unknownOpen("a3", "EURUSD", Side::Buy, 1, t + 800, OrderType::Market, { "7" }), R::NotExecuted, "" },
+        { unknownOpen("b", "GBPUSD", Side::Sell, 1, t), R::NotExecuted, "" }, // another volume
+        { unknownOpen("order-limit", "EURUSD", Side::Buy, 0.5, t, OrderType::Limit), R::Placed, "41" },
+        { unknownOn(UnknownOrder::Kind::Close, "5"), R::Closed, "5" }, // closed by a client: the close sent
+        { unknownOn(UnknownOrder::Kind::Close, "6"), R::Gone, "6", GoneHow::ClosedByStopLoss }, // the stop loss came first
+        { unknownOn(UnknownOrder::Kind::Close, "8"), R::NotClosed, "8" },
+        { unknownOn(UnknownOrder::Kind::Cancel, "40"), R::Cancelled, "40" },
+        { unknownOn(UnknownOrder::Kind::Cancel, "41"), R::NotCancelled, "41" },
         // A change took effect when the order or position holds the prices asked for.
-        { changeOf(UnknownOrder::Kind::Modify, "modify:41", "41", { { "limit_price", "1.04500" } }), OrderOutcome::Result::Modified, "41" },
-        { changeOf(UnknownOrder::Kind::Modify, "modify:41b", "41", { { "limit_price", "1.04600" } }), OrderOutcome::Result::NotExecuted, "41" },
-        { changeOf(UnknownOrder::Kind::Modify, "modify:44", "44", { { "limit_price", "1.04600" } }), OrderOutcome::Result::NotExecuted, "44" },
-        { changeOf(UnknownOrder::Kind::SlTp, "sltp:9", "9", { { "stop_loss", "1.04000" } }), OrderOutcome::Result::Updated, "9" },
-        { changeOf(UnknownOrder::Kind::SlTp, "sltp:8", "8", { { "stop_loss", "1.04000" } }), OrderOutcome::Result::NotExecuted, "8" },
+        { modifyTo, R::Modified, "41" },
+        { modifyOther, R::NotExecuted, "41" },
+        { levels, R::Updated, "9" },
+        { levelsNot, R::NotExecuted, "8" },
+        { levelsGone, R::Gone, "6", GoneHow::ClosedByStopLoss },
     };
-    QList<UnknownOrder> orders;
-    for (const Case &c : cases)
-        orders << c.order;
-    const QList<OrderOutcome> outcomes = reconcileOrders(orders, open, { limit }, OrderOutcomes::kWindowMs);
-    ASSERT_EQ(outcomes.size(), qsizetype(std::size(cases)));
-    for (const Case &c : cases) {
-        const auto it = std::find_if(outcomes.begin(), outcomes.end(), [&](const OrderOutcome &o) { return o.order.key == c.order.key; });
-        ASSERT_NE(it, outcomes.end()) << c.order.key.toStdString();
-        EXPECT_EQ(int(it->result), int(c.result)) << c.order.key.toStdString();
-        EXPECT_EQ(it->matchedId, c.matched) << c.order.key.toStdString();
-    }
+    // With them: each order is its own, whatever else has the same figures; a cancel that
+    // met a fill says so.
+    AccountSnapshot listed = now;
+    listed.orders = QList<PendingOrder> { listedOrder("60", "another-terminal", OrderStatus::Filled, "8"),
+        listedOrder("61", "a1", OrderStatus::Filled, "9"), listedOrder("40", "", OrderStatus::Filled, "12"),
+        listedOrder("62", "refused", OrderStatus::Rejected) };
+    listed.orders->last().reason = "Not enough margin";
+    const Case byIds[] = {
+        { unknownOpen("a1", "EURUSD", Side::Buy, 1, t, OrderType::Market, { "7" }), R::Filled, "9" },
+        { unknownOpen("a2", "EURUSD", Side::Buy, 1, t + 500, OrderType::Market, { "7" }), R::NotExecuted, "" },
+        { unknownOpen("refused", "EURUSD", Side::Buy, 1, t), R::NotExecuted, "" },
+        { unknownOn(UnknownOrder::Kind::Cancel, "40"), R::Gone, "12", GoneHow::Filled },
+    };
+    const auto check = [](const auto &cases, const AccountSnapshot &snapshot) {
+        QList<UnknownOrder> orders;
+        for (const Case &c : cases)
+            orders << c.order;
+        const QList<OrderOutcome> outcomes = reconcileOrders(orders, snapshot, OrderOutcomes::kWindowMs);
+        ASSERT_EQ(outcomes.size(), qsizetype(std::size(cases)));
+        for (const Case &c : cases) {
+            const auto it = std::find_if(outcomes.begin(), outcomes.end(), [&](const OrderOutcome &o) { return o.order.key == c.order.key; });
+            ASSERT_NE(it, outcomes.end()) << c.order.key.toStdString();
+            EXPECT_EQ(int(it->result), int(c.result)) << c.order.key.toStdString();
+            EXPECT_EQ(it->matchedId, c.matched) << c.order.key.toStdString();
+            EXPECT_EQ(int(it->gone), int(c.gone)) << c.order.key.toStdString();
+        }
+    };
+    check(byFigures, now);
+    check(byIds, listed);
+    const auto refused = reconcileOrders({ byIds[2].order }, listed, OrderOutcomes::kWindowMs);
+    EXPECT_EQ(refused[0].reason, "Not enough margin");
+    EXPECT_FALSE(refused[0].isMiss()); // refused is final; not found is a miss
 
     // Kept across a restart as it was written: what is unreadable is dropped, not guessed.
-    const UnknownOrder kept = cases[4].order;
+    UnknownOrder kept = byFigures[4].order;
+    kept.order.limitPrice = 1.045;
     const auto back = UnknownOrder::fromJson(kept.toJson());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->toJson(), kept.toJson());
+    EXPECT_EQ(back->order.limitPrice, 1.045);
+    const auto levelsBack = UnknownOrder::fromJson(levels.toJson());
+    ASSERT_TRUE(levelsBack);
+    EXPECT_EQ(levelsBack->stopLoss, LevelChange::set(1.04));
+    EXPECT_EQ(levelsBack->takeProfit, LevelChange::unchanged());
     EXPECT_FALSE(UnknownOrder::fromJson(QJsonObject { { "kind", "open" } }));
     EXPECT_FALSE(UnknownOrder::fromJson(QJsonObject { { "kind", "close" }, { "key", "close:1" }, { "account", "a" } }));
+    QJsonObject noSide = kept.toJson();
+    noSide.remove("side");
+    EXPECT_FALSE(UnknownOrder::fromJson(noSide));
 }
 
 TEST(OrderOutcomes, ALostAnswerIsNeverAFailureAndItsOutcomeIsFound)
@@ -1918,10 +1947,12 @@ TEST(OrderOutcomes, ALostAnswerIsNeverAFailureAndItsOutcomeIsFound)
     w.loadCatalog(QJsonArray { QJsonObject { { "id", 1 }, { "code", "EURUSD" }, { "digits", 5 } } });
     w.connect();
     QJsonArray positions;
+    QJsonArray listed; // the server's orders, with the client order ids they were sent with
     bool reachable = false; // the account's lists cannot be read at first
     w.answers["GET /te/accounts/77/positions"] = [&](const HttpRequest &) {
         return reachable ? test::FakeTransport::json(200, ok(QJsonObject { { "positions", positions } })) : test::FakeTransport::notSent();
     };
+    w.answers["GET /te/orders"] = [&](const HttpRequest &) { return test::FakeTransport::json(200, ok(QJsonObject { { "orders", listed } })); };
     w.answer("GET /te/orders/pending", 200, ok(QJsonObject { { "orders", QJsonArray {} } }));
     int sent = 0;
     QStringList ids;
@@ -1931,12 +1962,15 @@ TEST(OrderOutcomes, ALostAnswerIsNeverAFailureAndItsOutcomeIsFound)
         // The server opened the position; its answer never came back.
         positions = QJsonArray { QJsonObject { { "position_id", 501 }, { "symbol", "EURUSD" }, { "side", 1 }, { "qty", 1 },
             { "entry_avg", 1.04983 }, { "opened_at", double(QDateTime::currentMSecsSinceEpoch()) }, { "status", "open" } } };
+        listed = QJsonArray { QJsonObject { { "id", 90 }, { "symbol_code", "EURUSD" }, { "side", "buy" }, { "type", "market" }, { "qty", 1 },
+            { "status", "filled" }, { "client_order_id", ids.last() }, { "position_id", 501 } } };
         return test::FakeTransport::lost();
     };
     QObject confirmHost;
     w.ctx().notifications().attachConfirmHost(&confirmHost);
     QStringList asked;
     QObject::connect(&w.ctx().notifications(), &NotificationService::confirmationRequested, [&](const ConfirmOptions &o) { asked << o.message; });
+    auto &outcomes = w.ctx().store<OrderOutcomes>();
 
     OrderTicket ticket(w.ctx());
     w.ctx().bus().publish(ChartSelected { { 1, SymbolRef { 1, "EURUSD" }, "1m" } });
@@ -1945,38 +1979,65 @@ TEST(OrderOutcomes, ALostAnswerIsNeverAFailureAndItsOutcomeIsFound)
     QTest::qWait(5);
     EXPECT_TRUE(w.toasts.contains("Sent — outcome unknown, checking… | BUY 1.00 EURUSD")) << w.toasts.join('\n').toStdString();
     EXPECT_FALSE(w.toasts.join('\n').contains("Order Failed"));
-    ASSERT_EQ(w.ctx().store<OrderOutcomes>().unknown().size(), 1);
+    ASSERT_EQ(outcomes.unknown().size(), 1);
 
     // A second press of the same order asks first and sends nothing.
     ticket.submit(Side::Buy);
     EXPECT_EQ(asked, QStringList { "An order for 1.00 EURUSD is still being checked. Send another?" });
     EXPECT_EQ(sent, 1);
 
-    // Once the lists can be read the check finds the new position: filled, once.
+    // Once the lists can be read the check finds the order under its own id: filled, once.
     reachable = true;
-    test::await(w.ctx().store<OrderOutcomes>().check());
+    test::await(outcomes.check());
     EXPECT_TRUE(w.toasts.contains("Filled | BUY 1.00 EURUSD (position #501)")) << w.toasts.join('\n').toStdString();
-    EXPECT_TRUE(w.ctx().store<OrderOutcomes>().unknown().isEmpty());
+    EXPECT_TRUE(outcomes.unknown().isEmpty());
+
+    // An order the server never lists stays unknown through one check, and is "not executed"
+    // only after a second one at least 5 s later.
+    w.answers["POST /te/trading/orders"] = [&](const HttpRequest &r) {
+        ++sent;
+        ids << QJsonDocument::fromJson(*r.body).object().value("client_order_id").toString();
+        return test::FakeTransport::lost();
+    };
+    ticket.submit(Side::Sell);
+    QTest::qWait(5);
+    ASSERT_EQ(outcomes.unknown().size(), 1);
+    test::await(outcomes.check());
+    test::await(outcomes.check());
+    EXPECT_EQ(outcomes.unknown().size(), 1) << w.toasts.join('\n').toStdString();
+    w.window.scheduler->advance(OrderOutcomes::kGraceMs);
+    QTest::qWait(10);
+    EXPECT_TRUE(outcomes.unknown().isEmpty());
+    EXPECT_TRUE(w.toasts.contains("Not executed | SELL 1.00 EURUSD")) << w.toasts.join('\n').toStdString();
+
+    // An order event naming the client order id settles it at once.
+    ticket.submit(Side::Sell);
+    QTest::qWait(5);
+    ASSERT_EQ(outcomes.unknown().size(), 1);
+    TradingStream::use(w.ctx()).loadInitialPositions(QList<Position> {});
+    w.push("order:77", { { "order_id", 95 }, { "status", "filled" }, { "side", "sell" }, { "qty", 1 }, { "symbol_code", "EURUSD" },
+                           { "type", "market" }, { "client_order_id", ids.last() }, { "position_id", 505 } });
+    EXPECT_TRUE(outcomes.unknown().isEmpty());
+    EXPECT_TRUE(w.toasts.contains("Filled | SELL 1.00 EURUSD (position #505)")) << w.toasts.join('\n').toStdString();
 
     // "Send again" re-sends the same client_order_id; an answer to it settles the order.
     w.answers["POST /te/trading/orders"] = [&](const HttpRequest &r) {
         ++sent;
         ids << QJsonDocument::fromJson(*r.body).object().value("client_order_id").toString();
-        return sent == 2 ? test::FakeTransport::lost()
-                         : test::FakeTransport::json(200, ok(QJsonObject { { "order_id", 9 }, { "status", "filled" }, { "side", "sell" },
-                               { "qty", 1 }, { "fill_price", 1.04973 }, { "symbol_code", "EURUSD" } }));
+        return ids.size() == 4 ? test::FakeTransport::lost()
+                               : test::FakeTransport::json(200, ok(QJsonObject { { "order_id", 9 }, { "status", "filled" }, { "side", "sell" },
+                                     { "qty", 1 }, { "fill_price", 1.04973 }, { "symbol_code", "EURUSD" } }));
     };
-    positions = QJsonArray {};
     reachable = false;
     ticket.submit(Side::Sell);
     QTest::qWait(5);
-    const auto unknown = w.ctx().store<OrderOutcomes>().unknown();
+    const auto unknown = outcomes.unknown();
     ASSERT_EQ(unknown.size(), 1);
-    w.ctx().store<OrderOutcomes>().sendAgain(unknown[0].key);
+    TradingDesk::use(w.ctx()).sendAgain(unknown[0].key);
     QTest::qWait(5);
-    ASSERT_EQ(ids.size(), 3);
-    EXPECT_EQ(ids[2], ids[1]);
-    EXPECT_TRUE(w.ctx().store<OrderOutcomes>().unknown().isEmpty());
+    ASSERT_EQ(ids.size(), 5);
+    EXPECT_EQ(ids[4], ids[3]);
+    EXPECT_TRUE(outcomes.unknown().isEmpty());
     EXPECT_TRUE(w.toasts.contains("Order Filled | Sold 1.00 EURUSD at 1.04973")) << w.toasts.join('\n').toStdString();
     EXPECT_FALSE(w.toasts.join('\n').contains("Order Failed"));
 
@@ -1985,5 +2046,187 @@ TEST(OrderOutcomes, ALostAnswerIsNeverAFailureAndItsOutcomeIsFound)
     ticket.submit(Side::Buy);
     QTest::qWait(5);
     EXPECT_TRUE(w.toasts.join('\n').contains("Order Failed"));
-    EXPECT_TRUE(w.ctx().store<OrderOutcomes>().unknown().isEmpty());
+    EXPECT_TRUE(outcomes.unknown().isEmpty());
+}
+
+// ---- The trading desk ----
+
+TEST(TradingDesk, EveryActionEndsInOneResultToldOnce)
+{
+    enum class Server { Accepts, Refuses, LosesTheAnswer, HasNoRecord, AnswersAfterASwitch };
+    struct Action
+    {
+        const char *name;
+        QString request;
+        std::function<quint64(TradingDesk &, const AccountTag &)> start;
+        QJsonObject accepted; // the answer's payload
+        QString done; // the toast when accepted
+        QString gone; // the toast when the record was already gone (empty: not asked)
+    };
+    const QJsonObject filled { { "order_id", 9 }, { "status", "filled" }, { "side", "buy" }, { "qty", 1 }, { "fill_price", 1.04983 },
+        { "symbol_code", "EURUSD" }, { "position_id", 501 } };
+    const Action actions[] = {
+        { "open", "POST /te/trading/orders",
+            [](TradingDesk &d, const AccountTag &a) {
+                OrderRequest buy;
+                buy.symbol = SymbolRef { 3, "EURUSD", 5 };
+                buy.volume = 1;
+                return d.open(a, buy);
+            },
+            filled, "Order Filled | Bought 1.00 EURUSD at 1.04983", {} },
+        { "close", "POST /te/trading/positions/901/close", [](TradingDesk &d, const AccountTag &a) { return d.close(a, "901"); },
+            QJsonObject {}, "Position Closed | Position #901 closed successfully",
+            "Position Already Closed | Position #901 was closed by its stop loss first" },
+        { "levels", "POST /te/accounts/77/positions/901/sltp",
+            [](TradingDesk &d, const AccountTag &a) { return d.changeLevels(a, "901", LevelChange::set(1.04), LevelChange::unchanged()); },
+            QJsonObject {}, "Updated | Stop Loss updated to 1.04000",
+            "Position Already Closed | Position #901 was closed by its stop loss first" },
+        { "modify", "PUT /te/orders/pending/41",
+            [](TradingDesk &d, const AccountTag &a) { return d.modify(a, "41", PendingChange { 1.046, std::nullopt }); },
+            QJsonObject {}, "Order Modified | Order #41 has been updated", "Order Filled | Order #41 was filled first: position #601 is open" },
+        { "cancel", "DELETE /te/orders/pending/41", [](TradingDesk &d, const AccountTag &a) { return d.cancel(a, "41"); },
+            QJsonObject {}, "Order Cancelled | Order #41 has been cancelled",
+            "Order Filled | Order #41 was filled first: position #601 is open" },
+    };
+    struct Outcome { Server server; ActionResult::Kind result; };
+    const Outcome outcomes[] = { { Server::Accepts, ActionResult::Kind::Done }, { Server::Refuses, ActionResult::Kind::Refused },
+        { Server::LosesTheAnswer, ActionResult::Kind::Unknown }, { Server::HasNoRecord, ActionResult::Kind::AlreadyGone },
+        { Server::AnswersAfterASwitch, ActionResult::Kind::Dropped } };
+    for (const Action &action : actions)
+        for (const Outcome &outcome : outcomes) {
+            if (outcome.server == Server::HasNoRecord && action.gone.isEmpty())
+                continue;
+            SCOPED_TRACE(std::string(action.name) + " / " + std::to_string(int(outcome.server)));
+            TradingWindow w;
+            w.loadCatalog(kPositionSymbols);
+            w.connect();
+            w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", QJsonArray { openPosition(901, "EURUSD") } } }));
+            w.answer("GET /te/orders/pending", 200, ok(QJsonObject { { "orders", QJsonArray { pendingOrder(41, "buy", "limit", 1.045) } } }));
+            w.answer("GET /te/accounts/77/positions/history", 200,
+                ok(QJsonObject { { "positions", QJsonArray { QJsonObject { { "position_id", 901 }, { "symbol", "EURUSD" }, { "side", 1 },
+                                                    { "qty", 1 }, { "close_comment", "sl" }, { "status", "closed" } } } } }));
+            w.answer("GET /te/orders", 200,
+                ok(QJsonObject { { "orders", QJsonArray { QJsonObject { { "id", 41 }, { "symbol_code", "EURUSD" }, { "side", "buy" },
+                                                 { "type", "limit" }, { "qty", 1 }, { "status", "filled" }, { "position_id", 601 } } } } }));
+            TradingStream::use(w.ctx()).loadInitialPositions(readPositions(QJsonArray { openPosition(901, "EURUSD") }));
+            ASSERT_TRUE(test::await(w.ctx().store<OrderStore>().loadPendingOrders()));
+            switch (outcome.server) {
+            case Server::Accepts:
+            case Server::AnswersAfterASwitch: w.answer(action.request, 200, ok(action.accepted)); break;
+            case Server::Refuses: w.answer(action.request, 422, { { "message", "Market closed" } }); break;
+            case Server::LosesTheAnswer: w.answers[action.request] = [](const HttpRequest &) { return test::FakeTransport::lost(); }; break;
+            case Server::HasNoRecord: w.answer(action.request, 404, { { "message", "Not found" } }); break;
+            }
+            if (outcome.server == Server::AnswersAfterASwitch)
+                w.gated->held = { action.request };
+            QList<QString> events;
+            QObject listener;
+            w.ctx().bus().subscribe<PositionClosed>(&listener, [&](const PositionClosed &e) { events << "closed " + e.positionId; });
+            w.ctx().bus().subscribe<PositionSlTpUpdated>(&listener, [&](const PositionSlTpUpdated &e) { events << "levels " + e.positionId; });
+            QList<ActionResult> finished;
+            TradingDesk &desk = TradingDesk::use(w.ctx());
+            QObject::connect(&desk, &TradingDesk::finished, &listener, [&](const DeskAction &, const ActionResult &r) { finished << r; });
+            const AccountTag owner = AccountScope::use(w.ctx()).account();
+            w.toasts.clear();
+
+            const quint64 id = action.start(desk, owner);
+            EXPECT_NE(id, 0u);
+            if (outcome.server == Server::AnswersAfterASwitch) {
+                EXPECT_FALSE(desk.running().isEmpty());
+                w.switchAccount(88);
+                w.gated->release();
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 2000));
+            QTest::qWait(5);
+            ASSERT_EQ(finished.size(), 1); // one result, told once
+            EXPECT_EQ(int(finished[0].kind), int(outcome.result));
+            EXPECT_TRUE(desk.running().isEmpty()); // busy cleared
+            EXPECT_EQ(w.gated->sent.filter(action.request.section(' ', 1)).size(), 1) << w.gated->sent.join('\n').toStdString();
+
+            const QString toasts = w.toasts.join('\n');
+            switch (outcome.server) {
+            case Server::Accepts:
+                EXPECT_TRUE(w.toasts.contains(action.done)) << toasts.toStdString();
+                if (QString(action.name) == "close") {
+                    EXPECT_EQ(events, QStringList { "closed 901" });
+                } else if (QString(action.name) == "levels") {
+                    EXPECT_EQ(events, QStringList { "levels 901" });
+                }
+                break;
+            case Server::Refuses:
+                EXPECT_TRUE(toasts.contains("| Market closed")) << toasts.toStdString();
+                EXPECT_TRUE(events.isEmpty());
+                break;
+            case Server::LosesTheAnswer:
+                EXPECT_TRUE(toasts.startsWith("Sent — outcome unknown, checking…")) << toasts.toStdString();
+                EXPECT_EQ(w.ctx().store<OrderOutcomes>().unknown().size(), 1);
+                EXPECT_FALSE(toasts.contains("Failed") || toasts.contains("Error"));
+                break;
+            case Server::HasNoRecord:
+                // Never the trader's success: what the market did instead.
+                EXPECT_TRUE(w.toasts.contains(action.gone)) << toasts.toStdString();
+                EXPECT_FALSE(w.toasts.contains(action.done));
+                break;
+            case Server::AnswersAfterASwitch:
+                EXPECT_FALSE(w.toasts.contains(action.done)) << toasts.toStdString();
+                EXPECT_TRUE(events.isEmpty());
+                // And nothing more goes out for the account left.
+                finished.clear();
+                action.start(desk, owner);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 1000));
+                EXPECT_EQ(finished[0].kind, ActionResult::Kind::Dropped);
+                EXPECT_EQ(w.gated->sent.filter(action.request.section(' ', 1)).size(), 1);
+                break;
+            }
+        }
+}
+
+TEST(TradingDesk, RequestsAreWrittenInOnePlace)
+{
+    EXPECT_EQ(requestVolumeText(0.5), "0.5");
+    EXPECT_EQ(requestVolumeText(2), "2");
+    OrderRequest limit;
+    limit.symbol = SymbolRef { 9, "USDJPY", 3 };
+    limit.side = Side::Sell;
+    limit.type = OrderType::Limit;
+    limit.volume = 0.25;
+    limit.limitPrice = 151.2;
+    limit.stopPrice = 150.0; // a limit order has no stop price: never sent
+    limit.takeProfit = 149.5;
+    limit.clientOrderId = "order-1-abc";
+    EXPECT_EQ(writeOrderRequest(limit, "77"),
+        (QJsonObject { { "account_id", 77 }, { "symbol_id", 9 }, { "side", 1 }, { "type", 1 }, { "tif", 0 }, { "qty", "0.25" },
+            { "limit_price", "151.200" }, { "stop_price", QJsonValue() }, { "stop_loss", QJsonValue() }, { "take_profit", "149.500" },
+            { "client_order_id", "order-1-abc" } }));
+    EXPECT_EQ(writeLevelChange(LevelChange::removed(), LevelChange::set(1.2), 5),
+        (QJsonObject { { "stop_loss", QJsonValue::Null }, { "take_profit", "1.20000" } }));
+    EXPECT_EQ(writeLevelChange(LevelChange::unchanged(), LevelChange::set(1.2), 5), (QJsonObject { { "take_profit", "1.20000" } }));
+    EXPECT_EQ(writePendingChange(PendingChange { std::nullopt, 1.085 }, 5), (QJsonObject { { "stop_price", "1.08500" } }));
+
+    static const QRegularExpression shape(QStringLiteral("^order-1700000000000-[0-9a-z]{9}$"));
+    QSet<QString> ids;
+    for (int i = 0; i < 200; ++i) {
+        const QString id = TradingDesk::newClientOrderId(1700000000000); // all in one millisecond
+        EXPECT_TRUE(shape.match(id).hasMatch()) << id.toStdString();
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 200);
+}
+
+TEST(TradingDesk, TheSlTpDialogOfAnAccountLeftClosesAndSendsNothing)
+{
+    TradingWindow w;
+    w.connect();
+    w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", QJsonArray { openPosition(901, "EURUSD", 1.05) } } }));
+    w.answer("GET /te/accounts/88/positions", 200, ok(QJsonObject { { "positions", QJsonArray {} } }));
+    PositionsPanel panel(w.ctx());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowOf("901") >= 0; }, 1000));
+    panel.editSlTp("901");
+    const QPointer<EditSlTpDialog> dialog = panel.slTpDialog();
+    ASSERT_TRUE(dialog);
+    w.switchAccount(88);
+    QTest::qWait(5);
+    EXPECT_FALSE(dialog && dialog->isVisible());
+    EXPECT_EQ(panel.slTpDialog(), nullptr);
+    EXPECT_TRUE(w.gated->sent.filter("/sltp").isEmpty());
 }

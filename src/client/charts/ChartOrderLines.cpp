@@ -11,6 +11,7 @@
 #include <client/records/AccountScope.h>
 #include <client/records/TradingEvents.h>
 #include <client/trading/OrderStore.h>
+#include <client/trading/desk/TradingDesk.h>
 #include <client/trading/OrderTypes.h>
 
 #include <QJsonObject>
@@ -50,6 +51,7 @@ ChartOrderLines::ChartOrderLines(AppContext &ctx, chart::ChartWidget *chart, cha
     TradingStream &stream = TradingStream::use(ctx);
     connect(&stream, &TradingStream::positionsChanged, this, &ChartOrderLines::refresh);
     connect(&ctx.store<OrderStore>(), &OrderStore::pendingOrdersChanged, this, &ChartOrderLines::refresh);
+    connect(&TradingDesk::use(ctx), &TradingDesk::finished, this, &ChartOrderLines::actionFinished);
     // A new order or a level changed elsewhere (the positions panel, a dialog) shows here too.
     ctx.bus().subscribe<OrderPendingCreated>(this, [this](const OrderPendingCreated &) {
         m_ordersAskedFor = {};
@@ -252,45 +254,19 @@ void ChartOrderLines::dropOrder(const QString &orderId, double price)
 {
     const QString key = kOrder + orderId;
     OrderStore &orders = m_ctx.store<OrderStore>();
-    const AccountTag account = orders.pendingAccount();
     const PendingOrder *order = nullptr;
     for (const PendingOrder &o : orders.pendingOrders())
         if (o.id == orderId)
             order = &o;
-    if (!order || !AccountScope::use(m_ctx).isCurrent(account)) {
-        qCWarning(lcChart).noquote() << "⚠️ Order line drop refused: order" << orderId << "is not listed for this account";
+    if (!order) {
         restore(key);
         return;
     }
-    const int digits = m_symbol().priceDigits();
-    const QString field = order->type == OrderType::Limit ? QStringLiteral("limit_price") : QStringLiteral("stop_price");
-    const QJsonObject body{{field, QString::number(price, 'f', digits)}};
+    PendingChange change;
+    (order->type == OrderType::Limit ? change.limitPrice : change.stopPrice) = price;
     m_sending.insert(key, price);
-    const QPointer<ChartOrderLines> self(this);
-    spawn(
-        [](AppContext &ctx, QPointer<ChartOrderLines> lines, QString id, AccountTag owner, QJsonObject b, QString k, double level,
-           int decimals) -> QCoro::Task<> {
-            QCoro::Task<bool> modifying = ctx.store<OrderStore>().modifyOrder(id, owner, b);
-            const bool done = co_await std::move(modifying);
-            if (!lines)
-                co_return;
-            if (!done) { // answered after an account change: dropped
-                lines->restore(k);
-                co_return;
-            }
-            lines->m_sending.remove(k);
-            lines->m_held.insert(k, level);
-            lines->refresh();
-            ctx.notifications().toastSuccess(tr("Order #%1 moved to %2").arg(id, QString::number(level, 'f', decimals)),
-                                             tr("Order Modified"), 3000);
-        }(m_ctx, self, orderId, account, body, key, price, digits),
-        [ctx = &m_ctx, self, key](const std::exception &e) {
-            qCWarning(lcChart).noquote() << "Error moving order:" << e.what();
-            if (self)
-                self->restore(key);
-            if (!TradingLines::isOutcomeUnknown(e))
-                ctx->notifications().toastError(TradingLines::refusalText(e, tr("Failed to modify order")), tr("Error"), 5000);
-        });
+    // For the account the order is listed under: the desk refuses it for any other.
+    follow(TradingDesk::use(m_ctx).modify(orders.pendingAccount(), orderId, change), key);
 }
 
 void ChartOrderLines::dropLevel(const QString &positionId, bool stop, double price)
@@ -302,22 +278,31 @@ void ChartOrderLines::dropLevel(const QString &positionId, bool stop, double pri
         return;
     }
     m_sending.insert(key, price);
-    const int digits = m_symbol().priceDigits();
-    const QPointer<ChartOrderLines> self(this);
-    spawn(
-        [](AppContext &ctx, QPointer<ChartOrderLines> lines, AccountTag owner, QString position, bool isStop, double level,
-           QString k, int decimals) -> QCoro::Task<> {
-            QCoro::Task<bool> sending = TradingLines::sendLevel(ctx, owner, position, isStop, level, decimals);
-            if (co_await std::move(sending) && lines)
-                lines->m_sending.remove(k);
-        }(m_ctx, self, account, positionId, stop, price, key, digits),
-        [ctx = &m_ctx, self, key](const std::exception &e) {
-            qCWarning(lcChart).noquote() << "Error updating SL/TP:" << e.what();
-            if (self)
-                self->restore(key);
-            if (!TradingLines::isOutcomeUnknown(e))
-                ctx->notifications().toastError(TradingLines::refusalText(e, tr("Failed to update")), tr("Error"), 5000);
-        });
+    const LevelChange changed = LevelChange::set(price);
+    follow(TradingDesk::use(m_ctx).changeLevels(account, positionId, stop ? changed : LevelChange::unchanged(),
+                                                stop ? LevelChange::unchanged() : changed),
+           key);
+}
+
+void ChartOrderLines::follow(quint64 action, const QString &key)
+{
+    m_actions.insert(action, key);
+    if (const auto ended = TradingDesk::use(m_ctx).recent(action))
+        actionFinished(ended->first, ended->second);
+}
+
+void ChartOrderLines::actionFinished(const DeskAction &action, const ActionResult &result)
+{
+    const QString key = m_actions.take(action.id);
+    if (key.isEmpty())
+        return;
+    if (!result.isDone()) {
+        restore(key); // refused, unknown or gone: the line shows what the server holds
+        return;
+    }
+    // Accepted: the line stays where it was dropped until the lists say the same.
+    m_held.insert(key, m_sending.take(key));
+    refresh();
 }
 
 } // namespace qb

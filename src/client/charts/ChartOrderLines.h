@@ -13,6 +13,9 @@
 
 namespace qb {
 
+struct ActionResult;
+struct DeskAction;
+
 class AppContext;
 class DraggablePriceLine;
 class TradingLines;
@@ -64,6 +67,9 @@ private:
     void dropOrder(const QString &orderId, double price);
     void dropLevel(const QString &positionId, bool stop, double price);
     void restore(const QString &key);
+    /// Waits for the desk's `action` on the line `key` (it may have ended already).
+    void follow(quint64 action, const QString &key);
+    void actionFinished(const DeskAction &action, const ActionResult &result);
     void askForOrders();
 
     AppContext &m_ctx;
@@ -77,6 +83,7 @@ private:
     QHash<QString, double> m_held;
     /// Drops on their way: a refresh leaves those lines where the trader put them.
     QHash<QString, double> m_sending;
+    QHash<quint64, QString> m_actions; // the desk's actions for dropped lines, by id
     AccountTag m_ordersAskedFor;
 };
 

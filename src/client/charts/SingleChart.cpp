@@ -201,11 +201,6 @@ void SingleChart::buildToolbar()
         if (on && !m_oneClick) {
             m_oneClick = new OneClickTrading(m_ctx, this);
             followSymbolInOneClick();
-            connect(m_oneClick, &OneClickTrading::trade, this,
-                    [this](const SymbolRef &symbol, Side side, double, double, OrderType orderType) {
-                        if (orderType != OrderType::Market)
-                            m_ctx.bus().publish(OrderPendingCreated{symbol, side, orderType});
-                    });
             m_oneClick->move(8, m_toolbar->geometry().bottom() + 6);
             m_oneClick->adjustSize();
             m_oneClick->show();

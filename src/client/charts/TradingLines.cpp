@@ -1,16 +1,13 @@
 #include "TradingLines.h"
 
-#include <client/trading/TradeStore.h>
-
 #include "DraggablePriceLine.h"
 
 #include <chartkit/views/ChartWidget.h>
-#include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
 #include <client/app/NotificationService.h>
 #include <client/app/Tasks.h>
 #include <client/records/AccountScope.h>
-#include <client/trading/OrderStore.h>
+#include <client/trading/desk/TradingDesk.h>
 #include <client/trading/OrderTypes.h>
 
 #include <QJsonObject>
@@ -33,6 +30,7 @@ TradingLines::TradingLines(AppContext &ctx, chart::ChartWidget *chart, chart::Se
     , m_chart(chart)
     , m_series(series)
 {
+    connect(&TradingDesk::use(ctx), &TradingDesk::finished, this, &TradingLines::actionFinished);
     // Lines belong to the account that holds the position: another account never sees or
     // drags them.
     AccountScope::use(ctx).enrol(this, [this] {
@@ -152,64 +150,32 @@ void TradingLines::drop(const QString &type, double price)
     Record *r = record(type);
     if (!r || !m_current || !m_position)
         return;
-    const AccountTag account = r->account;
-    // A level is changed only on the account whose position the lines show.
-    if (!AccountScope::use(m_ctx).isCurrent(account)) {
-        qCWarning(lcChart).noquote() << "⚠️ SL/TP drop refused: the lines belong to account" << account.text();
-        m_ctx.notifications().toastError(tr("This position belongs to another account"), tr("Error"), 5000);
-        clearPositionLines();
+    const bool stop = type == QLatin1String("stop-loss");
+    const LevelChange changed = LevelChange::set(price);
+    // For the account whose position the lines show: the desk refuses it for any other.
+    TradingDesk &desk = TradingDesk::use(m_ctx);
+    m_levelType = type;
+    m_levelAction = desk.changeLevels(r->account, *m_current, stop ? changed : LevelChange::unchanged(), stop ? LevelChange::unchanged() : changed);
+    if (const auto ended = desk.recent(m_levelAction))
+        actionFinished(ended->first, ended->second);
+}
+
+void TradingLines::actionFinished(const DeskAction &action, const ActionResult &result)
+{
+    if (action.id == 0 || action.id != m_levelAction)
+        return;
+    m_levelAction = 0;
+    if (result.isDone())
+        return; // the update event moves every view of the position, these lines included
+    if (result.kind == ActionResult::Kind::Dropped) {
+        clearPositionLines(); // the lines belong to an account no longer shown
         return;
     }
-    const bool stop = type == QLatin1String("stop-loss");
-    const QString positionId = *m_current;
-    const int digits = m_position->symbol.priceDigits();
-    const QPointer<TradingLines> self(this);
-    spawn(
-        [](AppContext &ctx, AccountTag owner, QString position, bool isStop, double level, int decimals) -> QCoro::Task<> {
-            QCoro::Task<bool> sending = sendLevel(ctx, owner, position, isStop, level, decimals);
-            co_await std::move(sending);
-        }(m_ctx, account, positionId, stop, price, digits),
-        [ctx = &m_ctx, self, positionId, type](const std::exception &e) {
-            qCWarning(lcChart).noquote() << "Error updating SL/TP:" << e.what();
-            // Refused: the line goes back to the level the position still has.
-            if (self && self->m_position && self->m_current && samePosition(*self->m_current, positionId))
-                if (Record *shown = self->record(type))
-                    self->styleLevelLine(*shown, type == QLatin1String("stop-loss") ? self->m_position->stopLoss
-                                                                                    : self->m_position->takeProfit);
-            if (!isOutcomeUnknown(e)) // a lost answer was told and is being checked
-                ctx->notifications().toastError(refusalText(e, tr("Failed to update")), tr("Error"), 5000);
-        });
-}
-
-QCoro::Task<bool> TradingLines::sendLevel(AppContext &ctx, AccountTag owner, QString positionId, bool isStop, double level,
-                                          int decimals)
-{
-    const std::optional<QString> text = decimalText(level);
-    QCoro::Task<QJsonValue> update = ctx.store<OrderStore>().updateSlTp(owner.accountId, positionId,
-                                                                        isStop ? text : std::nullopt,
-                                                                        isStop ? std::nullopt : text);
-    co_await std::move(update);
-    if (!AccountScope::use(ctx).isCurrent(owner))
-        co_return false; // the account changed while the update was on its way
-    ctx.notifications().toastSuccess((isStop ? tr("Stop Loss updated to %1") : tr("Take Profit updated to %1")).arg(QString::number(level, 'f', decimals)),
-                                     tr("Updated"), 3000);
-    const LevelChange changed = LevelChange::set(level);
-    // Every view of the position, lines on charts included, follows the event.
-    ctx.bus().publish(PositionSlTpUpdated{positionId, isStop ? changed : LevelChange::unchanged(),
-                                          isStop ? LevelChange::unchanged() : changed});
-    co_return true;
-}
-
-bool TradingLines::isOutcomeUnknown(const std::exception &error)
-{
-    return dynamic_cast<const OutcomeUnknown *>(&error) != nullptr;
-}
-
-QString TradingLines::refusalText(const std::exception &error, const QString &fallback)
-{
-    const auto *request = dynamic_cast<const RequestError *>(&error);
-    const QString message = request ? request->message() : QString::fromUtf8(error.what());
-    return message.isEmpty() ? fallback : message;
+    // Not done (refused, unknown, or the position is gone): the line goes back to the level
+    // the position still has.
+    if (m_position && m_current && samePosition(*m_current, action.targetId))
+        if (Record *shown = record(m_levelType))
+            styleLevelLine(*shown, m_levelType == QLatin1String("stop-loss") ? m_position->stopLoss : m_position->takeProfit);
 }
 
 void TradingLines::clearPositionLines()

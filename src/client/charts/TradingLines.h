@@ -13,12 +13,12 @@
 
 #include <optional>
 
-#include <qcoro/qcorotask.h>
-
 namespace qb {
 
 class AppContext;
 class DraggablePriceLine;
+struct ActionResult;
+struct DeskAction;
 namespace chart {
 class ChartWidget;
 }
@@ -58,15 +58,6 @@ public:
     [[nodiscard]] static QString decimalText(double price);
     /// Ids given as text or as numbers name the same position.
     [[nodiscard]] static bool samePosition(const QString &a, const QString &b);
-    /// Sends a dropped stop-loss or take-profit level of `owner`'s position. Once accepted, and
-    /// only while `owner` is still the current account, says so and tells every view of the
-    /// position; false when the account changed meanwhile. A refusal is raised.
-    static QCoro::Task<bool> sendLevel(AppContext &ctx, AccountTag owner, QString positionId, bool isStop, double level,
-                                       int decimals);
-    /// What a refused request says, or `fallback` when it says nothing.
-    /// A lost answer (told to the trader and being checked), not a refusal.
-    [[nodiscard]] static bool isOutcomeUnknown(const std::exception &error);
-    [[nodiscard]] static QString refusalText(const std::exception &error, const QString &fallback);
 
 Q_SIGNALS:
     /// A position's lines were drawn or cleared.
@@ -77,6 +68,7 @@ private:
     /// A level line as set (solid, with its price) or as a placeholder to drag (dashed).
     void styleLevelLine(Record &record, const std::optional<double> &level);
     void drop(const QString &type, double price);
+    void actionFinished(const DeskAction &action, const ActionResult &result);
     Record *record(const QString &type);
     [[nodiscard]] QString priceText(double price) const;
 
@@ -88,6 +80,8 @@ private:
     std::optional<Position> m_position; // what the lines show
     AccountTag m_account;
     Scheduler::TimerId m_retry = 0;
+    quint64 m_levelAction = 0; // the desk's action for the last dropped level
+    QString m_levelType;
 };
 
 } // namespace qb

@@ -1,6 +1,6 @@
 #include "AppShell.h"
 
-#include <client/trading/OrderOutcomes.h>
+#include <client/trading/desk/TradingDesk.h>
 
 #include <client/accounts/AuthPanel.h>
 #include <client/app/AppContext.h>
@@ -35,7 +35,7 @@ AppShell::AppShell(AppContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("AppShell"));
     // Orders whose answer was lost in an earlier run are checked at login, whatever shows.
     if (ctx.ownsSession())
-        ctx.store<OrderOutcomes>();
+        TradingDesk::use(ctx);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The switch is live: logging in or out swaps the view.

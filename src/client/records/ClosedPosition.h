@@ -10,6 +10,9 @@
 
 namespace qb {
 
+/// Why the server closed a position.
+enum class CloseReason { Unknown, Client, StopLoss, TakeProfit, StopOut };
+
 /// One row of the trade history: a position the server closed.
 struct ClosedPosition
 {
@@ -28,6 +31,7 @@ struct ClosedPosition
     double commission = 0;
     double profit = 0; // realized P&L
     QString comment;
+    CloseReason closeReason = CloseReason::Unknown;
 
     friend bool operator==(const ClosedPosition &, const ClosedPosition &) = default;
 };

@@ -320,6 +320,20 @@ QList<PendingOrder> readPendingOrders(const QJsonArray &list)
     return out;
 }
 
+CloseReason readCloseReason(const QString &closeComment)
+{
+    const QString c = closeComment.trimmed().toLower().replace(QLatin1Char('_'), QLatin1Char(' '));
+    if (c == QLatin1String("sl") || c == QLatin1String("stop loss"))
+        return CloseReason::StopLoss;
+    if (c == QLatin1String("tp") || c == QLatin1String("take profit"))
+        return CloseReason::TakeProfit;
+    if (c == QLatin1String("stop out") || c == QLatin1String("stopout") || c == QLatin1String("so"))
+        return CloseReason::StopOut;
+    if (c == QLatin1String("client") || c == QLatin1String("user") || c == QLatin1String("manual"))
+        return CloseReason::Client;
+    return CloseReason::Unknown;
+}
+
 std::optional<ClosedPosition> readClosedPosition(const QJsonValue &value)
 {
     if (!value.isObject()) {
@@ -347,6 +361,7 @@ std::optional<ClosedPosition> readClosedPosition(const QJsonValue &value)
     c.commission = number(o, "fees_accrued");
     c.profit = number(o, "realized_pnl");
     c.comment = o.value(QLatin1String("close_comment")).toString();
+    c.closeReason = readCloseReason(c.comment);
     if (c.comment.isEmpty())
         c.comment = o.value(QLatin1String("comment")).toString();
     return c;

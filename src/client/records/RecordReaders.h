@@ -29,6 +29,8 @@ namespace qb {
 [[nodiscard]] std::optional<PendingOrder> readOrderEvent(const QJsonValue &value);
 
 [[nodiscard]] std::optional<ClosedPosition> readClosedPosition(const QJsonValue &value);
+/// Why a position was closed, from its `close_comment` ("sl", "tp", "stop out", "client").
+[[nodiscard]] CloseReason readCloseReason(const QString &closeComment);
 /// A page of closed positions (`positions` and `pagination`); rows that cannot be read are skipped.
 [[nodiscard]] ClosedPositionsPage readClosedPositionsPage(const QJsonObject &data);
 

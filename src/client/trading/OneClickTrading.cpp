@@ -1,6 +1,8 @@
 #include "OneClickTrading.h"
 
-#include "TradeStore.h"
+#include "desk/TradingDesk.h"
+
+#include <client/records/AccountScope.h>
 
 #include <client/app/AppContext.h>
 #include <client/app/Scheduler.h>
@@ -117,6 +119,7 @@ OneClickTrading::OneClickTrading(AppContext &ctx, QWidget *parent)
     setAccessibleName(tr("One-click trading"));
     // Clicks on the bar stay on the bar, never on the chart under it.
     setAttribute(Qt::WA_NoMousePropagation);
+    connect(&TradingDesk::use(ctx), &TradingDesk::finished, this, &OneClickTrading::actionFinished);
 
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(6, 6, 6, 6);
@@ -314,51 +317,52 @@ void OneClickTrading::press(Side side)
     refresh();
     const auto [bid, ask] = bidAsk();
     const bool buy = side == Side::Buy;
-    const QString limit = m_limit->text().trimmed();
-    const QString stop = m_stop->text().trimmed();
-    const QJsonObject order {
-        { QStringLiteral("account_id"), idForRequest(m_ctx.store<AuthStore>().loggedUser().id) },
-        { QStringLiteral("symbol_id"), m_symbol.id },
-        { QStringLiteral("side"), orderSideCode(side) },
-        { QStringLiteral("type"), int(m_type) },
-        { QStringLiteral("tif"), 0 },
-        { QStringLiteral("qty"), volumeText(volume()) },
-        { QStringLiteral("stop_loss"), QJsonValue::Null },
-        { QStringLiteral("take_profit"), QJsonValue::Null },
-        { QStringLiteral("comment"), buy ? QStringLiteral("1-Click BUY") : QStringLiteral("1-Click SELL") },
-        { QStringLiteral("limit_price"), needsLimitPrice(m_type) && !limit.isEmpty() ? QJsonValue(limit) : QJsonValue() },
-        { QStringLiteral("stop_price"), needsStopPrice(m_type) && !stop.isEmpty() ? QJsonValue(stop) : QJsonValue() },
+    const auto price = [](QLineEdit *field) -> std::optional<double> {
+        bool ok = false;
+        const double value = field->text().trimmed().toDouble(&ok);
+        return ok && value > 0 ? std::optional<double>(value) : std::nullopt;
     };
-    const double price = buy ? ask : bid;
-    const double lots = volume();
-    const OrderType typeCode = m_type;
+    OrderRequest order;
+    order.symbol = m_ctx.store<SymbolsStore>().withDigits(m_symbol);
+    order.side = side;
+    order.type = m_type;
+    order.volume = volume();
+    order.comment = buy ? QStringLiteral("1-Click BUY") : QStringLiteral("1-Click SELL");
+    if (needsLimitPrice(m_type))
+        order.limitPrice = price(m_limit);
+    if (needsStopPrice(m_type))
+        order.stopPrice = price(m_stop);
+    m_pressPrice = buy ? ask : bid;
+    TradingDesk &desk = TradingDesk::use(m_ctx);
+    m_action = desk.open(AccountScope::use(m_ctx).account(), order);
+    if (m_action == 0)
+        release(); // held for the trader's answer: the desk sends it if they confirm
+    else if (const auto ended = desk.recent(m_action))
+        actionFinished(ended->first, ended->second);
+}
+
+void OneClickTrading::release()
+{
+    // At most one order in flight, and presses spaced after the answer.
+    m_action = 0;
     QPointer<OneClickTrading> self(this);
-    AppContext &ctx = m_ctx;
-    const auto release = [self, &ctx] {
-        // At most one order in flight, and presses spaced after the answer.
-        ctx.scheduler().singleShot(kHoldMs, self, [self] {
-            if (!self)
-                return;
-            self->m_executing = false;
-            self->refresh();
-        });
-    };
-    spawn(
-        [](AppContext &c, QJsonObject body, QPointer<OneClickTrading> bar, SymbolRef symbol, Side way,
-            double volumeLots, double at, OrderType code, std::function<void()> done) -> QCoro::Task<> {
-            QCoro::Task<QJsonValue> request = c.store<TradeStore>().openTrade(body);
-            co_await std::move(request);
-            done();
-            if (bar)
-                Q_EMIT bar->trade(symbol, way, volumeLots, at, code);
-        }(ctx, order, self, m_symbol, side, lots, price, typeCode,
-                                                                                    release),
-        [release](const std::exception &e) {
-            // A lost answer or an order held for a confirmation is no failure: the trader was told.
-            if (!dynamic_cast<const OutcomeUnknown *>(&e) && !dynamic_cast<const OrderHeld *>(&e))
-                qCWarning(lcOneClick).noquote() << "❌ Error ejecutando trade:" << e.what();
-            release();
-        });
+    m_ctx.scheduler().singleShot(kHoldMs, this, [self] {
+        if (!self)
+            return;
+        self->m_executing = false;
+        self->refresh();
+    });
+}
+
+void OneClickTrading::actionFinished(const DeskAction &action, const ActionResult &result)
+{
+    if (action.id == 0 || action.id != m_action)
+        return;
+    release();
+    if (result.isDone())
+        Q_EMIT trade(action.symbol, action.side, action.volume, m_pressPrice, action.type);
+    else if (result.kind == ActionResult::Kind::Refused)
+        qCWarning(lcOneClick).noquote() << "❌ Error ejecutando trade:" << result.reason;
 }
 
 void OneClickTrading::refresh()

@@ -16,6 +16,9 @@ class QPushButton;
 
 namespace qb {
 
+struct ActionResult;
+struct DeskAction;
+
 class AppContext;
 
 /// The one-click bar over a chart: pick a type and a volume once, then SELL or BUY at the
@@ -62,6 +65,8 @@ Q_SIGNALS:
 
 private:
     void refresh();
+    void release();
+    void actionFinished(const DeskAction &action, const ActionResult &result);
     [[nodiscard]] std::pair<double, double> bidAsk() const;
 
     AppContext &m_ctx;
@@ -69,6 +74,8 @@ private:
     QString m_symbolName;
     OrderType m_type = OrderType::Market;
     bool m_executing = false;
+    quint64 m_action = 0; // the desk's action this bar waits for
+    double m_pressPrice = 0;
     std::function<void()> m_unwatch;
 
     QButtonGroup *m_types;

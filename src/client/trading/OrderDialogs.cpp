@@ -96,7 +96,7 @@ ModifyOrderDialog::ModifyOrderDialog(const PendingOrder &order, double bid, doub
     m_save->setDefault(true);
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (m_save->isEnabled())
-            Q_EMIT saveRequested(body());
+            Q_EMIT saveRequested(change());
     });
     buttons->addWidget(m_save);
     col->addLayout(buttons);
@@ -170,16 +170,14 @@ bool ModifyOrderDialog::isChanged() const
     return differs(m_limit, m_order.limitPrice) || differs(m_stop, m_order.stopPrice);
 }
 
-QJsonObject ModifyOrderDialog::body() const
+PendingChange ModifyOrderDialog::change() const
 {
-    QJsonObject b;
+    PendingChange c;
     if (m_limit)
-        if (const auto v = pending::priceOf(m_limit->text()))
-            b.insert(QStringLiteral("limit_price"), pending::formatPrice(*v, m_order.symbol.priceDigits()));
+        c.limitPrice = pending::priceOf(m_limit->text());
     if (m_stop)
-        if (const auto v = pending::priceOf(m_stop->text()))
-            b.insert(QStringLiteral("stop_price"), pending::formatPrice(*v, m_order.symbol.priceDigits()));
-    return b;
+        c.stopPrice = pending::priceOf(m_stop->text());
+    return c;
 }
 
 void ModifyOrderDialog::refresh()

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <client/records/PendingChange.h>
 #include <client/records/PendingOrder.h>
 
 #include <QDialog>
-#include <QJsonObject>
 
 class QLabel;
 class QLineEdit;
@@ -12,7 +12,7 @@ class QPushButton;
 namespace qb {
 
 /// "Modify Order": new limit and/or stop price of a pending order, checked against the live bid
-/// and ask. Reports the body to send; the caller sends it and closes the dialog on success.
+/// and ask. Reports the change asked for; the caller has it sent and closes the dialog.
 class ModifyOrderDialog final : public QDialog
 {
     Q_OBJECT
@@ -28,12 +28,12 @@ public:
     [[nodiscard]] QPushButton *saveButton() const { return m_save; }
     [[nodiscard]] QPushButton *stepButton(bool limit, int direction) const;
     [[nodiscard]] bool isChanged() const;
-    /// `limit_price` and/or `stop_price` with 5 decimals, for every field that holds a value.
-    [[nodiscard]] QJsonObject body() const;
+    /// The limit and/or stop price of every field that holds a value.
+    [[nodiscard]] PendingChange change() const;
     void setBusy(bool busy);
 
 Q_SIGNALS:
-    void saveRequested(const QJsonObject &body);
+    void saveRequested(const qb::PendingChange &change);
 
 private:
     QWidget *priceBlock(const QString &title, double current, bool limit);

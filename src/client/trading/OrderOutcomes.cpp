@@ -5,28 +5,25 @@
 
 #include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
-#include <client/app/EventBus.h>
 #include <client/app/JsonNumber.h>
 #include <client/app/NotificationService.h>
 #include <client/app/Scheduler.h>
-#include <client/app/SoundService.h>
 #include <client/app/Tasks.h>
 #include <client/realtime/PriceFormat.h>
-#include <client/realtime/SymbolsStore.h>
+#include <client/realtime/TradingStream.h>
 #include <client/realtime/WsConnection.h>
 #include <client/records/AccountScope.h>
 #include <client/records/RecordReaders.h>
-#include <client/records/TradingEvents.h>
 #include <client/session/AuthStore.h>
-#include <client/trading/TradeStore.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
-#include <functional>
 
 Q_LOGGING_CATEGORY(lcOutcomes, "qb.outcomes")
 
@@ -47,18 +44,11 @@ const char *kindName(UnknownOrder::Kind kind)
     return "open";
 }
 
-/// Whether every price `asked` names (as text or number) is what `held` has; a null asks for none.
-bool hasPrices(const QJsonObject &asked, const std::function<std::optional<double>(const QString &)> &held)
+bool samePrice(const std::optional<double> &want, const std::optional<double> &have)
 {
-    for (auto it = asked.begin(); it != asked.end(); ++it) {
-        const std::optional<double> want = jsonNumber(it.value());
-        const std::optional<double> have = held(it.key());
-        if (want.has_value() != have.has_value())
-            return false;
-        if (want && std::abs(*want - *have) > 1e-9 * std::max(1.0, std::abs(*want)))
-            return false;
-    }
-    return true;
+    if (want.has_value() != have.has_value())
+        return false;
+    return !want || std::abs(*want - *have) <= 1e-9 * std::max(1.0, std::abs(*want));
 }
 
 bool sameVolume(double a, double b)
@@ -66,9 +56,16 @@ bool sameVolume(double a, double b)
     return std::abs(a - b) < 1e-9;
 }
 
-} // namespace
-
-namespace {
+/// Whether a level holds what a change asked for (an unchanged level asks for nothing).
+bool holds(const LevelChange &asked, const std::optional<double> &level)
+{
+    switch (asked.kind) {
+    case LevelChange::Kind::Unchanged: return true;
+    case LevelChange::Kind::Removed: return !level;
+    case LevelChange::Kind::Set: return samePrice(asked.price, level);
+    }
+    return true;
+}
 
 /// What an unknown order was, in the source language (`translated` false) or the interface's.
 QString describeOrder(const UnknownOrder &u, bool translated)
@@ -83,10 +80,34 @@ QString describeOrder(const UnknownOrder &u, bool translated)
     case UnknownOrder::Kind::SlTp: return say(QT_TRANSLATE_NOOP("qb::OrderOutcomes", "SL/TP of position #%1")).arg(u.targetId);
     case UnknownOrder::Kind::Open: break;
     }
-    const QString what = u.type == OrderType::Market ? (translated ? sideText(u.side) : sideLabel(u.side))
-        : translated                                 ? sideAndTypeText(u.side, u.type)
-                                                     : QString::fromUtf8(sideAndTypeSource(u.side, u.type));
-    return what + QLatin1Char(' ') + formatLots(u.volume) + QLatin1Char(' ') + u.symbol;
+    const OrderRequest &o = u.order;
+    const QString what = o.type == OrderType::Market ? (translated ? sideText(o.side) : sideLabel(o.side))
+        : translated                                 ? sideAndTypeText(o.side, o.type)
+                                                     : QString::fromUtf8(sideAndTypeSource(o.side, o.type));
+    return what + QLatin1Char(' ') + formatLots(o.volume) + QLatin1Char(' ') + o.symbol.code;
+}
+
+QJsonValue optionalNumber(const std::optional<double> &v)
+{
+    return v ? QJsonValue(*v) : QJsonValue();
+}
+
+QJsonValue levelJson(const LevelChange &l)
+{
+    switch (l.kind) {
+    case LevelChange::Kind::Unchanged: return QJsonValue();
+    case LevelChange::Kind::Removed: return QStringLiteral("removed");
+    case LevelChange::Kind::Set: return l.price;
+    }
+    return QJsonValue();
+}
+
+LevelChange levelFrom(const QJsonValue &v)
+{
+    if (v.toString() == QLatin1String("removed"))
+        return LevelChange::removed();
+    const std::optional<double> price = jsonNumber(v);
+    return price ? LevelChange::set(*price) : LevelChange::unchanged();
 }
 
 } // namespace
@@ -103,14 +124,21 @@ QString UnknownOrder::describeText() const
 
 QJsonObject UnknownOrder::toJson() const
 {
-    return QJsonObject{{QStringLiteral("kind"), QLatin1String(kindName(kind))},
+    return QJsonObject{{QStringLiteral("version"), 2},
+                       {QStringLiteral("kind"), QLatin1String(kindName(kind))},
                        {QStringLiteral("key"), key},
-                       {QStringLiteral("body"), body},
                        {QStringLiteral("account"), account},
-                       {QStringLiteral("symbol"), symbol},
-                       {QStringLiteral("side"), sideLabel(side)},
-                       {QStringLiteral("type"), int(type)},
-                       {QStringLiteral("volume"), volume},
+                       {QStringLiteral("symbol"), order.symbol.code},
+                       {QStringLiteral("symbol_id"), order.symbol.id},
+                       {QStringLiteral("digits"), order.symbol.digits},
+                       {QStringLiteral("side"), sideLabel(order.side)},
+                       {QStringLiteral("type"), int(order.type)},
+                       {QStringLiteral("volume"), order.volume},
+                       {QStringLiteral("limit_price"), optionalNumber(order.limitPrice ? order.limitPrice : change.limitPrice)},
+                       {QStringLiteral("stop_price"), optionalNumber(order.stopPrice ? order.stopPrice : change.stopPrice)},
+                       {QStringLiteral("stop_loss"), kind == Kind::SlTp ? levelJson(stopLoss) : optionalNumber(order.stopLoss)},
+                       {QStringLiteral("take_profit"), kind == Kind::SlTp ? levelJson(takeProfit) : optionalNumber(order.takeProfit)},
+                       {QStringLiteral("comment"), order.comment},
                        {QStringLiteral("target"), targetId},
                        {QStringLiteral("sent_at"), double(sentAt)},
                        {QStringLiteral("known_before"), QJsonArray::fromStringList(knownBefore)}};
@@ -121,99 +149,239 @@ std::optional<UnknownOrder> UnknownOrder::fromJson(const QJsonValue &value)
     const QJsonObject o = value.toObject();
     UnknownOrder u;
     const QString kind = o.value(QStringLiteral("kind")).toString();
-    if (kind == QLatin1String("open"))
-        u.kind = Kind::Open;
-    else if (kind == QLatin1String("close"))
-        u.kind = Kind::Close;
-    else if (kind == QLatin1String("cancel"))
-        u.kind = Kind::Cancel;
-    else if (kind == QLatin1String("modify"))
-        u.kind = Kind::Modify;
-    else if (kind == QLatin1String("sltp"))
-        u.kind = Kind::SlTp;
-    else
+    static const std::pair<const char *, Kind> kKinds[] = {
+        {"open", Kind::Open}, {"close", Kind::Close}, {"cancel", Kind::Cancel}, {"modify", Kind::Modify}, {"sltp", Kind::SlTp}};
+    const auto found = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto &k) { return kind == QLatin1String(k.first); });
+    if (found == std::end(kKinds))
         return std::nullopt;
+    u.kind = found->second;
     u.key = o.value(QStringLiteral("key")).toString();
     u.account = o.value(QStringLiteral("account")).toString();
     if (u.key.isEmpty() || u.account.isEmpty())
         return std::nullopt;
-    u.body = o.value(QStringLiteral("body")).toObject();
-    u.symbol = o.value(QStringLiteral("symbol")).toString();
-    u.side = o.value(QStringLiteral("side")).toString() == QLatin1String("SELL") ? Side::Sell : Side::Buy;
+    // Entries written before the version field kept the request body whole: its prices are read from there.
+    const QJsonObject prices = o.contains(QStringLiteral("version")) ? o : o.value(QStringLiteral("body")).toObject();
+    u.order.symbol.code = o.value(QStringLiteral("symbol")).toString();
+    u.order.symbol.id = o.value(QStringLiteral("symbol_id")).toInt(int(jsonNumber(prices.value(QStringLiteral("symbol_id"))).value_or(0)));
+    u.order.symbol.digits = o.value(QStringLiteral("digits")).toInt(SymbolRef::kUnknownDigits);
+    const QString side = o.value(QStringLiteral("side")).toString();
+    if (side != QLatin1String("BUY") && side != QLatin1String("SELL") && u.kind == Kind::Open)
+        return std::nullopt; // never guess the side of an order
+    u.order.side = side == QLatin1String("SELL") ? Side::Sell : Side::Buy;
     const int type = o.value(QStringLiteral("type")).toInt(0);
-    u.type = type >= 0 && type <= 3 ? OrderType(type) : OrderType::Market;
-    u.volume = o.value(QStringLiteral("volume")).toDouble();
+    u.order.type = type >= 0 && type <= 3 ? OrderType(type) : OrderType::Market;
+    u.order.volume = o.value(QStringLiteral("volume")).toDouble();
+    u.order.comment = o.value(QStringLiteral("comment")).toString();
     u.targetId = o.value(QStringLiteral("target")).toString();
     u.sentAt = qint64(o.value(QStringLiteral("sent_at")).toDouble());
     for (const QJsonValue &id : o.value(QStringLiteral("known_before")).toArray())
         u.knownBefore << id.toString();
+    const std::optional<double> limit = jsonNumber(prices.value(QStringLiteral("limit_price")));
+    const std::optional<double> stop = jsonNumber(prices.value(QStringLiteral("stop_price")));
+    switch (u.kind) {
+    case Kind::Open:
+        if (u.order.symbol.code.isEmpty() || !(u.order.volume > 0))
+            return std::nullopt;
+        u.order.clientOrderId = u.key;
+        u.order.limitPrice = limit;
+        u.order.stopPrice = stop;
+        u.order.stopLoss = jsonNumber(prices.value(QStringLiteral("stop_loss")));
+        u.order.takeProfit = jsonNumber(prices.value(QStringLiteral("take_profit")));
+        break;
+    case Kind::Modify: u.change = PendingChange{limit, stop}; break;
+    case Kind::SlTp:
+        u.stopLoss = levelFrom(prices.value(QStringLiteral("stop_loss")));
+        u.takeProfit = levelFrom(prices.value(QStringLiteral("take_profit")));
+        break;
+    case Kind::Close:
+    case Kind::Cancel: break;
+    }
     if (u.kind != Kind::Open && u.targetId.isEmpty())
         return std::nullopt;
     return u;
 }
 
-QList<OrderOutcome> reconcileOrders(const QList<UnknownOrder> &unknown, const QList<Position> &open,
-                                    const QList<PendingOrder> &pending, qint64 windowMs)
+GoneHow goneHow(const std::optional<PendingOrder> &order)
 {
+    if (!order)
+        return GoneHow::Unknown;
+    switch (order->status) {
+    case OrderStatus::Filled: return GoneHow::Filled;
+    case OrderStatus::Cancelled: return GoneHow::CancelledElsewhere;
+    case OrderStatus::Expired: return GoneHow::Expired;
+    case OrderStatus::Rejected: return GoneHow::Rejected;
+    case OrderStatus::Pending:
+    case OrderStatus::Triggered:
+    case OrderStatus::Unknown: break;
+    }
+    return GoneHow::Unknown;
+}
+
+GoneHow goneHow(const std::optional<ClosedPosition> &position)
+{
+    if (!position)
+        return GoneHow::Unknown;
+    switch (position->closeReason) {
+    case CloseReason::StopLoss: return GoneHow::ClosedByStopLoss;
+    case CloseReason::TakeProfit: return GoneHow::ClosedByTakeProfit;
+    case CloseReason::StopOut: return GoneHow::StoppedOut;
+    case CloseReason::Client: return GoneHow::ClosedElsewhere;
+    case CloseReason::Unknown: break;
+    }
+    return GoneHow::Unknown;
+}
+
+QList<OrderOutcome> reconcileOrders(const QList<UnknownOrder> &unknown, const AccountSnapshot &now, qint64 windowMs)
+{
+    using R = OrderOutcome::Result;
+    const auto findIn = [](const auto &list, const QString &id) {
+        using Record = std::decay_t<decltype(list.front())>;
+        const auto it = std::find_if(list.begin(), list.end(), [&](const Record &r) { return r.id == id; });
+        return it == list.end() ? std::optional<Record>() : std::optional<Record>(*it);
+    };
+    const auto listedOrder = [&](const QString &id) {
+        return now.orders ? findIn(*now.orders, id) : std::optional<PendingOrder>();
+    };
+    // The server lists client order ids: an order it does not list under its id was not placed.
+    const bool idsListed = now.orders && std::any_of(now.orders->begin(), now.orders->end(), [](const PendingOrder &o) {
+        return !o.clientOrderId.isEmpty();
+    });
+
     QList<OrderOutcome> out;
     QSet<QString> claimed; // "p:<id>" and "o:<id>": each record answers for one order only
     // Oldest first, so two identical orders take the records in the order they were sent.
     QList<UnknownOrder> sorted = unknown;
     std::stable_sort(sorted.begin(), sorted.end(), [](const UnknownOrder &a, const UnknownOrder &b) { return a.sentAt < b.sentAt; });
     for (const UnknownOrder &u : sorted) {
-        OrderOutcome o{u, OrderOutcome::Result::NotExecuted, {}};
-        if (u.kind != UnknownOrder::Kind::Open) {
-            // A request on one record: its state now says whether it took effect.
-            using R = OrderOutcome::Result;
-            const auto position = std::find_if(open.begin(), open.end(), [&](const Position &p) { return p.id == u.targetId; });
-            const auto order = std::find_if(pending.begin(), pending.end(), [&](const PendingOrder &p) { return p.id == u.targetId; });
-            switch (u.kind) {
-            case UnknownOrder::Kind::Close: o.result = position != open.end() ? R::NotClosed : R::Closed; break;
-            case UnknownOrder::Kind::Cancel: o.result = order != pending.end() ? R::NotCancelled : R::Cancelled; break;
-            case UnknownOrder::Kind::Modify:
-                o.result = order != pending.end() && hasPrices(u.body, [&](const QString &field) {
-                    return field == QLatin1String("limit_price") ? order->limitPrice : order->stopPrice;
-                }) ? R::Modified : R::NotExecuted;
-                break;
-            case UnknownOrder::Kind::SlTp:
-                o.result = position != open.end() && hasPrices(u.body, [&](const QString &field) {
-                    return field == QLatin1String("stop_loss") ? position->stopLoss : position->takeProfit;
-                }) ? R::Updated : R::NotExecuted;
-                break;
-            case UnknownOrder::Kind::Open: break;
+        OrderOutcome o{u, R::NotExecuted, u.targetId, GoneHow::Unknown, {}};
+        const std::optional<Position> position = findIn(now.open, u.targetId);
+        const std::optional<PendingOrder> pending = findIn(now.pending, u.targetId);
+        // A record no longer there: what took it, from the order's status or the close reason.
+        const auto gone = [&](bool isPosition) {
+            o.result = R::Gone;
+            if (isPosition) {
+                o.gone = goneHow(findIn(now.closed, u.targetId));
+            } else {
+                const std::optional<PendingOrder> listed = listedOrder(u.targetId);
+                o.gone = goneHow(listed);
+                if (listed && o.gone == GoneHow::Filled)
+                    o.matchedId = listed->positionId;
             }
-            o.matchedId = u.targetId;
+        };
+        switch (u.kind) {
+        case UnknownOrder::Kind::Close:
+            if (position) {
+                o.result = R::NotClosed;
+            } else {
+                gone(true);
+                // Closed by a client with no other reason given: the close that was sent.
+                if (o.gone == GoneHow::ClosedElsewhere || o.gone == GoneHow::Unknown) {
+                    o.result = R::Closed;
+                    o.gone = GoneHow::Unknown;
+                }
+            }
+            out << o;
+            continue;
+        case UnknownOrder::Kind::Cancel:
+            if (pending) {
+                o.result = R::NotCancelled;
+            } else {
+                gone(false);
+                if (o.gone == GoneHow::CancelledElsewhere || o.gone == GoneHow::Unknown) {
+                    o.result = R::Cancelled;
+                    o.gone = GoneHow::Unknown;
+                }
+            }
+            out << o;
+            continue;
+        case UnknownOrder::Kind::Modify:
+            if (pending)
+                o.result = (!u.change.limitPrice || samePrice(u.change.limitPrice, pending->limitPrice))
+                        && (!u.change.stopPrice || samePrice(u.change.stopPrice, pending->stopPrice))
+                    ? R::Modified
+                    : R::NotExecuted;
+            else
+                gone(false);
+            out << o;
+            continue;
+        case UnknownOrder::Kind::SlTp:
+            if (position)
+                o.result = holds(u.stopLoss, position->stopLoss) && holds(u.takeProfit, position->takeProfit) ? R::Updated : R::NotExecuted;
+            else
+                gone(true);
+            out << o;
+            continue;
+        case UnknownOrder::Kind::Open: break;
+        }
+        o.matchedId.clear();
+        // The server's own record of the order, found by the id it was sent with.
+        std::optional<PendingOrder> byId;
+        for (const PendingOrder &p : now.pending)
+            if (p.clientOrderId == u.key && !byId)
+                byId = p;
+        if (!byId && now.orders)
+            for (const PendingOrder &p : *now.orders)
+                if (p.clientOrderId == u.key && !byId)
+                    byId = p;
+        if (byId) {
+            switch (byId->status) {
+            case OrderStatus::Filled: {
+                o.result = R::Filled;
+                o.matchedId = byId->positionId;
+                if (o.matchedId.isEmpty())
+                    if (const auto p = std::find_if(now.open.begin(), now.open.end(), [&](const Position &q) { return q.orderId == byId->id; });
+                        p != now.open.end())
+                        o.matchedId = p->id;
+                break;
+            }
+            case OrderStatus::Rejected:
+            case OrderStatus::Cancelled:
+            case OrderStatus::Expired:
+                o.result = R::NotExecuted;
+                o.reason = byId->reason.isEmpty() ? orderStatusText(byId->status) : byId->reason;
+                break;
+            case OrderStatus::Pending:
+            case OrderStatus::Triggered:
+            case OrderStatus::Unknown:
+                o.result = R::Placed;
+                o.matchedId = byId->id;
+                break;
+            }
+            claimed.insert(QStringLiteral("o:") + byId->id);
+            if (o.result == R::Filled && !o.matchedId.isEmpty())
+                claimed.insert(QStringLiteral("p:") + o.matchedId);
             out << o;
             continue;
         }
+        if (idsListed) {
+            out << o; // not there under its id: not placed (yet)
+            continue;
+        }
+        // A server that keeps no client order ids: the earliest new record with the order's figures.
         const auto fresh = [&](const QString &tag, const QString &id, qint64 at) {
             return !claimed.contains(tag + id) && !u.knownBefore.contains(id) && (at <= 0 || at >= u.sentAt - windowMs);
         };
-        // A pending order names its client_order_id: that is the match.
-        auto byId = std::find_if(pending.begin(), pending.end(), [&](const PendingOrder &p) {
-            return !p.clientOrderId.isEmpty() && p.clientOrderId == u.key && !claimed.contains(QStringLiteral("o:") + p.id);
-        });
-        if (byId == pending.end() && u.type != OrderType::Market)
-            byId = std::find_if(pending.begin(), pending.end(), [&](const PendingOrder &p) {
-                return p.clientOrderId.isEmpty() && p.symbol.code == u.symbol && p.side == u.side && p.type == u.type
-                    && sameVolume(p.volume, u.volume) && fresh(QStringLiteral("o:"), p.id, p.createdAt);
+        if (u.order.type != OrderType::Market) {
+            const auto placed = std::find_if(now.pending.begin(), now.pending.end(), [&](const PendingOrder &p) {
+                return p.clientOrderId.isEmpty() && p.symbol.code == u.order.symbol.code && p.side == u.order.side && p.type == u.order.type
+                    && sameVolume(p.volume, u.order.volume) && fresh(QStringLiteral("o:"), p.id, p.createdAt);
             });
-        if (byId != pending.end()) {
-            claimed.insert(QStringLiteral("o:") + byId->id);
-            o.result = OrderOutcome::Result::Placed;
-            o.matchedId = byId->id;
-            out << o;
-            continue;
+            if (placed != now.pending.end()) {
+                claimed.insert(QStringLiteral("o:") + placed->id);
+                o.result = R::Placed;
+                o.matchedId = placed->id;
+                out << o;
+                continue;
+            }
         }
-        // Positions carry no client_order_id: the earliest new one with the order's figures.
         const Position *match = nullptr;
-        for (const Position &p : open)
-            if (p.symbol.code == u.symbol && p.side == u.side && sameVolume(p.volume, u.volume)
+        for (const Position &p : now.open)
+            if (p.symbol.code == u.order.symbol.code && p.side == u.order.side && sameVolume(p.volume, u.order.volume)
                 && fresh(QStringLiteral("p:"), p.id, p.openedAt) && (!match || p.openedAt < match->openedAt))
                 match = &p;
         if (match) {
             claimed.insert(QStringLiteral("p:") + match->id);
-            o.result = OrderOutcome::Result::Filled;
+            o.result = R::Filled;
             o.matchedId = match->id;
         }
         out << o;
@@ -226,8 +394,6 @@ OrderOutcomes::OrderOutcomes(AppContext &ctx)
     : Store(QString::fromLatin1(id), QJsonObject{{kUnknown, QJsonArray{}}}, ctx.ownsSession() ? ctx.storage() : nullptr)
     , m_ctx(ctx)
 {
-    m_retry.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, [this] { spawn(check(), [](const std::exception &) {}); });
     // The outcome is looked for as soon as the connection is back.
     connect(&WsConnection::use(ctx), &WsConnection::stateChanged, this, [this](const QString &state) {
         if (state == QLatin1String("connected") && !unknown().isEmpty())
@@ -238,6 +404,7 @@ OrderOutcomes::OrderOutcomes(AppContext &ctx)
         if (!unknown().isEmpty())
             checkSoon(0);
     });
+    connect(&TradingStream::use(ctx), &TradingStream::ordersChanged, this, &OrderOutcomes::settleFromEvents);
     if (const int kept = int(unknown().size()); kept > 0)
         qCInfo(lcOutcomes).noquote() << "🔎" << kept << "order(s) with a lost answer kept from an earlier run";
 }
@@ -276,36 +443,20 @@ void OrderOutcomes::report(const UnknownOrder &order)
         }
     if (!replaced)
         orders << order;
+    m_misses.remove(order.key);
     store(orders);
     qCWarning(lcOutcomes).noquote() << "⚠️ Answer lost for" << order.describe() << "(" << order.key << "): checking";
     m_ctx.notifications().toastWarn(order.describeText(), tr("Sent — outcome unknown, checking…"), 6000);
     checkSoon(0);
 }
 
-UnknownOrder OrderOutcomes::openOrderFor(const QJsonObject &body) const
+std::optional<UnknownOrder> OrderOutcomes::similar(const OrderRequest &order, const QString &account) const
 {
-    UnknownOrder u;
-    u.kind = UnknownOrder::Kind::Open;
-    u.key = body.value(QStringLiteral("client_order_id")).toString();
-    u.body = body;
-    u.account = AccountScope::use(m_ctx).account().text();
-    const TradeableSymbol *symbol = m_ctx.store<SymbolsStore>().findById(int(jsonNumber(body.value(QStringLiteral("symbol_id"))).value_or(0)));
-    u.symbol = symbol ? symbol->code : QString();
-    u.side = body.value(QStringLiteral("side")).toInt() == orderSideCode(Side::Sell) ? Side::Sell : Side::Buy;
-    const int type = body.value(QStringLiteral("type")).toInt();
-    u.type = type >= 0 && type <= 3 ? OrderType(type) : OrderType::Market;
-    u.volume = jsonNumber(body.value(QStringLiteral("qty"))).value_or(0);
-    return u;
-}
-
-std::optional<UnknownOrder> OrderOutcomes::similar(const QJsonObject &openBody) const
-{
-    const UnknownOrder asked = openOrderFor(openBody);
-    if (asked.symbol.isEmpty())
+    if (order.symbol.code.isEmpty())
         return std::nullopt;
     for (const UnknownOrder &u : unknown())
-        if (u.kind == UnknownOrder::Kind::Open && u.account == asked.account && u.symbol == asked.symbol && u.side == asked.side
-            && sameVolume(u.volume, asked.volume))
+        if (u.kind == UnknownOrder::Kind::Open && u.account == account && u.order.symbol.code == order.symbol.code
+            && u.order.side == order.side && sameVolume(u.order.volume, order.volume))
             return u;
     return std::nullopt;
 }
@@ -315,25 +466,64 @@ void OrderOutcomes::resolved(const QString &key)
     QList<UnknownOrder> orders = unknown();
     const qsizetype before = orders.size();
     orders.removeIf([&](const UnknownOrder &u) { return u.key == key; });
+    m_misses.remove(key);
     if (orders.size() != before)
         store(orders);
 }
 
-void OrderOutcomes::sendAgain(const QString &key)
+void OrderOutcomes::checkSoon(qint64 ms)
 {
-    for (const UnknownOrder &u : unknown()) {
-        if (u.key != key || u.kind != UnknownOrder::Kind::Open)
-            continue;
-        qCInfo(lcOutcomes).noquote() << "🔁 Sending" << u.describe() << "again as" << key;
-        // The same client_order_id: the server answers with what it did, or does it now, once.
-        spawn(m_ctx.store<TradeStore>().openTrade(u.body, TradeStore::Resend), [](const std::exception &) {});
-        return;
-    }
+    m_ctx.scheduler().cancel(m_timer);
+    m_timer = m_ctx.scheduler().singleShot(ms, this, [this] { spawn(check(), [](const std::exception &) {}); });
 }
 
-void OrderOutcomes::checkSoon(int ms)
+void OrderOutcomes::settleFromEvents()
 {
-    m_retry.start(ms);
+    const QString account = AccountScope::use(m_ctx).account().text();
+    const QList<UnknownOrder> mine = unknown();
+    if (mine.isEmpty())
+        return;
+    AccountSnapshot events;
+    events.orders = QList<PendingOrder>();
+    for (const PendingOrder &o : TradingStream::use(m_ctx).orders())
+        if (!o.clientOrderId.isEmpty())
+            events.orders->append(o);
+    if (events.orders->isEmpty())
+        return;
+    QList<UnknownOrder> named;
+    for (const UnknownOrder &u : mine)
+        if (u.kind == UnknownOrder::Kind::Open && u.account == account
+            && std::any_of(events.orders->begin(), events.orders->end(), [&](const PendingOrder &o) { return o.clientOrderId == u.key; }))
+            named << u;
+    if (named.isEmpty())
+        return;
+    QList<UnknownOrder> left = mine;
+    for (const OrderOutcome &o : reconcileOrders(named, events, kWindowMs)) {
+        left.removeIf([&](const UnknownOrder &u) { return u.key == o.order.key; });
+        m_misses.remove(o.order.key);
+        qCInfo(lcOutcomes).noquote() << "📨 An order event settles" << o.order.describe() << "(" << o.order.key << ")";
+        Q_EMIT settled(o);
+    }
+    store(left);
+}
+
+QCoro::Task<AccountSnapshot> OrderOutcomes::snapshot(QString userId, bool withHistory)
+{
+    OrderStore &orders = m_ctx.store<OrderStore>();
+    AccountSnapshot now;
+    QCoro::Task<QList<Position>> positions = orders.loadPositions(userId);
+    now.open = co_await std::move(positions);
+    QCoro::Task<bool> pending = orders.loadPendingOrders();
+    if (!co_await std::move(pending))
+        throw RequestError(QStringLiteral("The pending orders belong to another account now"));
+    now.pending = orders.pendingOrders();
+    QCoro::Task<std::optional<QList<PendingOrder>>> listed = orders.loadOrders();
+    now.orders = co_await std::move(listed);
+    if (withHistory) {
+        QCoro::Task<QList<ClosedPosition>> closed = orders.loadRecentlyClosed(userId);
+        now.closed = co_await std::move(closed);
+    }
+    co_return now;
 }
 
 QCoro::Task<> OrderOutcomes::check()
@@ -351,20 +541,13 @@ QCoro::Task<> OrderOutcomes::check()
     if (mine.isEmpty() || account.isEmpty() || userId.isEmpty())
         co_return; // another account's orders wait for its login
     m_checking = true;
-    QList<Position> open;
-    QList<PendingOrder> pending;
+    AccountSnapshot now;
     try {
-        auto &orders = m_ctx.store<OrderStore>();
-        QCoro::Task<QJsonValue> positionsTask = orders.loadOpenOrders(userId);
-        const QJsonValue positions = co_await std::move(positionsTask);
-        const QJsonValue list = positions.toObject().value(QStringLiteral("positions"));
-        if (!list.isArray())
-            throw RequestError(QStringLiteral("The server's answer has no list of positions"));
-        open = readPositions(list.toArray());
-        QCoro::Task<bool> pendingTask = orders.loadPendingOrders();
-        if (!co_await std::move(pendingTask))
-            throw RequestError(QStringLiteral("The pending orders belong to another account now"));
-        pending = orders.pendingOrders();
+        const bool withHistory = std::any_of(mine.begin(), mine.end(), [](const UnknownOrder &u) {
+            return u.kind == UnknownOrder::Kind::Close || u.kind == UnknownOrder::Kind::SlTp;
+        });
+        QCoro::Task<AccountSnapshot> reading = snapshot(userId, withHistory);
+        now = co_await std::move(reading);
     } catch (const std::exception &e) {
         m_checking = false;
         qCInfo(lcOutcomes).noquote() << "Outcome check failed, trying again:" << e.what();
@@ -376,72 +559,39 @@ QCoro::Task<> OrderOutcomes::check()
         checkSoon(0);
         co_return;
     }
-    // Only the orders still unknown now: a re-send may have answered meanwhile.
+    // Only the orders still unknown now: a re-send or an event may have settled some meanwhile.
     QList<UnknownOrder> still;
-    const QList<UnknownOrder> now = unknown();
+    const QList<UnknownOrder> current = unknown();
     for (const UnknownOrder &u : mine)
-        if (std::any_of(now.begin(), now.end(), [&](const UnknownOrder &n) { return n.key == u.key; }))
+        if (std::any_of(current.begin(), current.end(), [&](const UnknownOrder &n) { return n.key == u.key; }))
             still << u;
-    const QList<OrderOutcome> outcomes = reconcileOrders(still, open, pending, kWindowMs);
-    QList<UnknownOrder> left = now;
-    for (const OrderOutcome &o : outcomes) {
+    QList<UnknownOrder> left = current;
+    const qint64 at = m_ctx.scheduler().now();
+    // Only a check on a live connection may call an order not done: the server may be cut off.
+    const bool healthy = WsConnection::use(m_ctx).isConnected();
+    bool waiting = false;
+    for (const OrderOutcome &o : reconcileOrders(still, now, kWindowMs)) {
+        if (o.isMiss()) {
+            // The server may still act on it: a miss counts once per grace period.
+            Miss &miss = m_misses[o.order.key];
+            if (healthy && (miss.count == 0 || at - miss.at >= kGraceMs)) {
+                ++miss.count;
+                miss.at = at;
+            }
+            if (miss.count < kMisses) {
+                waiting = true;
+                continue;
+            }
+        }
         left.removeIf([&](const UnknownOrder &u) { return u.key == o.order.key; });
-        announce(o);
+        m_misses.remove(o.order.key);
+        Q_EMIT settled(o);
     }
     store(left);
     if (std::exchange(m_checkAgain, false))
         checkSoon(0);
-}
-
-void OrderOutcomes::announce(const OrderOutcome &outcome)
-{
-    using R = OrderOutcome::Result;
-    const bool done = outcome.result == R::Filled || outcome.result == R::Placed || outcome.result == R::Closed
-        || outcome.result == R::Cancelled || outcome.result == R::Modified || outcome.result == R::Updated;
-    const char *title = nullptr;
-    const char *text = nullptr; // %1: the order as described, or the id found
-    switch (outcome.result) {
-    case R::Filled: title = QT_TR_NOOP("Filled"); text = QT_TR_NOOP("%1 (position #%2)"); break;
-    case R::Placed: title = QT_TR_NOOP("Placed"); text = QT_TR_NOOP("%1 (order #%2)"); break;
-    case R::NotExecuted: title = QT_TR_NOOP("Not executed"); break;
-    case R::Closed: title = QT_TR_NOOP("Position Closed"); text = QT_TR_NOOP("Position #%1 closed"); break;
-    case R::NotClosed: title = QT_TR_NOOP("Not executed"); text = QT_TR_NOOP("Position #%1 is still open"); break;
-    case R::Cancelled: title = QT_TR_NOOP("Order Cancelled"); text = QT_TR_NOOP("Order #%1 cancelled"); break;
-    case R::NotCancelled: title = QT_TR_NOOP("Not executed"); text = QT_TR_NOOP("Order #%1 is still pending"); break;
-    case R::Modified: title = QT_TR_NOOP("Order Modified"); text = QT_TR_NOOP("Order #%1 has been updated"); break;
-    case R::Updated: title = QT_TR_NOOP("Updated"); text = QT_TR_NOOP("SL/TP of position #%1 updated"); break;
-    }
-    // The log keeps the source texts; the trader reads them in the interface language.
-    const auto phrase = [&](const QString &pattern, const QString &what) {
-        if (!text)
-            return what; // not executed: the order itself says what did not happen
-        const bool named = outcome.result == R::Filled || outcome.result == R::Placed;
-        return named ? pattern.arg(what, outcome.matchedId) : pattern.arg(outcome.matchedId);
-    };
-    const QString logged = phrase(QString::fromUtf8(text), outcome.order.describe());
-    const QString shown = phrase(text ? tr(text) : QString(), outcome.order.describeText());
-    qCInfo(lcOutcomes).noquote() << (done ? "✅" : "ℹ️") << "Outcome of" << outcome.order.describe() << "(" << outcome.order.key
-                                 << "):" << title << logged;
-    if (done) {
-        m_ctx.notifications().toastSuccess(shown, tr(title), 5000);
-        m_ctx.store<SoundService>().playSuccess();
-    } else {
-        m_ctx.notifications().toastWarn(shown, tr(title), 6000);
-    }
-    if (outcome.result == R::Closed)
-        m_ctx.bus().publish(PositionClosed{outcome.matchedId});
-    if (outcome.result == R::Updated) {
-        // Rows and chart lines take the levels the server holds.
-        const auto level = [&](const char *field) {
-            const QJsonValue v = outcome.order.body.value(QLatin1String(field));
-            if (v.isUndefined())
-                return LevelChange::unchanged();
-            const std::optional<double> price = jsonNumber(v);
-            return price ? LevelChange::set(*price) : LevelChange::removed();
-        };
-        m_ctx.bus().publish(PositionSlTpUpdated{outcome.matchedId, level("stop_loss"), level("take_profit")});
-    }
-    m_ctx.bus().publish(OrderOutcomeKnown{outcome});
+    else if (waiting)
+        checkSoon(kGraceMs);
 }
 
 } // namespace qb

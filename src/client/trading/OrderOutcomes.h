@@ -1,13 +1,18 @@
 #pragma once
 
 #include <client/app/Store.h>
+#include <client/records/ClosedPosition.h>
+#include <client/records/OrderRequest.h>
+#include <client/records/PendingChange.h>
 #include <client/records/PendingOrder.h>
 #include <client/records/Position.h>
+#include <client/records/TradingEvents.h>
+#include <client/trading/desk/ActionResult.h>
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -26,15 +31,12 @@ struct UnknownOrder
     Kind kind = Kind::Open;
     /// Open: the request's client_order_id; otherwise "<kind>:<position or order>".
     QString key;
-    /// Open: the request as sent, client_order_id included (no secrets); modify: the prices
-    /// asked for; SL/TP: the levels asked for.
-    QJsonObject body;
     QString account; // the account tag's text
-    QString symbol; // code
-    Side side = Side::Buy;
-    OrderType type = OrderType::Market;
-    double volume = 0;
+    OrderRequest order; // open: the order as sent, client order id included
     QString targetId; // close, SL/TP: the position; cancel, modify: the order
+    PendingChange change; // modify: the prices asked for
+    LevelChange stopLoss; // SL/TP: the levels asked for
+    LevelChange takeProfit;
     qint64 sentAt = 0; // epoch ms
     QStringList knownBefore; // open: ids of the positions and pending orders there when it left
 
@@ -49,30 +51,46 @@ struct UnknownOrder
 /// What the server turned out to have done with an unknown order.
 struct OrderOutcome
 {
-    enum class Result { Filled, Placed, NotExecuted, Closed, NotClosed, Cancelled, NotCancelled, Modified, Updated };
+    enum class Result { Filled, Placed, NotExecuted, Closed, NotClosed, Cancelled, NotCancelled, Modified, Updated, Gone };
     UnknownOrder order;
     Result result = Result::NotExecuted;
     QString matchedId; // the position or order found for it
+    GoneHow gone = GoneHow::Unknown; // Gone: what the market did to the record first
+    QString reason; // NotExecuted: the server's reason when it refused the order
+
+    /// Nothing found done yet: the server may still act, so it stays unknown for a while.
+    [[nodiscard]] bool isMiss() const
+    {
+        return (result == Result::NotExecuted && reason.isEmpty()) || result == Result::NotClosed || result == Result::NotCancelled;
+    }
 };
 
-/// Matches unknown orders against the account's open positions and pending orders: by
-/// client_order_id where the server returns it (pending orders), else by symbol, side, type,
-/// volume, a record that was not there when the order left and a time window. A record is
-/// never matched twice. Close and cancel: the position or order is gone, or still there.
-/// Modify and SL/TP: the order or position has the prices asked for, or not.
-[[nodiscard]] QList<OrderOutcome> reconcileOrders(const QList<UnknownOrder> &unknown, const QList<Position> &open,
-                                                  const QList<PendingOrder> &pending, qint64 windowMs);
-
-/// Bus event: the outcome of an order whose answer was lost is known.
-struct OrderOutcomeKnown
+/// What the account holds now, as the checks read it.
+struct AccountSnapshot
 {
-    static constexpr auto kName = "order:outcome-known";
-    OrderOutcome outcome;
+    QList<Position> open;
+    QList<PendingOrder> pending;
+    /// Every recent order with its final status; none when the server does not list them.
+    std::optional<QList<PendingOrder>> orders;
+    QList<ClosedPosition> closed; // the newest closed positions
 };
+
+/// Settles unknown orders against what the account holds. An open order is found by its
+/// client_order_id in the order lists; only when the server lists no ids, by symbol, side,
+/// type, volume, a record that was not there when it left and a time window. A record is
+/// never matched twice. A close, cancel or change on a record that is gone says what took
+/// it: the order's final status, the closed position's close reason.
+[[nodiscard]] QList<OrderOutcome> reconcileOrders(const QList<UnknownOrder> &unknown, const AccountSnapshot &now, qint64 windowMs);
+
+/// How a record that is no longer open or pending went: from the order list's status or
+/// the closed position's close reason.
+[[nodiscard]] GoneHow goneHow(const std::optional<PendingOrder> &order);
+[[nodiscard]] GoneHow goneHow(const std::optional<ClosedPosition> &position);
 
 /// Store "orderOutcomes": the orders whose answer was lost, kept (without secrets) until the
 /// terminal finds out what the server did with them, across restarts. It checks when told of
-/// one, when the connection comes back and when their account logs in.
+/// one, when the connection comes back, when their account logs in and when an order event
+/// names one; an order found nowhere stays unknown until two checks 5 s apart missed it.
 class OrderOutcomes final : public Store
 {
     Q_OBJECT
@@ -81,35 +99,44 @@ public:
     /// How far before sending a matching record may be dated (clocks differ a little).
     static constexpr qint64 kWindowMs = 60'000;
     static constexpr int kRetryMs = 2000;
+    /// An order found nowhere is "not executed" only after this many checks this far apart.
+    static constexpr int kMisses = 2;
+    static constexpr qint64 kGraceMs = 5000;
 
     explicit OrderOutcomes(AppContext &ctx);
 
     [[nodiscard]] QList<UnknownOrder> unknown() const;
-    /// An open request's body read as an order of the current account: symbol (by the
-    /// catalogue), side, type, volume and client_order_id.
-    [[nodiscard]] UnknownOrder openOrderFor(const QJsonObject &body) const;
     /// Keeps `order` (replacing one with its key) and starts checking.
     void report(const UnknownOrder &order);
-    /// An unknown order of the current account like this request (symbol, side, volume).
-    [[nodiscard]] std::optional<UnknownOrder> similar(const QJsonObject &openBody) const;
+    /// An unknown open order of `account` like this one (symbol, side, volume).
+    [[nodiscard]] std::optional<UnknownOrder> similar(const OrderRequest &order, const QString &account) const;
     /// Forgets an order whose outcome came another way (an answer to a re-send).
     void resolved(const QString &key);
-    /// Sends an unknown open order again with the same client_order_id: the server executes
-    /// it at most once.
-    void sendAgain(const QString &key);
     /// Looks for the outcomes of the current account's unknown orders now.
     QCoro::Task<> check();
 
 Q_SIGNALS:
     void unknownChanged();
+    /// An unknown order's outcome is known; it has left the list.
+    void settled(const OrderOutcome &outcome);
 
 private:
     void store(const QList<UnknownOrder> &orders);
-    void announce(const OrderOutcome &outcome);
-    void checkSoon(int ms);
+    void checkSoon(qint64 ms);
+    /// Settles unknown orders that an order event of the stream names by client order id.
+    void settleFromEvents();
+    QCoro::Task<AccountSnapshot> snapshot(QString userId, bool withHistory);
+
+    /// Checks that found an order not done, counted at most once per grace period (this run only).
+    struct Miss
+    {
+        int count = 0;
+        qint64 at = 0; // the window clock's ms
+    };
 
     AppContext &m_ctx;
-    QTimer m_retry;
+    QHash<QString, Miss> m_misses;
+    quint64 m_timer = 0;
     bool m_checking = false;
     bool m_checkAgain = false;
 };

@@ -1,10 +1,5 @@
 #include "OrderStore.h"
 
-#include "OrderOutcomes.h"
-#include "TradeStore.h"
-
-#include <QDateTime>
-
 #include <client/app/Language.h>
 #include <client/api/ApiRequest.h>
 #include <client/api/RequestError.h>
@@ -32,7 +27,7 @@ OrderStore::OrderStore(AppContext &ctx)
     AccountScope::use(ctx).enrol(this, [this] { clearPendingOrders(); });
 }
 
-QCoro::Task<QJsonValue> OrderStore::run(const Endpoint *method, QJsonObject params, std::optional<QJsonValue> body)
+QCoro::Task<QJsonValue> OrderStore::send(const Endpoint *method, QJsonObject params, std::optional<QJsonValue> body)
 {
     // Requests may overlap (a close while a reload runs): loading ends with the last one.
     ++m_running;
@@ -56,60 +51,47 @@ QCoro::Task<QJsonValue> OrderStore::run(const Endpoint *method, QJsonObject para
 QCoro::Task<QJsonValue> OrderStore::loadOpenOrders(QString accountId)
 {
     QJsonObject params { { QStringLiteral("id"), accountId } };
-    QCoro::Task<QJsonValue> task = run(&endpoint("order", "loadOpen"), std::move(params), std::nullopt);
+    QCoro::Task<QJsonValue> task = send(&endpoint("order", "loadOpen"), std::move(params), std::nullopt);
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QJsonValue> OrderStore::closeOrder(QString positionId)
+QCoro::Task<QList<Position>> OrderStore::loadPositions(QString userId)
 {
-    QJsonObject params { { QStringLiteral("positionId"), positionId } };
+    QCoro::Task<QJsonValue> task = loadOpenOrders(userId);
+    const QJsonValue answer = co_await std::move(task);
+    const QJsonValue list = answer.toObject().value(QStringLiteral("positions"));
+    if (!list.isArray())
+        throw RequestError(QString::fromUtf8(QT_TR_NOOP("The server's answer has no list of positions")));
+    co_return readPositions(list.toArray());
+}
+
+QCoro::Task<std::optional<QList<PendingOrder>>> OrderStore::loadOrders()
+{
     const AccountTag account = AccountScope::use(m_ctx).account();
+    if (account.isEmpty())
+        throw RequestError(QStringLiteral("User not authenticated"));
     try {
-        QCoro::Task<QJsonValue> task = run(&endpoint("order", "close"), std::move(params), std::nullopt);
-        co_return co_await std::move(task);
+        QCoro::Task<QJsonValue> task = send(&endpoint("orders", "list"), QJsonObject { { QStringLiteral("account_id"), account.login } });
+        const QJsonValue answer = co_await std::move(task);
+        const QJsonValue list = answer.toObject().value(QStringLiteral("orders"));
+        if (!list.isArray())
+            co_return std::nullopt;
+        co_return readPendingOrders(list.toArray());
     } catch (const RequestError &e) {
-        // "Not found" may be our own close done twice: the network layer re-sends a request
-        // whose connection dropped. Either way the position's real state is what to tell.
-        if (!e.isAnswerLost() && e.status() != 404)
-            throw;
-        reportLost(UnknownOrder::Kind::Close, positionId, account);
-        throw OutcomeUnknown(e);
+        // A server without the list: the checks fall back to what the other lists show.
+        if (e.status() == 404 || e.status() == 405 || e.status() == 501)
+            co_return std::nullopt;
+        throw;
     }
 }
 
-void OrderStore::reportLost(UnknownOrder::Kind kind, const QString &targetId, const AccountTag &account, const QJsonObject &body)
+QCoro::Task<QList<ClosedPosition>> OrderStore::loadRecentlyClosed(QString userId)
 {
-    UnknownOrder unknown;
-    unknown.kind = kind;
-    const char *tag = kind == UnknownOrder::Kind::Close ? "close:" : kind == UnknownOrder::Kind::Cancel ? "cancel:"
-                    : kind == UnknownOrder::Kind::Modify ? "modify:" : "sltp:";
-    unknown.key = QLatin1String(tag) + targetId;
-    unknown.body = body;
-    unknown.targetId = targetId;
-    unknown.account = account.text();
-    unknown.sentAt = QDateTime::currentMSecsSinceEpoch();
-    m_ctx.store<OrderOutcomes>().report(unknown);
-}
-
-QCoro::Task<QJsonValue> OrderStore::updateSlTp(QString accountId, QString positionId,
-    std::optional<QString> stopLoss, std::optional<QString> takeProfit)
-{
-    QJsonObject body;
-    if (stopLoss)
-        body.insert(QStringLiteral("stop_loss"), *stopLoss);
-    if (takeProfit)
-        body.insert(QStringLiteral("take_profit"), *takeProfit);
-    QJsonObject params { { QStringLiteral("accountId"), accountId }, { QStringLiteral("positionId"), positionId } };
-    const AccountTag account = AccountScope::use(m_ctx).account();
-    try {
-        QCoro::Task<QJsonValue> task = run(&endpoint("order", "updateSlTp"), std::move(params), QJsonValue(body));
-        co_return co_await std::move(task);
-    } catch (const RequestError &e) {
-        if (!e.isAnswerLost())
-            throw;
-        reportLost(UnknownOrder::Kind::SlTp, positionId, account, body);
-        throw OutcomeUnknown(e);
-    }
+    QJsonObject params { { QStringLiteral("id"), userId }, { QStringLiteral("page"), 1 }, { QStringLiteral("page_size"), 100 },
+        { QStringLiteral("sort_by"), QStringLiteral("closed_at") }, { QStringLiteral("sort_order"), QStringLiteral("desc") } };
+    QCoro::Task<QJsonValue> task = loadHistoryOrders(std::move(params));
+    const QJsonValue answer = co_await std::move(task);
+    co_return readClosedPositionsPage(answer.toObject()).rows;
 }
 
 int OrderStore::buyOrders() const
@@ -141,7 +123,7 @@ QCoro::Task<bool> OrderStore::loadPendingOrders()
     set(QStringLiteral("loadingPending"), true);
     set(QStringLiteral("errorPending"), QJsonValue());
     try {
-        QCoro::Task<QJsonValue> task = run(&endpoint("orders", "listPending"), QJsonObject { { QStringLiteral("account_id"), account.login } }, std::nullopt);
+        QCoro::Task<QJsonValue> task = send(&endpoint("orders", "listPending"), QJsonObject { { QStringLiteral("account_id"), account.login } }, std::nullopt);
         const QJsonValue answer = co_await std::move(task);
         if (!stillCurrent(account, "pending orders"))
             co_return false;
@@ -167,63 +149,6 @@ QCoro::Task<bool> OrderStore::loadPendingOrders()
         qCWarning(lcOrders).noquote() << "❌ Error loading pending orders:" << e.message();
         throw;
     }
-}
-
-void OrderStore::refuseUnlessCurrent(const QString &orderId, const AccountTag &listedUnder) const
-{
-    const AccountScope &scope = AccountScope::use(m_ctx);
-    if (scope.isCurrent(listedUnder))
-        return;
-    qCWarning(lcOrders).noquote() << "⛔ Not sending order" << orderId << "listed under" << listedUnder.text()
-                                  << "- the account is now" << (scope.account().isEmpty() ? QStringLiteral("-") : scope.account().text());
-    // Shown to the trader as it is; the line above has logged it.
-    throw RequestError(tr("Order #%1 belongs to another account").arg(orderId));
-}
-
-QCoro::Task<bool> OrderStore::cancelOrder(QString orderId, AccountTag listedUnder)
-{
-    refuseUnlessCurrent(orderId, listedUnder);
-    try {
-        QCoro::Task<QJsonValue> task = run(&endpoint("orders", "cancelPending"), QJsonObject { { QStringLiteral("id"), orderId } }, std::nullopt);
-        co_await std::move(task);
-    } catch (const RequestError &e) {
-        if (e.isAnswerLost() || e.status() == 404) { // as for a close: maybe our own cancel, re-sent
-            reportLost(UnknownOrder::Kind::Cancel, orderId, listedUnder);
-            throw OutcomeUnknown(e);
-        }
-        if (!stillCurrent(listedUnder, "order cancel"))
-            co_return false;
-        qCWarning(lcOrders).noquote() << "❌ Error cancelling order:" << e.message();
-        throw;
-    }
-    if (!stillCurrent(listedUnder, "order cancel"))
-        co_return false;
-    QCoro::Task<bool> reload = loadPendingOrders();
-    co_await std::move(reload);
-    co_return true;
-}
-
-QCoro::Task<bool> OrderStore::modifyOrder(QString orderId, AccountTag listedUnder, QJsonObject body)
-{
-    refuseUnlessCurrent(orderId, listedUnder);
-    try {
-        QCoro::Task<QJsonValue> task = run(&endpoint("orders", "updatePending"), QJsonObject { { QStringLiteral("id"), orderId } }, QJsonValue(body));
-        co_await std::move(task);
-    } catch (const RequestError &e) {
-        if (e.isAnswerLost()) {
-            reportLost(UnknownOrder::Kind::Modify, orderId, listedUnder, body);
-            throw OutcomeUnknown(e);
-        }
-        if (!stillCurrent(listedUnder, "order modify"))
-            co_return false;
-        qCWarning(lcOrders).noquote() << "❌ Error modifying order:" << e.message();
-        throw;
-    }
-    if (!stillCurrent(listedUnder, "order modify"))
-        co_return false;
-    QCoro::Task<bool> reload = loadPendingOrders();
-    co_await std::move(reload);
-    co_return true;
 }
 
 void OrderStore::clearPendingOrders()
@@ -252,7 +177,7 @@ QString OrderStore::shownError(const QString &message)
 
 QCoro::Task<QJsonValue> OrderStore::loadHistoryOrders(QJsonObject params)
 {
-    QCoro::Task<QJsonValue> task = run(&endpoint("order", "history"), std::move(params), std::nullopt);
+    QCoro::Task<QJsonValue> task = send(&endpoint("order", "history"), std::move(params), std::nullopt);
     co_return co_await std::move(task);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "OrderOutcomes.h"
-
 #include <client/app/Store.h>
 #include <client/records/AccountTag.h>
+#include <client/records/ClosedPosition.h>
 #include <client/records/PendingOrder.h>
+#include <client/records/Position.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -20,8 +20,9 @@ namespace qb {
 class AppContext;
 struct Endpoint;
 
-/// Position and order operations ("order"): load the open positions, close one, change its SL/TP;
-/// the pending orders (listed, modified, cancelled) and the closed positions' history.
+/// The order endpoints' transport and the typed lists ("order"): open positions, pending
+/// orders (listed for one account at a time), every order's final status, and the closed
+/// positions' history. Trading actions are the desk's; they leave through `send`.
 /// Failures reach the caller with the server's message when it sent one.
 class OrderStore final : public Store
 {
@@ -32,12 +33,18 @@ public:
     explicit OrderStore(AppContext &ctx);
 
     [[nodiscard]] bool isLoading() const { return get(QStringLiteral("isLoading")).toBool(); }
+    /// Sends one request of the order endpoints; the answer's payload. Failures are logged and
+    /// passed on. The trading desk sends trading actions through here.
+    QCoro::Task<QJsonValue> send(const Endpoint *method, QJsonObject params, std::optional<QJsonValue> body = std::nullopt);
     /// The answer's payload; its `positions` is the list of open positions.
     QCoro::Task<QJsonValue> loadOpenOrders(QString accountId);
-    QCoro::Task<QJsonValue> closeOrder(QString positionId);
-    /// An absent level is left out of the body, so it stays as it is on the server.
-    QCoro::Task<QJsonValue> updateSlTp(QString accountId, QString positionId, std::optional<QString> stopLoss,
-        std::optional<QString> takeProfit);
+    /// The open positions of the logged-in account `userId`, read; throws without a list.
+    QCoro::Task<QList<Position>> loadPositions(QString userId);
+    /// Every recent order of the current account with its final status (filled, cancelled…),
+    /// or nothing when the server offers no such list.
+    QCoro::Task<std::optional<QList<PendingOrder>>> loadOrders();
+    /// The newest closed positions of the account `userId`, newest first.
+    QCoro::Task<QList<ClosedPosition>> loadRecentlyClosed(QString userId);
 
     // Pending orders, listed for one account at a time. The list request's `account_id` is
     // the account's login, as the server expects it there.
@@ -55,12 +62,6 @@ public:
     /// Lists the pending orders of the account scope's account. False when nobody is logged
     /// in or the answer was dropped because the account changed while it was on its way.
     QCoro::Task<bool> loadPendingOrders();
-    /// Cancels an order listed under `listedUnder`, then reloads the list. Refused, never
-    /// sent, when that account is no longer the current one; false when the answer arrives
-    /// after an account change (it is dropped).
-    QCoro::Task<bool> cancelOrder(QString orderId, AccountTag listedUnder);
-    /// As `cancelOrder`; `body` holds `limit_price` and/or `stop_price` as texts with 5 decimals.
-    QCoro::Task<bool> modifyOrder(QString orderId, AccountTag listedUnder, QJsonObject body);
     void clearPendingOrders();
     /// Drops orders from the list at once (the stream said they left the book); a load follows.
     void forgetPendingOrders(const QStringList &orderIds);
@@ -72,13 +73,8 @@ Q_SIGNALS:
     void pendingOrdersChanged();
 
 private:
-    /// Keeps a close or cancel whose answer was lost as unknown.
-    void reportLost(UnknownOrder::Kind kind, const QString &targetId, const AccountTag &account, const QJsonObject &body = {});
-    QCoro::Task<QJsonValue> run(const Endpoint *method, QJsonObject params, std::optional<QJsonValue> body);
     /// True when `account` is still the current one; otherwise logs that `what` is dropped.
     [[nodiscard]] bool stillCurrent(const AccountTag &account, const char *what) const;
-    /// Throws, and logs, unless an order listed under `listedUnder` belongs to the current account.
-    void refuseUnlessCurrent(const QString &orderId, const AccountTag &listedUnder) const;
 
     AppContext &m_ctx;
     int m_running = 0;

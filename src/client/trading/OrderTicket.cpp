@@ -1,9 +1,11 @@
 #include "OrderTicket.h"
 
-#include "TradeStore.h"
+#include "OrderTypes.h"
+#include "desk/TradingDesk.h"
 
 #include <client/app/AppContext.h>
-#include <client/app/Tasks.h>
+#include <client/app/NotificationService.h>
+#include <client/records/AccountScope.h>
 #include <client/realtime/QuoteStore.h>
 #include <client/realtime/SymbolsStore.h>
 #include <client/records/TradingEvents.h>
@@ -199,7 +201,9 @@ OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
     connect(m_buy, &QPushButton::clicked, this, [this] { submit(Side::Buy); });
     fitWidth();
 
-    connect(&ctx.store<TradeStore>(), &Store::changed, this, [this] { refresh(); });
+    // The buttons wait while an order is on its way.
+    connect(&TradingDesk::use(ctx), &TradingDesk::started, this, [this] { refresh(); });
+    connect(&TradingDesk::use(ctx), &TradingDesk::finished, this, [this] { refresh(); });
     auto &quotes = ctx.store<QuoteStore>();
     connect(&quotes, &QuoteStore::liveChanged, this, [this](const QString &symbol) {
         if (symbol == m_symbol.code)
@@ -378,43 +382,55 @@ void OrderTicket::step(Field which, int direction)
     refresh();
 }
 
-QJsonObject OrderTicket::orderFor(Side side) const
+std::optional<OrderRequest> OrderTicket::orderFor(Side side, QString *problem) const
 {
-    const auto textOrNull = [this](Field which) -> QJsonValue {
+    OrderRequest order;
+    order.symbol = m_ctx.store<SymbolsStore>().withDigits(m_symbol);
+    order.side = side;
+    order.type = m_type;
+    // A field left empty asks for nothing; one that holds no number stops the order, never guessed.
+    bool readable = true;
+    const auto number = [&](Field which) -> std::optional<double> {
         const QString text = m_fields[which]->text().trimmed();
-        return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+        if (text.isEmpty())
+            return std::nullopt;
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        if (!ok || !std::isfinite(value) || value <= 0) {
+            if (readable && problem)
+                *problem = tr("\"%1\" is not a price or a volume").arg(text);
+            readable = false;
+            return std::nullopt;
+        }
+        return value;
     };
-    return QJsonObject {
-        { QStringLiteral("account_id"), idForRequest(m_ctx.store<AuthStore>().loggedUser().id) },
-        { QStringLiteral("symbol_id"), m_symbol.id },
-        { QStringLiteral("side"), orderSideCode(side) },
-        { QStringLiteral("type"), int(m_type) },
-        { QStringLiteral("tif"), 0 },
-        { QStringLiteral("qty"), textOrNull(Field::Volume) },
-        { QStringLiteral("limit_price"), textOrNull(Field::LimitPrice) },
-        { QStringLiteral("stop_price"), textOrNull(Field::StopPrice) },
-        { QStringLiteral("stop_loss"), textOrNull(Field::StopLoss) },
-        { QStringLiteral("take_profit"), textOrNull(Field::TakeProfit) },
-    };
+    order.volume = number(Field::Volume).value_or(0);
+    if (needsLimitPrice(m_type))
+        order.limitPrice = number(Field::LimitPrice);
+    if (needsStopPrice(m_type))
+        order.stopPrice = number(Field::StopPrice);
+    order.stopLoss = number(Field::StopLoss);
+    order.takeProfit = number(Field::TakeProfit);
+    if (readable && !(order.volume > 0)) {
+        if (problem)
+            *problem = tr("Enter a volume");
+        readable = false;
+    }
+    return readable ? std::optional<OrderRequest>(order) : std::nullopt;
 }
 
 void OrderTicket::submit(Side side)
 {
-    if (!quote() || !isPriceLive() || m_ctx.store<TradeStore>().isLoading())
+    TradingDesk &desk = TradingDesk::use(m_ctx);
+    if (!quote() || !isPriceLive() || desk.isBusy(DeskAction::Kind::Open))
         return;
-    const QJsonObject order = orderFor(side);
-    const OrderType type = m_type;
-    const SymbolRef symbol = m_symbol;
-    AppContext &ctx = m_ctx;
-    spawn(
-        [](AppContext &c, QJsonObject body, OrderType kind, Side way, SymbolRef traded) -> QCoro::Task<> {
-            QCoro::Task<QJsonValue> request = c.store<TradeStore>().openTrade(body);
-            co_await std::move(request);
-            if (kind != OrderType::Market)
-                c.bus().publish(OrderPendingCreated{traded, way, kind});
-        }(ctx, order, type, side, symbol),
-        // The store has logged it, played the error sound and shown the reason; the form keeps its values.
-        [](const std::exception &) {});
+    QString problem;
+    const std::optional<OrderRequest> order = orderFor(side, &problem);
+    if (!order) {
+        m_ctx.notifications().toastError(problem, tr("Order Failed"), 5000);
+        return;
+    }
+    desk.open(AccountScope::use(m_ctx).account(), *order);
 }
 
 void OrderTicket::refresh()
@@ -460,7 +476,7 @@ void OrderTicket::refresh()
     m_buy->setText(buyName + QLatin1Char('\n') + buyPrice);
     m_sell->setAccessibleName(sellName);
     m_buy->setAccessibleName(buyName);
-    const bool enabled = live && !m_ctx.store<TradeStore>().isLoading();
+    const bool enabled = live && !TradingDesk::use(m_ctx).isBusy(DeskAction::Kind::Open);
     m_sell->setEnabled(enabled);
     m_buy->setEnabled(enabled);
 }

@@ -3,6 +3,7 @@
 #include "OrderTypes.h"
 
 #include <client/realtime/Quote.h>
+#include <client/records/OrderRequest.h>
 #include <client/records/SymbolRef.h>
 
 #include <QHash>
@@ -54,7 +55,9 @@ public:
     /// Places the form's order on that side.
     void submit(Side side);
     /// The request body the form makes for that side (without `client_order_id`).
-    [[nodiscard]] QJsonObject orderFor(Side side) const;
+    /// The order the form asks for; nothing (with `problem` saying why) when a field holds
+    /// no number or there is no volume.
+    [[nodiscard]] std::optional<OrderRequest> orderFor(Side side, QString *problem = nullptr) const;
 
     [[nodiscard]] QLineEdit *field(Field field) const { return m_fields.value(field); }
     [[nodiscard]] QPushButton *buyButton() const { return m_buy; }

@@ -1,6 +1,6 @@
 #include "OrdersPanel.h"
 
-#include "TradeStore.h"
+#include "desk/TradingDesk.h"
 
 #include "ColumnWidths.h"
 #include "DisplayFormat.h"
@@ -248,6 +248,7 @@ OrdersPanel::OrdersPanel(AppContext &ctx, QWidget *parent)
     connect(&TradingStream::use(ctx), &TradingStream::ordersChanged, this, &OrdersPanel::followStream);
     ctx.bus().subscribe<OrderPendingCreated>(this, [this](const OrderPendingCreated &) { load(); });
     AccountScope::use(ctx).enrol(this, [this] { closeDialogs(); }, [this] { load(); });
+    connect(&TradingDesk::use(ctx), &TradingDesk::finished, this, &OrdersPanel::actionFinished);
 
     showOrders();
     load();
@@ -460,7 +461,7 @@ void OrdersPanel::modifyOrder(const QString &orderId)
     if (row < 0)
         return;
     const PendingOrder order = m_model->order(row);
-    // The account the order is listed under: the store refuses to send for any other.
+    // The account the order is listed under: the desk refuses to send for any other.
     const AccountTag account = m_ctx.store<OrderStore>().pendingAccount();
     const std::optional<Quote> quote = m_ctx.store<QuoteStore>().getPrice(order.symbol.code);
     if (m_modify)
@@ -468,29 +469,12 @@ void OrdersPanel::modifyOrder(const QString &orderId)
     m_modify = new ModifyOrderDialog(order, quote ? quote->bid : 0, quote ? quote->ask : 0, this);
     m_modify->setAttribute(Qt::WA_DeleteOnClose);
     ModifyOrderDialog *dialog = m_modify;
-    connect(dialog, &ModifyOrderDialog::saveRequested, this, [this, dialog, orderId, account](const QJsonObject &body) {
+    connect(dialog, &ModifyOrderDialog::saveRequested, this, [this, dialog, orderId, account](const PendingChange &change) {
         dialog->setBusy(true);
-        const QPointer<ModifyOrderDialog> open(dialog);
-        AppContext &ctx = m_ctx;
-        spawn([](AppContext &c, QPointer<ModifyOrderDialog> d, QString id, AccountTag who, QJsonObject b) -> QCoro::Task<> {
-            QCoro::Task<bool> modifying = c.store<OrderStore>().modifyOrder(id, who, b);
-            const bool done = co_await std::move(modifying);
-            if (!done)
-                co_return; // answered after an account change: dropped
-            c.notifications().toastSuccess(tr("Order #%1 has been updated").arg(id), tr("Order Modified"), 3000);
-            if (d)
-                d->accept();
-        }(ctx, open, orderId, account, body),
-              [&ctx, open](const std::exception &e) {
-                  if (dynamic_cast<const OutcomeUnknown *>(&e)) { // told and being checked
-                      if (open)
-                          open->reject();
-                      return;
-                  }
-                  ctx.notifications().toastError(messageOf(e, tr("Failed to modify order")), tr("Error"), 3000);
-                  if (open)
-                      open->setBusy(false);
-              });
+        TradingDesk &desk = TradingDesk::use(m_ctx);
+        m_dialogAction = desk.modify(account, orderId, change);
+        if (const auto ended = desk.recent(m_dialogAction))
+            actionFinished(ended->first, ended->second);
     });
     m_modify->open();
 }
@@ -508,29 +492,31 @@ void OrdersPanel::cancelOrder(const QString &orderId)
     CancelOrderDialog *dialog = m_cancel;
     connect(dialog, &CancelOrderDialog::cancelRequested, this, [this, dialog, orderId, account] {
         dialog->setBusy(true);
-        const QPointer<CancelOrderDialog> open(dialog);
-        AppContext &ctx = m_ctx;
-        spawn([](AppContext &c, QPointer<CancelOrderDialog> d, QString id, AccountTag who) -> QCoro::Task<> {
-            QCoro::Task<bool> cancelling = c.store<OrderStore>().cancelOrder(id, who);
-            const bool done = co_await std::move(cancelling);
-            if (!done)
-                co_return; // answered after an account change: dropped
-            c.notifications().toastSuccess(tr("Order #%1 has been cancelled").arg(id), tr("Order Cancelled"), 3000);
-            if (d)
-                d->accept();
-        }(ctx, open, orderId, account),
-              [&ctx, open](const std::exception &e) {
-                  if (dynamic_cast<const OutcomeUnknown *>(&e)) { // told and being checked
-                      if (open)
-                          open->reject();
-                      return;
-                  }
-                  ctx.notifications().toastError(messageOf(e, tr("Failed to cancel order")), tr("Error"), 3000);
-                  if (open)
-                      open->setBusy(false);
-              });
+        TradingDesk &desk = TradingDesk::use(m_ctx);
+        m_dialogAction = desk.cancel(account, orderId);
+        if (const auto ended = desk.recent(m_dialogAction))
+            actionFinished(ended->first, ended->second);
     });
     m_cancel->open();
+}
+
+void OrdersPanel::actionFinished(const DeskAction &action, const ActionResult &result)
+{
+    if (action.id == 0 || action.id != m_dialogAction)
+        return;
+    m_dialogAction = 0;
+    QDialog *dialog = action.kind == DeskAction::Kind::Modify ? static_cast<QDialog *>(m_modify.data()) : m_cancel.data();
+    if (!dialog)
+        return;
+    // Refused: the dialog stays for another try; anything else ends its work.
+    if (result.kind != ActionResult::Kind::Refused) {
+        dialog->close();
+        return;
+    }
+    if (m_modify && dialog == m_modify)
+        m_modify->setBusy(false);
+    else if (m_cancel)
+        m_cancel->setBusy(false);
 }
 
 } // namespace qb

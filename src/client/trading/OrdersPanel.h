@@ -18,6 +18,9 @@ class QTableView;
 
 namespace qb {
 
+struct ActionResult;
+struct DeskAction;
+
 class AppContext;
 class CancelOrderDialog;
 class ModifyOrderDialog;
@@ -81,6 +84,7 @@ private:
     void showOrders();
     /// Ends the open Modify and Cancel dialogs: what they show belongs to the account left.
     void closeDialogs();
+    void actionFinished(const DeskAction &action, const ActionResult &result);
 
     AppContext &m_ctx;
     OrdersModel *m_model;
@@ -93,6 +97,7 @@ private:
     QMap<QString, QLabel *> m_footer;
     QPointer<ModifyOrderDialog> m_modify;
     QPointer<CancelOrderDialog> m_cancel;
+    quint64 m_dialogAction = 0; // the desk's action the open dialog waits for
 };
 
 } // namespace qb

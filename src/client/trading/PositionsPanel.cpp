@@ -1,12 +1,12 @@
 #include "PositionsPanel.h"
 
-#include "TradeStore.h"
-
 #include "ColumnWidths.h"
 #include "DisplayFormat.h"
 #include "EditSlTpDialog.h"
 #include "OrderTypes.h"
+#include "OrderOutcomes.h"
 #include "OrderStore.h"
+#include "desk/TradingDesk.h"
 #include "PositionsModel.h"
 
 #include <client/api/RequestError.h>
@@ -157,6 +157,12 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     col->addWidget(m_status);
 
     connect(delegate, &PositionsDelegate::closeRequested, this, &PositionsPanel::requestClose);
+    TradingDesk &desk = TradingDesk::use(ctx);
+    connect(&desk, &TradingDesk::started, this, [this](const DeskAction &action) {
+        if (action.kind == DeskAction::Kind::Close)
+            m_model->setClosing(action.targetId, true);
+    });
+    connect(&desk, &TradingDesk::finished, this, &PositionsPanel::actionFinished);
     // Activation is the double click, and Enter for keyboard users.
     connect(m_table, &QTableView::activated, this, [this](const QModelIndex &index) {
         if (index.column() != PositionsModel::Close)
@@ -189,6 +195,9 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     AccountScope::use(ctx).enrol(
         this,
         [this] {
+            // A dialog about the account left would change a position of another account.
+            if (m_dialog)
+                m_dialog->close();
             m_model->setPositions({});
             m_model->setHighlighted({});
             refreshFooter();
@@ -331,7 +340,7 @@ void PositionsPanel::showUnknownOrders()
             again->setAccessibleName(tr("Send again %1").arg(u.describeText()));
             again->setToolTip(tr("Sends the same order again: the server executes it at most once"));
             const QString key = u.key;
-            connect(again, &QPushButton::clicked, this, [this, key] { m_ctx.store<OrderOutcomes>().sendAgain(key); });
+            connect(again, &QPushButton::clicked, this, [this, key] { TradingDesk::use(m_ctx).sendAgain(key); });
             row->addWidget(again);
         }
         m_unknownBox->layout()->addWidget(banner);
@@ -481,76 +490,16 @@ void PositionsPanel::reloadPositions()
         });
 }
 
-void PositionsPanel::closePosition(const QString &positionId)
-{
-    // A double click must not send a second close (whose answer would be an error).
-    if (positionId.isEmpty() || m_closing.contains(positionId))
-        return;
-    m_closing.insert(positionId);
-    m_model->setClosing(positionId, true);
-    QPointer<PositionsPanel> self(this);
-    AppContext &ctx = m_ctx;
-    const auto done = [self, positionId] {
-        if (!self)
-            return;
-        self->m_closing.remove(positionId);
-        self->m_model->setClosing(positionId, false);
-    };
-    spawn(
-        [](AppContext &c, QString id, QPointer<PositionsPanel> panel, std::function<void()> finished) -> QCoro::Task<> {
-            QCoro::Task<QJsonValue> request = c.store<OrderStore>().closeOrder(id);
-            co_await std::move(request);
-            finished();
-            c.bus().publish(PositionClosed{id});
-            c.notifications().toastSuccess(tr("Position #%1 closed successfully").arg(id), tr("Position Closed"), 3000);
-            if (panel && !panel->loggedAccountId().isEmpty())
-                panel->loadPositions();
-        }(ctx, positionId, self, done),
-        [&ctx, done](const std::exception &e) {
-            done();
-            if (dynamic_cast<const OutcomeUnknown *>(&e))
-                return; // told and being checked: never "failed" for a close that may have happened
-            ctx.notifications().toastError(messageOf(e, tr("Failed to close position")), tr("Error"), 5000);
-        });
-}
-
-QString PositionsPanel::closeQuestion(const QString &positionId) const
-{
-    const int row = m_model->rowOf(positionId);
-    if (row < 0)
-        return {};
-    const Position &p = m_model->valued(row).position;
-    return tr("Close %1 %2 %3 #%4?")
-        .arg(QString::number(p.volume, 'f', 2), p.symbol.code, sideText(p.side), p.ticket.isEmpty() ? p.id : p.ticket);
-}
-
 void PositionsPanel::requestClose(const QString &positionId)
 {
-    auto &settings = m_ctx.store<SettingsStore>();
-    if (!settings.confirmClosePosition() || isClosing(positionId)) {
-        closePosition(positionId);
-        return;
-    }
-    const QString question = closeQuestion(positionId);
-    if (question.isEmpty())
+    if (m_model->rowOf(positionId) < 0)
         return; // gone while the user clicked
-    ConfirmOptions options;
-    options.header = tr("Close position");
-    options.message = question;
-    options.acceptLabel = tr("Close");
-    options.rejectLabel = tr("Cancel");
-    options.checkLabel = tr("Don't ask again");
-    QPointer<PositionsPanel> self(this);
-    AppContext &ctx = m_ctx;
-    options.onCheck = [&ctx](bool dontAsk) {
-        if (dontAsk)
-            ctx.store<SettingsStore>().setConfirmClosePosition(false);
-    };
-    options.onConfirm = [self, positionId] {
-        if (self)
-            self->closePosition(positionId);
-    };
-    m_ctx.notifications().toastConfirmation(std::move(options));
+    TradingDesk::use(m_ctx).close(AccountScope::use(m_ctx).account(), positionId);
+}
+
+bool PositionsPanel::isClosing(const QString &positionId) const
+{
+    return TradingDesk::use(m_ctx).isBusy(DeskAction::Kind::Close, positionId);
 }
 
 void PositionsPanel::showOnChart(const QString &positionId)
@@ -580,6 +529,7 @@ void PositionsPanel::editSlTp(const QString &positionId)
         return;
     if (m_dialog)
         m_dialog->close();
+    m_dialogAccount = AccountScope::use(m_ctx).account();
     ValuedPosition valued = m_model->valued(row);
     valued.position.symbol = m_ctx.store<SymbolsStore>().withDigits(valued.position.symbol);
     m_dialog = new EditSlTpDialog(valued, this);
@@ -592,42 +542,32 @@ void PositionsPanel::saveSlTp(const std::optional<QString> &stopLoss, const std:
 {
     if (!m_dialog)
         return;
-    const QString account = loggedAccountId();
-    if (account.isEmpty()) {
-        m_ctx.notifications().toastError(tr("User not authenticated"), tr("Error"), 3000);
-        return;
-    }
-    const QString ticket = m_dialog->position().id;
+    // The dialog sends a level only when its field holds one; an empty field leaves it.
+    const auto change = [](const std::optional<QString> &text) {
+        return text ? LevelChange::set(text->toDouble()) : LevelChange::unchanged();
+    };
     m_dialog->setBusy(true);
-    QPointer<PositionsPanel> self(this);
-    QPointer<EditSlTpDialog> dialog(m_dialog);
-    AppContext &ctx = m_ctx;
-    spawn(
-        [](AppContext &c, QString accountId, QString id, std::optional<QString> sl, std::optional<QString> tp,
-            QPointer<PositionsPanel> panel, QPointer<EditSlTpDialog> dlg) -> QCoro::Task<> {
-            QCoro::Task<QJsonValue> request = c.store<OrderStore>().updateSlTp(accountId, id, sl, tp);
-            co_await std::move(request);
-            // The dialog sends a level only when its field holds one; an empty field leaves it.
-            const auto change = [](const std::optional<QString> &text) {
-                return text ? LevelChange::set(text->toDouble()) : LevelChange::unchanged();
-            };
-            c.bus().publish(PositionSlTpUpdated{id, change(sl), change(tp)});
-            c.notifications().toastSuccess(tr("SL/TP updated successfully"), tr("Success"), 3000);
-            if (dlg)
-                dlg->close();
-            if (panel)
-                panel->loadPositions();
-        }(ctx, account, ticket, stopLoss, takeProfit, self, dialog),
-        [&ctx, dialog](const std::exception &e) {
-            if (dialog)
-                dialog->setBusy(false);
-            if (dynamic_cast<const OutcomeUnknown *>(&e)) { // told and being checked
-                if (dialog)
-                    dialog->close();
-                return;
-            }
-            ctx.notifications().toastError(messageOf(e, tr("Failed to update SL/TP")), tr("Error"), 5000);
-        });
+    // For the account the dialog was opened under: the desk refuses it for any other.
+    TradingDesk &desk = TradingDesk::use(m_ctx);
+    m_slTpAction = desk.changeLevels(m_dialogAccount, m_dialog->position().id, change(stopLoss), change(takeProfit));
+    if (const auto ended = desk.recent(m_slTpAction))
+        actionFinished(ended->first, ended->second);
+}
+
+void PositionsPanel::actionFinished(const DeskAction &action, const ActionResult &result)
+{
+    if (action.kind == DeskAction::Kind::Close)
+        m_model->setClosing(action.targetId, false);
+    if (action.id == 0 || action.id != m_slTpAction)
+        return;
+    m_slTpAction = 0;
+    if (!m_dialog)
+        return;
+    // Refused: the trader corrects the levels; anything else ends the dialog's work.
+    if (result.kind == ActionResult::Kind::Refused)
+        m_dialog->setBusy(false);
+    else
+        m_dialog->close();
 }
 
 void PositionsPanel::applySlTpUpdate(const PositionSlTpUpdated &update)

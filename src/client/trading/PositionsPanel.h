@@ -1,5 +1,7 @@
 #pragma once
 
+#include <client/records/AccountTag.h>
+
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -17,6 +19,8 @@ class AppContext;
 class EditSlTpDialog;
 class PositionsModel;
 class TradingStream;
+struct ActionResult;
+struct DeskAction;
 struct PositionSlTpUpdated;
 
 /// The logged-in account's open positions with live valuation, the account figures and
@@ -40,13 +44,10 @@ public:
 
     void loadPositions();
     void reloadPositions();
-    /// Closes the position; a second request for it waits until the first has answered.
-    void closePosition(const QString &positionId);
-    /// The table's close: asks first ("Close 1.00 EURUSD BUY #123?") while the setting says so.
+    /// The table's close, through the desk: it asks first ("Close 1.00 EURUSD BUY #123?")
+    /// while the setting says so, and sends one close per position at a time.
     void requestClose(const QString &positionId);
-    /// The question `requestClose` asks for this position.
-    [[nodiscard]] QString closeQuestion(const QString &positionId) const;
-    [[nodiscard]] bool isClosing(const QString &positionId) const { return m_closing.contains(positionId); }
+    [[nodiscard]] bool isClosing(const QString &positionId) const;
     // Row actions name the position, never a row number: live events reorder the rows.
     void showOnChart(const QString &positionId);
     void editSlTp(const QString &positionId);
@@ -69,6 +70,7 @@ private:
     void refreshFooter();
     void openContextMenu(const QPoint &at);
     void saveSlTp(const std::optional<QString> &stopLoss, const std::optional<QString> &takeProfit);
+    void actionFinished(const DeskAction &action, const ActionResult &result);
     [[nodiscard]] QString loggedAccountId() const;
     /// Hands a positions answer to the stream unless it is for another session than now.
     bool acceptPositions(const QString &tag, const QJsonArray &positions);
@@ -90,7 +92,8 @@ private:
     int m_footerColumns = 0;
     QTimer *m_clock;
     QPointer<EditSlTpDialog> m_dialog;
-    QSet<QString> m_closing; // positions whose close request is in flight
+    AccountTag m_dialogAccount; // the account the dialog's position belongs to
+    quint64 m_slTpAction = 0; // the desk's action the dialog waits for
 };
 
 } // namespace qb
