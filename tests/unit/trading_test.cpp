@@ -1303,6 +1303,57 @@ void switchToOtherBroker(TradingWindow &w)
 
 } // namespace
 
+TEST(TradingAccessibility, RowButtonsPressAsAClickDoes)
+{
+    TradingWindow w;
+    w.connect();
+    w.answer("GET /te/accounts/77/positions", 200,
+        ok(QJsonObject { { "positions", QJsonArray { openPosition(901, "EURUSD"), openPosition(902, "GBPUSD") } } }));
+    w.answers["GET /te/orders/pending"] = [](const HttpRequest &) {
+        return test::FakeTransport::json(200,
+            ok(QJsonObject { { "orders", QJsonArray { pendingOrder(41, "buy", "limit", 1.05), pendingOrder(42, "sell", "limit", 1.2) } } }));
+    };
+    w.answer("POST /te/trading/positions/902/close", 200, ok(true));
+    w.ctx().store<SettingsStore>().setConfirmClosePosition(false);
+    PositionsPanel positions(w.ctx());
+    OrdersPanel orders(w.ctx());
+    QTest::qWait(20);
+    // The cell a screen reader finds at (row, column), as the table's own interface gives it.
+    const auto cell = [](QTableView *table, int row, int column) {
+        QAccessibleInterface *t = QAccessible::queryAccessibleInterface(table);
+        return t && t->tableInterface() ? t->tableInterface()->cellAt(row, column) : nullptr;
+    };
+    const auto press = [](QAccessibleInterface *c, const QString &action) {
+        ASSERT_TRUE(c && c->actionInterface());
+        EXPECT_TRUE(c->actionInterface()->actionNames().contains(action)) << c->actionInterface()->actionNames().join(",").toStdString();
+        c->actionInterface()->doAction(action);
+    };
+
+    QAccessibleInterface *close = cell(positions.table(), positions.model()->rowOf("902"), PositionsModel::Close);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(QAccessible::Name), "Close Position");
+    press(close, QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(w.gated->sent.filter("/close"), QStringList { "POST /te/trading/positions/902/close" });
+
+    // The orders' cell presses "Modify Order" and offers "Cancel Order", each for its own row.
+    QAccessibleInterface *actions = cell(orders.table(), orders.model()->rowOf("42"), OrdersModel::Actions);
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->text(QAccessible::Name), "Modify or cancel");
+    press(actions, QAccessibleActionInterface::pressAction());
+    ASSERT_NE(orders.modifyDialog(), nullptr);
+    EXPECT_EQ(orders.modifyDialog()->order().id, "42");
+    orders.modifyDialog()->close();
+    QAccessibleInterface *other = cell(orders.table(), orders.model()->rowOf("41"), OrdersModel::Actions);
+    ASSERT_TRUE(other && other->actionInterface());
+    const QStringList names = other->actionInterface()->actionNames();
+    const auto cancel = std::find_if(names.begin(), names.end(),
+        [&](const QString &n) { return other->actionInterface()->localizedActionName(n) == "Cancel Order"; });
+    ASSERT_NE(cancel, names.end()) << names.join(",").toStdString();
+    press(other, *cancel);
+    ASSERT_NE(orders.cancelDialog(), nullptr);
+    EXPECT_TRUE(orders.cancelDialog()->isVisible());
+}
+
 TEST(OrdersPanel, ListsCancelsAndModifiesAndFollowsTheTradingStream)
 {
     TradingWindow w;

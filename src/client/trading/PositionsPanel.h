@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ActionTableView.h"
+
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -8,7 +10,6 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QStackedWidget;
-class QTableView;
 class QTimer;
 
 namespace qb {
@@ -28,7 +29,7 @@ public:
     explicit PositionsPanel(AppContext &ctx, QWidget *parent = nullptr);
     ~PositionsPanel() override;
 
-    [[nodiscard]] QTableView *table() const { return m_table; }
+    [[nodiscard]] ActionTableView *table() const { return m_table; }
     [[nodiscard]] PositionsModel *model() const { return m_model; }
     [[nodiscard]] QLabel *emptyText() const { return m_emptyText; }
     /// The banner texts shown now, top to bottom ("⏳ Loading Positions", …).
@@ -77,7 +78,7 @@ private:
     QWidget *m_unknownBox = nullptr;
     TradingStream &m_stream;
     PositionsModel *m_model;
-    QTableView *m_table;
+    ActionTableView *m_table;
     QStackedWidget *m_stack;
     QLabel *m_emptyText;
     QWidget *m_emptyPage = nullptr;
