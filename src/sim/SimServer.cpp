@@ -182,6 +182,7 @@ void SimServer::dispatch(const HttpExchange &ex)
     };
 
     if (!ex.path().startsWith(QLatin1String("/admin/"))) {
+        ++m_requestCounts[ex.method() + QLatin1Char(' ') + ex.path()];
         const FaultInjector::Fault fault = m_faults.take(ex.path());
         if (fault.count > 0 && fault.dropAfterApply) {
             // The request takes effect; its answer is lost on the way back.
@@ -260,7 +261,11 @@ void SimServer::registerAdminRoutes()
     const QString put = QStringLiteral("PUT");
     m_router.add(get, QStringLiteral("/admin/status"), [this](const HttpExchange &ex, const RouteParams &) {
         requireAdmin(ex);
+        QJsonObject requests;
+        for (auto it = m_requestCounts.cbegin(); it != m_requestCounts.cend(); ++it)
+            requests.insert(it.key(), it.value());
         return HttpReply::json(QJsonObject{{QStringLiteral("websockets"), m_hub->connectionCount()},
+                                           {QStringLiteral("http_requests"), requests},
                                            {QStringLiteral("answer_pings"), m_hub->answersPings()},
                                            {QStringLiteral("tick_rate"), m_feed->tickRate()},
                                            {QStringLiteral("bursts"), m_feed->bursts()},

@@ -7,6 +7,7 @@
 #include "sim/TlsMaterial.h"
 
 #include <QAbstractHttpServer>
+#include <QHash>
 #include <QJsonObject>
 
 #include <memory>
@@ -49,6 +50,8 @@ private:
     SymbolCatalog m_catalog;
     TlsMaterial m_tls;
     FaultInjector m_faults;
+    /// REST requests that reached the server, by "METHOD /path" (admin calls left out).
+    QHash<QString, int> m_requestCounts;
     ApiRouter m_router;
     std::unique_ptr<SimDatabase> m_db;
     std::unique_ptr<MarketFeed> m_feed;

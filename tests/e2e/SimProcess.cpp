@@ -105,6 +105,7 @@ QJsonObject SimProcess::json(const QString &path) const
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.addCaCertificates(QSslCertificate::fromPath(value("ca_file")));
     request.setSslConfiguration(tls);
+    request.setRawHeader("X-Admin-Key", value("admin_key").toLatin1()); // for the admin records; ignored elsewhere
     QNetworkReply *reply = network.get(request);
     const bool done = QTest::qWaitFor([&] { return reply->isFinished(); }, 10000);
     const QJsonObject out = done && reply->error() == QNetworkReply::NoError ? QJsonDocument::fromJson(reply->readAll()).object() : QJsonObject();

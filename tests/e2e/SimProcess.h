@@ -30,7 +30,8 @@ public:
     bool terminalOptions(const QString &dataDir, bool scripted, ShellOptions *options, QString *error) const;
     /// A call to the services' admin interface (faults, feed controls); true when it succeeded.
     bool admin(const QString &path, const QJsonObject &body = {}, const QByteArray &method = QByteArrayLiteral("POST")) const;
-    /// A JSON record the services answer at `path` (the update manifest, say); empty on failure.
+    /// A JSON record the services answer at `path` (the update manifest, the admin status, say);
+    /// empty on failure.
     [[nodiscard]] QJsonObject json(const QString &path) const;
 
 private:

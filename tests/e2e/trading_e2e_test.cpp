@@ -652,8 +652,8 @@ TEST(TradingE2E, AnOrderWhoseAnswerIsLostIsFoundFilledOnceAndALostCloseIsFoundCl
     OrderTicket *ticket = openTicket(trade);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->buyButton()->isEnabled(); }, 15000));
 
-    // The server fills the order and the connection closes before its answer, again on each
-    // attempt the network layer makes on its own.
+    // The server fills the order and the connection closes before its answer; "Send again" below
+    // meets the same fault.
     ASSERT_TRUE(t.admin("/admin/faults/http", QJsonObject { { "count", 4 }, { "drop_after_apply", true },
                                                             { "path_prefix", "/app/te/trading/orders" } }));
     ticket->field(OrderTicket::Field::Volume)->setText("0.37");
@@ -687,6 +687,43 @@ TEST(TradingE2E, AnOrderWhoseAnswerIsLostIsFoundFilledOnceAndALostCloseIsFoundCl
     EXPECT_TRUE(toasts.contains("Sent — outcome unknown, checking… | close of position #" + opened.id)) << toasts.join('\n').toStdString();
     EXPECT_FALSE(toasts.join('\n').contains("Failed to close position"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !t.position("EURUSD", 0.37).has_value(); }, 5000));
+}
+
+TEST(TradingE2E, ATradingRequestWhoseAnswerIsLostLeavesOncePerPress)
+{
+    LiveTerminal t;
+    t.start();
+    if (HasFatalFailure())
+        return;
+    AppContext &ctx = t.ctx();
+    auto *trade = t.main->findChild<MultiChartPanel *>();
+    ASSERT_NE(trade, nullptr);
+    trade->chart(0)->selectSymbol(t.symbolId("EURUSD"));
+    OrderTicket *ticket = openTicket(trade);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->buyButton()->isEnabled(); }, 15000));
+    // How many of these requests reached the server, as it counts them.
+    const auto received = [&](const QString &request) {
+        return t.sim.json("/admin/status").value("http_requests").toObject().value(request).toInt();
+    };
+
+    // Every trading request is applied and its connection closed unanswered, more often than
+    // any network layer would try again on its own.
+    ASSERT_TRUE(t.admin("/admin/faults/http", QJsonObject { { "count", 6 }, { "drop_after_apply", true },
+                                                            { "path_prefix", "/app/te/trading/" } }));
+    ticket->field(OrderTicket::Field::Volume)->setText("0.41");
+    QTest::mouseClick(ticket->buyButton(), Qt::LeftButton);
+    auto &outcomes = ctx.store<OrderOutcomes>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.unknown().isEmpty(); }, 10000));
+    QTest::qWait(1000);
+    EXPECT_EQ(received("POST /app/te/trading/orders"), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.position("EURUSD", 0.41).has_value(); }, 10000));
+
+    const Position opened = *t.position("EURUSD", 0.41);
+    closeNow(ctx, opened.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.position("EURUSD", 0.41).has_value(); }, 10000));
+    QTest::qWait(1000);
+    EXPECT_EQ(received("POST /app/te/trading/positions/" + opened.id + "/close"), 1);
+    EXPECT_TRUE(t.admin("/admin/faults/clear"));
 }
 
 TEST(TradingE2E, TwoHundredOrdersWithRandomLostAnswersAreNeverReportedFailedAndEachFilledOnce)

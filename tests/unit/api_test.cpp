@@ -8,6 +8,7 @@
 #include <memory>
 #include <QJsonArray>
 #include <QTcpServer>
+#include <QTest>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -248,4 +249,87 @@ TEST(Transport, ALostAnswerIsToldFromARequestThatNeverLeft)
     };
     EXPECT_TRUE(raised(reset));
     EXPECT_FALSE(raised(refused));
+}
+
+TEST(Transport, ATradingRequestLeavesOnceOnAFreshConnection)
+{
+    // A server that reads each whole request and, unless told to answer, closes the connection
+    // without a word: the lost answer after the server acted.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QStringList received;
+    int connections = 0;
+    bool answer = false;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *client = server.nextPendingConnection()) {
+            ++connections;
+            const auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(client, &QTcpSocket::readyRead, client, [client, buffer, &received, &answer] {
+                *buffer += client->readAll();
+                const qsizetype end = buffer->indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                const QByteArray head = buffer->left(end).toLower();
+                const qsizetype at = head.indexOf("content-length:");
+                const int length = at < 0 ? 0 : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toInt();
+                if (buffer->size() < end + 4 + length)
+                    return;
+                received << QString::fromLatin1(buffer->left(buffer->indexOf(' ')));
+                buffer->remove(0, end + 4 + length);
+                if (answer)
+                    client->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"data\":1}\n");
+                else
+                    client->disconnectFromHost();
+            });
+        }
+    });
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/app/te/trading/orders").arg(server.serverPort()));
+    NetworkTransport transport(QSslConfiguration::defaultConfiguration(), 5000);
+
+    struct Case { QByteArray method; std::optional<QByteArray> body; };
+    for (const Case &c : {Case{"POST", QByteArray(R"({"qty":"0.37"})")}, Case{"DELETE", std::nullopt}}) {
+        SCOPED_TRACE(c.method.toStdString());
+        received.clear();
+        HttpRequest request{c.method, url, {}, c.body};
+        request.sendOnce = true;
+        const HttpResponse lost = test::await(transport.send(request));
+        QTest::qWait(200); // time for any resend the network layer would make
+        EXPECT_EQ(received, QStringList{QString::fromLatin1(c.method)});
+        EXPECT_EQ(lost.status, 0);
+        EXPECT_TRUE(lost.answerLost) << lost.errorText.toStdString();
+    }
+
+    // Answered as usual; and never over a connection another request left open.
+    answer = true;
+    received.clear();
+    const HttpResponse listed = test::await(transport.send(HttpRequest{"GET", url, {}, std::nullopt}));
+    EXPECT_EQ(listed.status, 200);
+    const int before = connections;
+    HttpRequest order{"POST", url, {}, QByteArray(R"({"qty":"0.37"})")};
+    order.sendOnce = true;
+    const HttpResponse placed = test::await(transport.send(order));
+    EXPECT_EQ(placed.status, 200);
+    EXPECT_EQ(placed.body, "{\"data\":1}\n");
+    EXPECT_EQ(connections, before + 1);
+    EXPECT_EQ(received, (QStringList{"GET", "POST"}));
+}
+
+TEST_F(ApiFixture, OnlyTradingEndpointsAreSentOnce)
+{
+    const std::pair<const Endpoint *, bool> cases[] = {
+        {&endpoint("trade", "open"), true},
+        {&endpoint("order", "close"), true},
+        {&endpoint("order", "updateSlTp"), true},
+        {&endpoint("orders", "updatePending"), true},
+        {&endpoint("orders", "cancelPending"), true},
+        {&endpoint("orders", "listPending"), false},
+        {&endpoint("order", "loadOpen"), false},
+        {&endpoint("auth", "login"), false},
+        {&endpoint("accounts", "deposit"), false},
+    };
+    const QJsonObject ids{{"id", 1}, {"positionId", 2}, {"accountId", 3}};
+    for (const auto &[method, once] : cases) {
+        call({method, ids, std::nullopt, {}});
+        EXPECT_EQ(transport->requests.last().sendOnce, once) << method->group << "." << method->name;
+    }
 }

@@ -737,6 +737,44 @@ TEST(TradingLines, PositionLinesDragToTheServerAndFollowEvents)
     EXPECT_EQ(events.last(), "cleared 361");
 }
 
+TEST(TradingLines, LinesShowOnlyOnAChartOfThePositionsSymbol)
+{
+    ChartWindow w;
+    w.loadSymbols();
+    SingleChart view(w.ctx(), 0, 1, "1m");
+    view.resize(1280, 720);
+    view.show();
+    w.settle();
+    ASSERT_TRUE(view.hasData());
+    const double entry = view.chart()->model().priceScale(0).minimum() + 0.0005;
+    const auto lines = [&] { return view.tradingLines().tradingLines(); };
+
+    // Another symbol's position is never drawn here.
+    w.ctx().bus().publish(ChartShowPositionLines{0, buyPosition("362", SymbolRef{2, "USDJPY"}, entry, entry - 0.0004), kAccount});
+    w.settle();
+    EXPECT_TRUE(lines().isEmpty());
+
+    // The chart switches symbol while a level is held: the lines go with the old symbol and the
+    // drop sends nothing.
+    w.ctx().bus().publish(ChartShowPositionLines{0, buyPosition("361", SymbolRef{1, "EURUSD"}, entry, entry - 0.0004), kAccount});
+    ASSERT_EQ(lines().size(), 3);
+    DraggablePriceLine *stop = lines()[1].line;
+    auto &model = view.chart()->model();
+    const double y = model.priceToY(model.mainSeries(), {stop->price()})->value;
+    QTest::mousePress(view.chart(), Qt::LeftButton, {}, QPoint(300, int(std::round(y))));
+    ASSERT_TRUE(stop->isDragging());
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, y + 30), view.chart()->mapToGlobal(QPointF(300, y + 30)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.chart(), &move);
+    view.selectSymbol(2);
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_EQ(view.tradingLines().currentPositionId(), std::nullopt);
+    QTest::mouseRelease(view.chart(), Qt::LeftButton, {}, QPoint(300, int(y + 30)));
+    w.settle();
+    EXPECT_TRUE(w.sltpBodies.isEmpty());
+    EXPECT_TRUE(lines().isEmpty()); // nor do they come back with the new symbol's bars
+}
+
 TEST(TradingLines, FollowLevelsSetAnywhereAndEndWithTheAccount)
 {
     ChartWindow w;

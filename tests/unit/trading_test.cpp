@@ -763,6 +763,79 @@ TEST(MultiChartPanel, EachPanelTradesWhatItsOwnChartsShow)
     EXPECT_NE(fourth.chartIdOf(0), first.chartIdOf(0));
 }
 
+TEST(MultiChartPanel, TheTicketFollowsTheSelectedChartOnly)
+{
+    TradingWindow w;
+    w.connect();
+    w.answer("GET /md/symbols", 200, ok(QJsonObject { { "data", kCatalog }, { "meta", QJsonObject {} } }));
+    MultiChartPanel panel(w.ctx(), "vertical", { { 3, "1m", {} }, { 3, "1m", {} } });
+    test::await(w.ctx().store<SymbolsStore>().getTradeableSymbols());
+    panel.chart(0)->select();
+    panel.setTicketOpen(true);
+    OrderTicket *ticket = panel.ticket();
+    ASSERT_EQ(ticket->symbolId(), 3);
+    const auto chip = [&] {
+        for (QLabel *l : ticket->findChildren<QLabel *>())
+            if (l->text().startsWith("Chart #"))
+                return l->text();
+        return QString();
+    };
+    EXPECT_EQ(chip(), "Chart #1");
+
+    // The second chart changes its symbol while the first stays selected: the ticket stays.
+    w.ctx().bus().publish(ChartSymbolChanged { { panel.chartIdOf(1), SymbolRef { 9, "USDJPY" }, "1m" } });
+    EXPECT_EQ(panel.chart(1)->symbolId(), 9);
+    EXPECT_EQ(ticket->symbolId(), 3);
+    EXPECT_EQ(ticket->symbol().code, "EURUSD");
+    EXPECT_EQ(chip(), "Chart #1");
+    // The selected chart's own change is followed, and selecting the other chart moves the ticket there.
+    w.ctx().bus().publish(ChartSymbolChanged { { panel.chartIdOf(0), SymbolRef { 9, "USDJPY" }, "1m" } });
+    EXPECT_EQ(ticket->symbolId(), 9);
+    w.ctx().bus().publish(ChartSymbolChanged { { panel.chartIdOf(1), SymbolRef { 3, "EURUSD" }, "1m" } });
+    EXPECT_EQ(ticket->symbolId(), 9);
+    panel.chart(1)->select();
+    EXPECT_EQ(ticket->symbolId(), 3);
+    EXPECT_EQ(chip(), "Chart #2");
+}
+
+TEST(OrderTicket, PricesTypedForOneSymbolOrAccountAreClearedOnAChange)
+{
+    TradingWindow w;
+    w.connect();
+    OrderTicket ticket(w.ctx());
+    w.ctx().bus().publish(ChartSelected { { 0, SymbolRef { 3, "EURUSD" }, "1m" } });
+    w.quote("EURUSD", 1.0849, 1.0851);
+    w.quote("GBPUSD", 1.2669, 1.2671);
+    using F = OrderTicket::Field;
+    const auto fill = [&] {
+        ticket.setOrderType(OrderType::Limit);
+        ticket.field(F::Volume)->setText("0.30");
+        ticket.field(F::LimitPrice)->setText("1.06500");
+        ticket.field(F::StopPrice)->setText("1.06600");
+        ticket.field(F::StopLoss)->setText("1.06300");
+        ticket.field(F::TakeProfit)->setText("1.07000");
+        ticket.step(F::Volume, 0); // a refresh, as typing makes
+    };
+    const auto expectCleared = [&](const char *what) {
+        SCOPED_TRACE(what);
+        for (F f : { F::LimitPrice, F::StopPrice, F::StopLoss, F::TakeProfit })
+            EXPECT_EQ(ticket.field(f)->text(), "") << int(f);
+        EXPECT_EQ(ticket.field(F::Volume)->text(), "0.30");
+        EXPECT_FALSE(ticket.buyButton()->text().contains("1.06500")) << ticket.buyButton()->text().toStdString();
+    };
+
+    fill();
+    ASSERT_TRUE(ticket.buyButton()->text().endsWith("1.06500")) << ticket.buyButton()->text().toStdString();
+    w.ctx().bus().publish(ChartSymbolChanged { { 0, SymbolRef { 5, "GBPUSD" }, "1m" } });
+    expectCleared("another symbol");
+    // The same symbol again (another timeframe or a reselect) keeps what was typed.
+    fill();
+    w.ctx().bus().publish(ChartSelected { { 0, SymbolRef { 5, "GBPUSD" }, "5m" } });
+    EXPECT_EQ(ticket.field(F::LimitPrice)->text(), "1.06500");
+    w.switchAccount(88);
+    expectCleared("another account");
+}
+
 TEST(MultiChartPanel, OneClickPendingOrderNamesTheSymbolCode)
 {
     TradingWindow w;
@@ -1266,6 +1339,57 @@ void switchToOtherBroker(TradingWindow &w)
 }
 
 } // namespace
+
+TEST(TradingAccessibility, RowButtonsPressAsAClickDoes)
+{
+    TradingWindow w;
+    w.connect();
+    w.answer("GET /te/accounts/77/positions", 200,
+        ok(QJsonObject { { "positions", QJsonArray { openPosition(901, "EURUSD"), openPosition(902, "GBPUSD") } } }));
+    w.answers["GET /te/orders/pending"] = [](const HttpRequest &) {
+        return test::FakeTransport::json(200,
+            ok(QJsonObject { { "orders", QJsonArray { pendingOrder(41, "buy", "limit", 1.05), pendingOrder(42, "sell", "limit", 1.2) } } }));
+    };
+    w.answer("POST /te/trading/positions/902/close", 200, ok(true));
+    w.ctx().store<SettingsStore>().setConfirmClosePosition(false);
+    PositionsPanel positions(w.ctx());
+    OrdersPanel orders(w.ctx());
+    QTest::qWait(20);
+    // The cell a screen reader finds at (row, column), as the table's own interface gives it.
+    const auto cell = [](QTableView *table, int row, int column) {
+        QAccessibleInterface *t = QAccessible::queryAccessibleInterface(table);
+        return t && t->tableInterface() ? t->tableInterface()->cellAt(row, column) : nullptr;
+    };
+    const auto press = [](QAccessibleInterface *c, const QString &action) {
+        ASSERT_TRUE(c && c->actionInterface());
+        EXPECT_TRUE(c->actionInterface()->actionNames().contains(action)) << c->actionInterface()->actionNames().join(",").toStdString();
+        c->actionInterface()->doAction(action);
+    };
+
+    QAccessibleInterface *close = cell(positions.table(), positions.model()->rowOf("902"), PositionsModel::Close);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(QAccessible::Name), "Close Position");
+    press(close, QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(w.gated->sent.filter("/close"), QStringList { "POST /te/trading/positions/902/close" });
+
+    // The orders' cell presses "Modify Order" and offers "Cancel Order", each for its own row.
+    QAccessibleInterface *actions = cell(orders.table(), orders.model()->rowOf("42"), OrdersModel::Actions);
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->text(QAccessible::Name), "Modify or cancel");
+    press(actions, QAccessibleActionInterface::pressAction());
+    ASSERT_NE(orders.modifyDialog(), nullptr);
+    EXPECT_EQ(orders.modifyDialog()->order().id, "42");
+    orders.modifyDialog()->close();
+    QAccessibleInterface *other = cell(orders.table(), orders.model()->rowOf("41"), OrdersModel::Actions);
+    ASSERT_TRUE(other && other->actionInterface());
+    const QStringList names = other->actionInterface()->actionNames();
+    const auto cancel = std::find_if(names.begin(), names.end(),
+        [&](const QString &n) { return other->actionInterface()->localizedActionName(n) == "Cancel Order"; });
+    ASSERT_NE(cancel, names.end()) << names.join(",").toStdString();
+    press(other, *cancel);
+    ASSERT_NE(orders.cancelDialog(), nullptr);
+    EXPECT_TRUE(orders.cancelDialog()->isVisible());
+}
 
 TEST(OrdersPanel, ListsCancelsAndModifiesAndFollowsTheTradingStream)
 {

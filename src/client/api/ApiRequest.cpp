@@ -265,6 +265,7 @@ QCoro::Task<QJsonValue> apiRequest(AppContext &ctx, ApiCall call)
 
     HttpRequest request;
     request.method = QByteArray(call.method->method.data(), qsizetype(call.method->method.size())).toUpper();
+    request.sendOnce = call.method->trading;
     QString address = base + path;
     if (const QString query = buildQuery(call.params); !query.isEmpty())
         address += QLatin1Char('?') + query;

@@ -12,7 +12,12 @@ struct Endpoint
     std::string_view name;
     std::string_view method; // "get", "post", "put", "delete"; sent in upper case
     std::string_view uri;
+    /// A trading action (open, close, levels, modify, cancel): it leaves once per press or per
+    /// "Send again", never a second time on the network layer's own initiative.
+    bool trading = false;
 };
+
+inline constexpr bool kTrading = true;
 
 /// The two-level catalog group → entry. The client's modules use the first 33 entries;
 /// the rest belong to the same server interface.
@@ -42,14 +47,14 @@ inline constexpr std::array endpointCatalog = {
     Endpoint{"symbols", "createGroup", "post", "/md/groups"},
     Endpoint{"symbols", "updateGroup", "put", "/md/groups/{id}"},
     Endpoint{"candles", "getSnapshot", "get", "/md/candles/snapshot"},
-    Endpoint{"trade", "open", "post", "/te/trading/orders"},
+    Endpoint{"trade", "open", "post", "/te/trading/orders", kTrading},
     Endpoint{"order", "loadOpen", "get", "/te/accounts/{id}/positions"},
-    Endpoint{"order", "close", "post", "/te/trading/positions/{positionId}/close"},
-    Endpoint{"order", "updateSlTp", "post", "/te/accounts/{accountId}/positions/{positionId}/sltp"},
+    Endpoint{"order", "close", "post", "/te/trading/positions/{positionId}/close", kTrading},
+    Endpoint{"order", "updateSlTp", "post", "/te/accounts/{accountId}/positions/{positionId}/sltp", kTrading},
     Endpoint{"order", "history", "get", "/te/accounts/{id}/positions/history"},
     Endpoint{"orders", "listPending", "get", "/te/orders/pending"},
-    Endpoint{"orders", "updatePending", "put", "/te/orders/pending/{id}"},
-    Endpoint{"orders", "cancelPending", "delete", "/te/orders/pending/{id}"},
+    Endpoint{"orders", "updatePending", "put", "/te/orders/pending/{id}", kTrading},
+    Endpoint{"orders", "cancelPending", "delete", "/te/orders/pending/{id}", kTrading},
     // Part of the server interface, unused by this client.
     Endpoint{"auth", "register", "post", "/auth/register"},
     Endpoint{"auth", "forgot", "post", "/auth/forgot-password"},

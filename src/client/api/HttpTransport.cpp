@@ -1,5 +1,6 @@
 #include "HttpTransport.h"
 
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -7,6 +8,7 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -19,6 +21,41 @@ NetworkTransport::NetworkTransport(QSslConfiguration ssl, int timeoutMs, qint64 
     , m_maxReplyBytes(maxReplyBytes)
 {
 }
+
+namespace {
+
+/// A request body the network layer reads once and cannot rewind. Qt sends a request again
+/// by itself when its connection closes before the answer; it rewinds the body first, and
+/// with this one that fails (ContentReSendError) instead of the request leaving again.
+class OneShotBody final : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray data)
+        : m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return false; } // its size is known: sent as it is
+    qint64 size() const override { return m_data.size(); }
+    bool reset() override { return false; }
+    bool seek(qint64 pos) override { return pos == QIODevice::pos() && QIODevice::seek(pos); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 left = std::min<qint64>(maxSize, m_data.size() - QIODevice::pos());
+        if (left <= 0)
+            return 0;
+        std::memcpy(data, m_data.constData() + QIODevice::pos(), size_t(left));
+        return left;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+};
+
+} // namespace
 
 static bool mayHaveReachedServer(QNetworkReply::NetworkError error)
 {
@@ -69,10 +106,22 @@ QCoro::Task<HttpResponse> NetworkTransport::send(HttpRequest request)
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     req.setRawHeader("Accept", "application/json");
 
+    QNetworkAccessManager *manager = m_nam.get();
+    QNetworkReply *issued = nullptr;
+    if (request.sendOnce) {
+        // A connection of its own, never one the server may have closed while it sat idle
+        // (the one case where sending again would be harmless), HTTP/1.1, whose resend goes
+        // through the body's rewind, and a body that cannot be rewound.
+        manager = new QNetworkAccessManager(m_nam.get());
+        req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        auto *body = new OneShotBody(request.body.value_or(QByteArray()));
+        issued = manager->sendCustomRequest(req, request.method, body);
+        body->setParent(issued);
+    } else {
+        issued = manager->sendCustomRequest(req, request.method, request.body.value_or(QByteArray()));
+    }
     // The coroutine resumes inside the reply's finished signal: delete it later, never here.
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        m_nam->sendCustomRequest(req, request.method, request.body.value_or(QByteArray())),
-        [](QNetworkReply *r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(issued, [](QNetworkReply *r) { r->deleteLater(); });
     m_pending.insert(reply.get());
     // Why a reply was cut short by this transport; the timer and the size watch live as
     // long as the reply.
@@ -101,6 +150,8 @@ QCoro::Task<HttpResponse> NetworkTransport::send(HttpRequest request)
     co_await reply.get();
     m_pending.remove(reply.get());
     timer->stop();
+    if (manager != m_nam.get())
+        manager->deleteLater(); // its connection goes with it
 
     HttpResponse response;
     if (!why->isEmpty()) {
@@ -110,7 +161,9 @@ QCoro::Task<HttpResponse> NetworkTransport::send(HttpRequest request)
     }
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.body = reply->readAll();
-    if (reply->error() != QNetworkReply::NoError)
+    if (reply->error() == QNetworkReply::ContentReSendError)
+        response.errorText = QStringLiteral("The connection closed before the server answered"); // and no resend followed
+    else if (reply->error() != QNetworkReply::NoError)
         response.errorText = reply->errorString();
     if (response.status == 0)
         response.answerLost = *written && mayHaveReachedServer(reply->error());

@@ -23,6 +23,9 @@ struct HttpRequest
     QUrl url;
     QList<std::pair<QByteArray, QByteArray>> headers;
     std::optional<QByteArray> body; // sent as JSON
+    /// Leaves at most once (a trading request): never resent by the transport, and a failure
+    /// after it left is a lost answer.
+    bool sendOnce = false;
 };
 
 struct HttpResponse

@@ -241,6 +241,21 @@ void ChartOrderLines::drop(const QString &key, double price)
     auto it = m_lines.find(key);
     if (it == m_lines.end() || price == it->price)
         return;
+    // Only a line of the symbol the chart shows now is dropped on its prices.
+    const QString code = m_symbol().code;
+    std::optional<QString> held;
+    if (key.startsWith(kOrder)) {
+        for (const PendingOrder &o : m_ctx.store<OrderStore>().pendingOrders())
+            if (kOrder + o.id == key)
+                held = o.symbol.code;
+    } else if (const auto p = TradingStream::use(m_ctx).getPositionById(key.mid(kPosition.size()).section(QLatin1Char(':'), 0, 0))) {
+        held = p->symbol.code;
+    }
+    if (held && (code.isEmpty() || *held != code)) {
+        qCWarning(lcChart).noquote() << "⚠️ Line drop refused:" << key << "is of" << *held << "and the chart shows" << code;
+        restore(key);
+        return;
+    }
     if (key.startsWith(kOrder)) {
         dropOrder(key.mid(kOrder.size()), price);
         return;

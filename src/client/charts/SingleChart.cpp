@@ -58,10 +58,9 @@ SingleChart::SingleChart(AppContext &ctx, int chartId, int symbolId, QString tim
     m_chart->model().setTimeUnitsPerSecond(1000); // the client's bars carry epoch milliseconds
     m_series = m_chart->model().addSeries(chart::SeriesKind::Candlestick, 0, candleSeriesOptions(2));
     m_chart->installEventFilter(this);
-    m_tradingLines = new TradingLines(ctx, m_chart, m_series);
-    m_orderLines = new ChartOrderLines(ctx, m_chart, m_series, m_tradingLines, [this] {
-        return m_code.isEmpty() ? SymbolRef{} : symbolRef();
-    });
+    const auto shown = [this] { return m_code.isEmpty() ? SymbolRef{} : symbolRef(); };
+    m_tradingLines = new TradingLines(ctx, m_chart, m_series, shown);
+    m_orderLines = new ChartOrderLines(ctx, m_chart, m_series, m_tradingLines, shown);
     m_chartIndicators = new ChartIndicators(m_chart->model(), m_series, this);
     m_chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_chart, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -344,6 +343,8 @@ void SingleChart::resolveSymbol()
         return;
     const QString old = m_code;
     m_code = code;
+    // A position's lines belong to the symbol they were drawn on.
+    m_tradingLines->clearPositionLines();
     followSymbolInOneClick();
     if (m_code.isEmpty()) {
         clearSeries();

@@ -24,11 +24,13 @@ const QColor kTakeProfit(QStringLiteral("#10B981"));
 
 } // namespace
 
-TradingLines::TradingLines(AppContext &ctx, chart::ChartWidget *chart, chart::SeriesId series)
+TradingLines::TradingLines(AppContext &ctx, chart::ChartWidget *chart, chart::SeriesId series,
+                           std::function<SymbolRef()> symbol)
     : QObject(chart)
     , m_ctx(ctx)
     , m_chart(chart)
     , m_series(series)
+    , m_symbol(std::move(symbol))
 {
     connect(&TradingDesk::use(ctx), &TradingDesk::finished, this, &TradingLines::actionFinished);
     // Lines belong to the account that holds the position: another account never sees or
@@ -72,6 +74,12 @@ QString TradingLines::priceText(double price) const
     return QString::number(price, 'f', m_position ? m_position->symbol.priceDigits() : 5);
 }
 
+bool TradingLines::chartShows(const SymbolRef &symbol) const
+{
+    const SymbolRef shown = m_symbol ? m_symbol() : SymbolRef{};
+    return shown.isValid() && !symbol.code.isEmpty() && shown.code == symbol.code;
+}
+
 TradingLines::Record *TradingLines::record(const QString &type)
 {
     for (Record &r : m_lines)
@@ -98,6 +106,13 @@ void TradingLines::showPositionLines(const Position &position, const AccountTag 
         return;
     }
     clearPositionLines();
+    // On another symbol's prices the lines would sit at levels that mean nothing there, and a
+    // drag would move the position's real levels.
+    if (!chartShows(position.symbol)) {
+        qCWarning(lcChart).noquote() << "⚠️ Lines of position" << position.id << "of" << position.symbol.code
+                                     << "not drawn on a chart of" << (m_symbol ? m_symbol().code : QString());
+        return;
+    }
     m_current = position.id;
     m_position = position;
     m_account = account;
@@ -119,7 +134,15 @@ void TradingLines::addLevelLine(const QString &type, const std::optional<double>
     DraggableLineOptions o;
     // The level sent is the one the label shows: the symbol's digits.
     o.digits = m_position->symbol.priceDigits();
-    o.onDragEnd = [this, type](double price) { drop(type, price); };
+    o.onDragEnd = [this, type](double price) {
+        // The chart moved to another symbol under the lines: their prices are not this one's.
+        if (!m_position || !chartShows(m_position->symbol)) {
+            qCWarning(lcChart).noquote() << "⚠️ SL/TP drop refused: the chart no longer shows the position's symbol";
+            clearPositionLines();
+            return;
+        }
+        drop(type, price);
+    };
     m_lines.append({type, new DraggablePriceLine(m_chart, m_series, o), 0, m_position->id, m_account, true});
     styleLevelLine(m_lines.last(), level);
 }

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace qb {
@@ -39,7 +40,8 @@ public:
         bool isDraggable = false;
     };
 
-    TradingLines(AppContext &ctx, chart::ChartWidget *chart, chart::SeriesId series);
+    /// `symbol` is what the chart shows now: a position's lines show and drop only there.
+    TradingLines(AppContext &ctx, chart::ChartWidget *chart, chart::SeriesId series, std::function<SymbolRef()> symbol);
     ~TradingLines() override;
 
     /// Draws `position` of `account`; its levels are dragged on that account only.
@@ -71,10 +73,12 @@ private:
     void actionFinished(const DeskAction &action, const ActionResult &result);
     Record *record(const QString &type);
     [[nodiscard]] QString priceText(double price) const;
+    [[nodiscard]] bool chartShows(const SymbolRef &symbol) const;
 
     AppContext &m_ctx;
     QPointer<chart::ChartWidget> m_chart;
     chart::SeriesId m_series;
+    std::function<SymbolRef()> m_symbol;
     QList<Record> m_lines;
     std::optional<QString> m_current;
     std::optional<Position> m_position; // what the lines show

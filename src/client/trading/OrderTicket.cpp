@@ -8,6 +8,7 @@
 #include <client/records/AccountScope.h>
 #include <client/realtime/QuoteStore.h>
 #include <client/realtime/SymbolsStore.h>
+#include <client/records/AccountScope.h>
 #include <client/records/TradingEvents.h>
 #include <client/records/RecordReaders.h>
 #include <client/session/AuthStore.h>
@@ -225,7 +226,16 @@ OrderTicket::OrderTicket(AppContext &ctx, QWidget *parent)
         refresh();
     });
     ctx.bus().subscribe<ChartSelected>(this, [this](const ChartSelected &e) { followChart(e); });
-    ctx.bus().subscribe<ChartSymbolChanged>(this, [this](const ChartSymbolChanged &e) { followChart(e); });
+    // Another chart's symbol is not what BUY and SELL trade: only the followed chart moves the ticket.
+    ctx.bus().subscribe<ChartSymbolChanged>(this, [this](const ChartSymbolChanged &e) {
+        if (!m_chartId || e.chartId == *m_chartId)
+            followChart(e);
+    });
+    // Prices typed on one account's market would place orders nobody meant on another's.
+    AccountScope::use(ctx).enrol(this, [this] {
+        clearPrices();
+        refresh();
+    });
     setOrderType(OrderType::Market);
 }
 
@@ -304,6 +314,9 @@ void OrderTicket::watch(const SymbolRef &symbol)
         m_symbol = symbol;
         return;
     }
+    // A price typed for one symbol means nothing for another; the volume may stay.
+    if (symbol.code != m_symbol.code)
+        clearPrices();
     auto &quotes = m_ctx.store<QuoteStore>();
     if (m_unwatch)
         m_unwatch();
@@ -316,6 +329,12 @@ void OrderTicket::watch(const SymbolRef &symbol)
         quotes.subscribeTicks({ symbol.code }, this);
         m_unwatch = quotes.watchSymbol(symbol.code, [this](const Quote &) { refresh(); });
     }
+}
+
+void OrderTicket::clearPrices()
+{
+    for (Field which : { Field::LimitPrice, Field::StopPrice, Field::StopLoss, Field::TakeProfit })
+        m_fields[which]->clear();
 }
 
 bool OrderTicket::isPriceLive() const

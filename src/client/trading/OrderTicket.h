@@ -35,7 +35,7 @@ public:
 
     void setOrderType(OrderType type);
     [[nodiscard]] OrderType orderType() const { return m_type; }
-    /// Follows a chart as "chart:selected" and "chart:symbol-changed" ask.
+    /// Follows a chart as "chart:selected" asks; "chart:symbol-changed" only of the chart followed.
     void followChart(const ChartState &chart);
     /// Follows only the charts with ids from `first` to `first + count − 1` (the ticket of a trade
     /// panel); by default every chart.
@@ -74,6 +74,8 @@ private:
     void refresh();
     void fitWidth();
     void watch(const SymbolRef &symbol);
+    /// Empties the limit, stop, stop-loss and take-profit fields.
+    void clearPrices();
     [[nodiscard]] std::optional<Quote> quote() const;
 
     AppContext &m_ctx;

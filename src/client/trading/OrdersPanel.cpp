@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -142,7 +143,7 @@ OrdersPanel::OrdersPanel(AppContext &ctx, QWidget *parent)
     : QWidget(parent)
     , m_ctx(ctx)
     , m_model(new OrdersModel([&ctx] { return ctx.store<ThemeStore>().currentTheme().colors; }, this))
-    , m_table(new QTableView(this))
+    , m_table(new ActionTableView(this))
     , m_stack(new QStackedWidget(this))
     , m_banners(new QWidget(this))
     , m_emptyTitle(new QLabel(this))
@@ -184,6 +185,13 @@ OrdersPanel::OrdersPanel(AppContext &ctx, QWidget *parent)
     }
     stretchColumn(m_table, OrdersModel::Created, widths[OrdersModel::Created]);
     m_table->installEventFilter(this);
+    // The row's buttons live in a cell widget that assistive technology never reaches: the
+    // cell itself offers them.
+    m_table->setCellActions(OrdersModel::Actions,
+        { { QAccessibleActionInterface::pressAction(), tr("Modify Order"),
+              [this](const QModelIndex &index) { modifyOrder(m_model->order(index.row()).id); } },
+            { QStringLiteral("cancelOrder"), tr("Cancel Order"),
+                [this](const QModelIndex &index) { cancelOrder(m_model->order(index.row()).id); } } });
 
     auto *empty = new QWidget(this);
     auto *emptyCol = new QVBoxLayout(empty);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ActionTableView.h"
+
 #include <client/records/PendingOrder.h>
 
 #include <QAbstractTableModel>
@@ -14,7 +16,6 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
-class QTableView;
 
 namespace qb {
 
@@ -58,7 +59,7 @@ public:
     explicit OrdersPanel(AppContext &ctx, QWidget *parent = nullptr);
     ~OrdersPanel() override;
 
-    [[nodiscard]] QTableView *table() const { return m_table; }
+    [[nodiscard]] ActionTableView *table() const { return m_table; }
     [[nodiscard]] OrdersModel *model() const { return m_model; }
     [[nodiscard]] QStringList bannerTitles() const;
     [[nodiscard]] QString footerValue(const QString &label) const;
@@ -88,7 +89,7 @@ private:
 
     AppContext &m_ctx;
     OrdersModel *m_model;
-    QTableView *m_table;
+    ActionTableView *m_table;
     QStackedWidget *m_stack;
     QWidget *m_banners;
     QLabel *m_emptyTitle;

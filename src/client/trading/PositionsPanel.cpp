@@ -28,6 +28,7 @@
 #include <client/records/TradingEvents.h>
 #include <client/session/AuthStore.h>
 
+#include <QAccessibleActionInterface>
 #include <QPushButton>
 #include <QDateTime>
 #include <QGridLayout>
@@ -67,7 +68,7 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     : QWidget(parent)
     , m_ctx(ctx)
     , m_stream(TradingStream::use(ctx))
-    , m_table(new QTableView(this))
+    , m_table(new ActionTableView(this))
     , m_stack(new QStackedWidget(this))
     , m_emptyText(new QLabel(this))
     , m_banners(new QWidget(this))
@@ -163,6 +164,10 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
             m_model->setClosing(action.targetId, true);
     });
     connect(&desk, &TradingDesk::finished, this, &PositionsPanel::actionFinished);
+    // The painted close button, pressed by a screen reader, closes as a click does.
+    m_table->setCellActions(PositionsModel::Close,
+        { { QAccessibleActionInterface::pressAction(), PositionsModel::tr("Close Position"),
+            [this](const QModelIndex &index) { requestClose(index.data(PositionsModel::KeyRole).toString()); } } });
     // Activation is the double click, and Enter for keyboard users.
     connect(m_table, &QTableView::activated, this, [this](const QModelIndex &index) {
         if (index.column() != PositionsModel::Close)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ActionTableView.h"
+
 #include <client/records/AccountTag.h>
 
 #include <QPointer>
@@ -10,7 +12,6 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QStackedWidget;
-class QTableView;
 class QTimer;
 
 namespace qb {
@@ -32,7 +33,7 @@ public:
     explicit PositionsPanel(AppContext &ctx, QWidget *parent = nullptr);
     ~PositionsPanel() override;
 
-    [[nodiscard]] QTableView *table() const { return m_table; }
+    [[nodiscard]] ActionTableView *table() const { return m_table; }
     [[nodiscard]] PositionsModel *model() const { return m_model; }
     [[nodiscard]] QLabel *emptyText() const { return m_emptyText; }
     /// The banner texts shown now, top to bottom ("⏳ Loading Positions", …).
@@ -79,7 +80,7 @@ private:
     QWidget *m_unknownBox = nullptr;
     TradingStream &m_stream;
     PositionsModel *m_model;
-    QTableView *m_table;
+    ActionTableView *m_table;
     QStackedWidget *m_stack;
     QLabel *m_emptyText;
     QWidget *m_emptyPage = nullptr;
