@@ -229,8 +229,11 @@ TEST(PositionValuation, PreferenceAndClientFormula)
     EXPECT_FALSE(valuePosition(sell, std::nullopt, 0, none).mark.has_value());
     EXPECT_FALSE(valuePosition(sell, std::nullopt, 0, std::nullopt).profit.has_value());
 
-    for (auto [side, label] : { std::pair { 1, "BUY" }, std::pair { 0, "SELL" }, std::pair { 2, "SELL" } })
-        EXPECT_EQ(sideLabel(readPositionSide(side)), label) << side;
+    for (auto [side, label] : { std::pair { 1, "BUY" }, std::pair { 0, "SELL" }, std::pair { 2, "SELL" } }) {
+        const std::optional<Side> read = readPositionSide(side);
+        ASSERT_TRUE(read) << side;
+        EXPECT_EQ(sideLabel(*read), label) << side;
+    }
 }
 
 TEST(TradeStore, ClientOrderIdsAndFailure)
@@ -1518,6 +1521,38 @@ TEST(OrdersPanel, CancelAndModifyNeverReachAnotherAccount)
         EXPECT_THROW((void)test::await(store.modifyOrder("41", alpha, QJsonObject { { "limit_price", "1.06000" } })), RequestError);
         EXPECT_EQ(w.gated->sent.filter("/te/orders/pending/41"), QStringList { a.request });
     }
+}
+
+TEST(TradingStream, AnUnreadablePositionEventReloadsThePositionsOncePerBurst)
+{
+    TradingWindow w;
+    w.connect();
+    QJsonArray positions { QJsonObject { { "position_id", 501 }, { "symbol", "EURUSD" }, { "side", 1 }, { "qty", 1 }, { "entry_avg", 1.1 } } };
+    int listed = 0;
+    w.answers["GET /te/accounts/77/positions"] = [&](const HttpRequest &) {
+        ++listed;
+        return test::FakeTransport::json(200, ok(QJsonObject { { "positions", positions } }));
+    };
+    auto &stream = TradingStream::use(w.ctx());
+    stream.loadInitialPositions(readPositions(positions));
+    ASSERT_TRUE(stream.isSubscribed());
+
+    // The server opened 502 and moved 501, but both pushes came unreadable.
+    positions.append(QJsonObject { { "position_id", 502 }, { "symbol", "GBPUSD" }, { "side", 2 }, { "qty", 0.5 }, { "entry_avg", 1.3 } });
+    LogCapture log;
+    w.push("position:77", { { "type", "position.opened" },
+                              { "position", QJsonObject { { "position_id", 502 }, { "symbol", "GBPUSD" }, { "side", "short" }, { "qty", 0.5 } } } });
+    w.push("position:77", { { "type", "position.updated" },
+                              { "position", QJsonObject { { "position_id", 501 }, { "symbol", "EURUSD" }, { "side", 1 } } } });
+    EXPECT_FALSE(stream.getPositionById("502")) << "a side nobody sent was made up";
+    EXPECT_TRUE(log.contains("Unreadable position record skipped: 502: unreadable side \"short\"")) << log.text().toStdString();
+    w.window.scheduler->advance(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream.getPositionById("502").has_value(); }, 1000)) << "the positions were not reloaded";
+    EXPECT_EQ(stream.getPositionById("502")->side, Side::Sell);
+    EXPECT_DOUBLE_EQ(stream.getPositionById("501")->volume, 1);
+    w.window.scheduler->advance(1000);
+    QTest::qWait(30);
+    EXPECT_EQ(listed, 1) << "one burst, one load";
 }
 
 TEST(HistoryPanel, QueryPagingFiltersAndTotals)

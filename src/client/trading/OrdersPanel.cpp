@@ -329,7 +329,7 @@ void OrdersPanel::followStream()
     // An order the server reports triggered, filled or cancelled leaves the list at once; the
     // next load confirms what is left.
     QStringList gone;
-    for (const PendingOrder &event : TradingStream::use(m_ctx).orders()) {
+    for (const OrderUpdate &event : TradingStream::use(m_ctx).orders()) {
         if (m_model->rowOf(event.id) >= 0 && (isFinal(event.status) || event.status == OrderStatus::Triggered))
             gone << event.id;
     }
