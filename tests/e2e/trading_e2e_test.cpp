@@ -43,6 +43,10 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QScrollBar>
 #include <QSet>
 #include <QPushButton>
@@ -392,7 +396,8 @@ TEST(TradingE2E, APendingOrderFromTheTicketIsListedModifiedAndCancelled)
         const int r = orders->model()->rowOf(id);
         return r >= 0 && std::abs(orders->model()->order(r).limitPrice.value_or(0) - moved.toDouble()) < 1e-9;
     }, 10000)) << "the modified price never came back from the server";
-    EXPECT_EQ(orders->modifyDialog(), nullptr);
+    // The server's push may bring the new price before its answer closes the dialog.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return orders->modifyDialog() == nullptr; }, 10000));
 
     ASSERT_TRUE(t.main->grab().save(test::artifactPath("orders-panel-live.png")));
 
@@ -401,6 +406,84 @@ TEST(TradingE2E, APendingOrderFromTheTicketIsListedModifiedAndCancelled)
     ASSERT_NE(orders->cancelDialog(), nullptr);
     orders->cancelDialog()->confirmButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return orders->model()->rowOf(id) < 0 && orders->cancelDialog() == nullptr; }, 10000));
+}
+
+namespace {
+
+/// Another terminal on the same account (the broker's web page, say): its own session and
+/// plain REST calls, nothing shared with the window under test.
+struct OtherTerminal
+{
+    const test::SimProcess &sim;
+    QString token;
+    qint64 accountId = 0;
+
+    /// The answer's `data`; empty when the call failed.
+    QJsonObject call(const QByteArray &method, const QString &path, const QJsonObject &body = {})
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(sim.value("central_url") + "/app" + path));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromPath(sim.value("ca_file")));
+        request.setSslConfiguration(tls);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        if (!token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        QNetworkReply *reply = network.sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        const bool done = QTest::qWaitFor([&] { return reply->isFinished(); }, 10000);
+        const QJsonObject answer = done && reply->error() == QNetworkReply::NoError
+            ? QJsonDocument::fromJson(reply->readAll()).object().value("data").toObject() : QJsonObject();
+        delete reply;
+        return answer;
+    }
+    bool login()
+    {
+        const QJsonObject session = call("POST", "/auth/login",
+            { { "login", sim.value("demo_login").toDouble() }, { "password", sim.value("demo_password") } });
+        token = session.value("token").toString();
+        accountId = session.value("account").toObject().value("id").toVariant().toLongLong();
+        return !token.isEmpty() && accountId > 0;
+    }
+};
+
+} // namespace
+
+TEST(TradingE2E, APendingOrderPlacedElsewhereShowsWithoutARefresh)
+{
+    LiveTerminal t;
+    t.start();
+    if (HasFatalFailure())
+        return;
+    AppContext &ctx = t.ctx();
+    ctx.bus().publish(WidgetOpenFromMenu { "orders", true });
+    OrdersPanel *orders = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (orders = t.main->findChild<OrdersPanel *>()) != nullptr; }, 10000));
+    auto &store = ctx.store<OrderStore>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AccountScope::use(ctx).isCurrent(store.pendingAccount()) && !store.isLoadingPending(); }, 10000));
+    const int listed = orders->model()->rowCount();
+
+    // The same account's other session places a buy limit far below the market.
+    OtherTerminal other { t.sim, {}, 0 };
+    ASSERT_TRUE(other.login());
+    const QJsonObject placed = other.call("POST", "/te/trading/orders",
+        { { "account_id", other.accountId }, { "symbol_id", t.symbolId("EURUSD") }, { "side", 0 }, { "type", 1 }, { "tif", 0 },
+          { "qty", "0.10" }, { "limit_price", "0.50000" } });
+    ASSERT_EQ(placed.value("status").toString(), "pending") << QJsonDocument(placed).toJson().toStdString();
+    const QString id = QString::number(placed.value("order_id").toVariant().toLongLong());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return orders->model()->rowOf(id) >= 0; }, 10000)) << "order #" << id.toStdString()
+                                                                                          << " never reached the orders tab";
+    const PendingOrder shown = orders->model()->order(orders->model()->rowOf(id));
+    EXPECT_EQ(shown.symbol.code, "EURUSD");
+    EXPECT_EQ(shown.side, Side::Buy);
+    EXPECT_EQ(shown.type, OrderType::Limit);
+    EXPECT_DOUBLE_EQ(shown.volume, 0.1);
+    EXPECT_EQ(shown.limitPrice, 0.5);
+    EXPECT_EQ(orders->model()->rowCount(), listed + 1);
+
+    // Cancelled there: it leaves here too.
+    ASSERT_FALSE(other.call("DELETE", "/te/orders/pending/" + id).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return orders->model()->rowOf(id) < 0; }, 10000)) << "the cancelled order stayed";
 }
 
 TEST(TradingE2E, TheHistoryPagesSortsAndFiltersOnTheServer)

@@ -23,11 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)qb::readPosition(value);
     (void)qb::readPositions(list);
     (void)qb::readPendingOrders(list);
+    if (const auto update = qb::readOrderUpdate(value); update && update->order)
+        (void)update->appliedTo(*update->order);
+    (void)qb::readOrderEvent(value);
     (void)qb::readClosedPositionsPage(doc.object());
     (void)qb::readAccountFigures(value);
     (void)qb::toJson(qb::readLoggedUser(value));
     for (const QJsonValue &v : list) {
         (void)qb::readPendingSide(v);
+        (void)qb::readPositionSide(v);
         (void)qb::readOrderType(v);
         (void)qb::readOrderStatus(v);
         (void)qb::readTime(v);

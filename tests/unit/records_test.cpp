@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace qb;
@@ -23,19 +25,21 @@ QJsonObject parse(const char *json)
 
 TEST(RecordReaders, SidesAreDecodedPerEndpoint)
 {
-    // Positions: 1 is buy, anything else sell. Pending orders: text or 0/1, nothing else.
+    // Positions: 1 or "buy" is buy, 0, 2 or "sell" sell. Pending orders: text or 0/1. Nothing else is a side.
     struct Case
     {
         QJsonValue value;
-        Side position;
+        std::optional<Side> position;
         std::optional<Side> pending;
     };
     const Case cases[] = {
-        {1, Side::Buy, Side::Sell},          {2, Side::Sell, std::nullopt},
-        {0, Side::Sell, Side::Buy},          {"1", Side::Buy, Side::Sell},
-        {"buy", Side::Sell, Side::Buy},      {"SELL", Side::Sell, Side::Sell},
-        {" Buy ", Side::Sell, Side::Buy},    {QJsonValue(), Side::Sell, std::nullopt},
-        {"long", Side::Sell, std::nullopt},  {true, Side::Sell, std::nullopt},
+        {1, Side::Buy, Side::Sell},               {2, Side::Sell, std::nullopt},
+        {0, Side::Sell, Side::Buy},               {"1", Side::Buy, Side::Sell},
+        {"buy", Side::Buy, Side::Buy},            {"SELL", Side::Sell, Side::Sell},
+        {" Buy ", Side::Buy, Side::Buy},          {QJsonValue(), std::nullopt, std::nullopt},
+        {"long", std::nullopt, std::nullopt},     {true, std::nullopt, std::nullopt},
+        {3, std::nullopt, std::nullopt},          {1.5, std::nullopt, std::nullopt},
+        {QJsonValue(QJsonValue::Undefined), std::nullopt, std::nullopt},
     };
     for (const Case &c : cases) {
         const QString shown = QString::fromUtf8(QJsonDocument(QJsonArray{c.value}).toJson(QJsonDocument::Compact));
@@ -44,6 +48,81 @@ TEST(RecordReaders, SidesAreDecodedPerEndpoint)
     }
     EXPECT_EQ(orderSideCode(Side::Buy), 0);
     EXPECT_EQ(orderSideCode(Side::Sell), 1);
+}
+
+TEST(RecordReaders, ASideOrVolumeThatCannotBeReadMakesTheRecordUnreadable)
+{
+    // One readable record per reader; each change below must make it unreadable, logged with the
+    // record's id and the field that was wrong.
+    struct Reader
+    {
+        const char *what;
+        QJsonObject record;
+        QString volumeKey;
+        std::function<bool(const QJsonObject &)> reads;
+    };
+    const Reader readers[] = {
+        {"position", parse(R"({"position_id": 901, "symbol": "EURUSD", "side": 1, "qty": 0.5})"), "qty",
+         [](const QJsonObject &o) { return readPosition(o).has_value(); }},
+        {"closed position", parse(R"({"position_id": 902, "symbol": "EURUSD", "side": "sell", "volume": 0.5})"), "volume",
+         [](const QJsonObject &o) { return readClosedPosition(o).has_value(); }},
+        {"pending order", parse(R"({"id": 903, "symbol_code": "EURUSD", "side": "buy", "type": "limit", "qty": 0.5})"), "qty",
+         [](const QJsonObject &o) { return readPendingOrder(o).has_value(); }},
+    };
+    struct Change
+    {
+        const char *key; // "volume" stands for the reader's volume field
+        QJsonValue value; // Undefined: the field is left out
+        const char *logged;
+    };
+    const Change changes[] = {
+        {"side", QJsonValue(QJsonValue::Undefined), "side missing"}, {"side", QJsonValue(), "side missing"},
+        {"side", "long", "side \"long\""},                         {"side", 7, "side 7"},
+        {"volume", QJsonValue(QJsonValue::Undefined), "volume missing"}, {"volume", "abc", "volume \"abc\""},
+        {"volume", 0, "volume 0"},                                   {"volume", -1, "volume -1"},
+        {"volume", "NaN", "volume \"NaN\""},
+    };
+    for (const Reader &r : readers) {
+        ASSERT_TRUE(r.reads(r.record)) << r.what;
+        const QString id = readId(r.record.contains("id") ? r.record.value("id") : r.record.value("position_id"));
+        for (const Change &c : changes) {
+            QJsonObject broken = r.record;
+            const QString key = QString::fromLatin1(c.key) == "volume" ? r.volumeKey : QString::fromLatin1(c.key);
+            if (c.value.isUndefined())
+                broken.remove(key);
+            else
+                broken.insert(key, c.value);
+            test::LogCapture log;
+            const QString expected = QString("Unreadable %1 record skipped: %2: unreadable %3").arg(r.what, id, c.logged);
+            EXPECT_FALSE(r.reads(broken)) << r.what << " with " << c.logged;
+            EXPECT_TRUE(log.contains(expected)) << expected.toStdString() << "\n" << log.text().toStdString();
+        }
+    }
+    // The history's rows name the side as text too: read as sent, never as a sell.
+    const auto bought = readClosedPosition(parse(R"({"position_id": 9, "symbol": "EURUSD", "side": "buy", "volume": "0.25"})"));
+    ASSERT_TRUE(bought);
+    EXPECT_EQ(bought->side, Side::Buy);
+    EXPECT_DOUBLE_EQ(bought->volume, 0.25);
+}
+
+TEST(RecordReaders, AnOrderEventIsAWholeOrderOnlyWhenItSaysSo)
+{
+    // A status change names the order and its state alone: no order is made up from it.
+    EXPECT_FALSE(readOrderEvent(parse(R"({"order_id": 5, "status": "filled", "fill_price": 1.1})")));
+    EXPECT_FALSE(readOrderEvent(parse(R"({"order_id": 5, "status": "filled", "side": "buy", "symbol": "EURUSD"})"))); // no volume
+
+    const auto whole = readOrderEvent(parse(R"({"order_id": 6, "account_id": 77, "symbol": "EUR/USD", "symbol_code": "EURUSD",
+        "symbol_id": 3, "side": "sell", "type": "limit", "qty": "0.3", "limit_price": 1.2, "status": "pending"})"));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->side, Side::Sell);
+    EXPECT_DOUBLE_EQ(whole->volume, 0.3);
+    EXPECT_EQ(whole->symbol, (SymbolRef{3, "EURUSD"}));
+    EXPECT_EQ(whole->type, OrderType::Limit);
+
+    // A side or volume that is sent must be readable, even on a status change.
+    test::LogCapture log;
+    EXPECT_FALSE(readOrderEvent(parse(R"({"order_id": 7, "status": "pending", "side": "long", "symbol": "EURUSD", "qty": 1})")));
+    EXPECT_TRUE(log.contains("Unreadable order event record skipped: 7: unreadable side \"long\"")) << log.text().toStdString();
 }
 
 TEST(RecordReaders, OrderTypesAndStatusesFromCodesOrText)
@@ -81,7 +160,7 @@ TEST(RecordReaders, PositionFromTheServersRecord)
     EXPECT_FALSE(p->currentPrice);
 
     // A level of 0 or below is none; ids sent as text are the same ids.
-    const auto q = readPosition(parse(R"({"position_id": "12", "symbol": "XAUUSD", "side": 2, "sl": 0, "tp": -1,
+    const auto q = readPosition(parse(R"({"position_id": "12", "symbol": "XAUUSD", "side": 2, "volume": "1", "sl": 0, "tp": -1,
         "status": "closed"})"));
     ASSERT_TRUE(q);
     EXPECT_EQ(q->id, "12");
@@ -94,24 +173,24 @@ TEST(RecordReaders, PositionFromTheServersRecord)
 TEST(RecordReaders, UnreadableRecordsAreSkippedAndLogged)
 {
     test::LogCapture log;
-    const QJsonArray list{parse(R"({"position_id": 1, "symbol": "EURUSD", "side": 1})"),
-                          parse(R"({"symbol": "EURUSD", "side": 1})"),       // no id
-                          parse(R"({"position_id": 3, "side": 1})"),         // no symbol
+    const QJsonArray list{parse(R"({"position_id": 1, "symbol": "EURUSD", "side": 1, "qty": 1})"),
+                          parse(R"({"symbol": "EURUSD", "side": 1, "qty": 1})"),       // no id
+                          parse(R"({"position_id": 3, "side": 1, "qty": 1})"),         // no symbol
                           QJsonValue("not a record"),
-                          parse(R"({"position_id": 1e300, "symbol": "EURUSD"})"), // an id no integer holds
-                          parse(R"({"position_id": 5, "symbol": "GBPUSD", "qty": "NaN", "entry_avg": "inf"})")};
+                          parse(R"({"position_id": 1e300, "symbol": "EURUSD", "side": 1, "qty": 1})"), // an id no integer holds
+                          parse(R"({"position_id": 4, "symbol": "GBPUSD", "qty": "NaN", "side": 2})"), // no volume
+                          parse(R"({"position_id": 5, "symbol": "GBPUSD", "qty": 2, "side": 2, "entry_avg": "inf"})")};
     const QList<Position> read = readPositions(list);
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(read[0].id, "1");
     EXPECT_EQ(read[1].id, "5");
-    EXPECT_DOUBLE_EQ(read[1].volume, 0); // not finite: not a volume
-    EXPECT_DOUBLE_EQ(read[1].entryPrice, 0);
+    EXPECT_DOUBLE_EQ(read[1].entryPrice, 0); // not finite: not a price
     EXPECT_TRUE(log.contains("Unreadable position record skipped")) << log.text().toStdString();
 
     const QList<PendingOrder> orders = readPendingOrders(QJsonArray{
         parse(R"({"id": 44, "symbol": "Euro", "symbol_code": "EURUSD", "symbol_id": 1, "side": "buy", "type": "limit",
             "qty": 1, "limit_price": 1.07, "status": "pending", "created_at": "2026-12-16T10:00:00.000Z"})"),
-        parse(R"({"id": 45, "symbol_code": "EURUSD", "side": "maybe"})")});
+        parse(R"({"id": 45, "symbol_code": "EURUSD", "side": "maybe", "qty": 1})")});
     ASSERT_EQ(orders.size(), 1);
     EXPECT_EQ(orders[0].symbol, (SymbolRef{1, "EURUSD"}));
     EXPECT_EQ(orders[0].symbolName, "Euro");

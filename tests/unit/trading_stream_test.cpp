@@ -190,6 +190,37 @@ TEST_F(StreamFixture, OrdersTradesAndMetrics)
     EXPECT_EQ(stream().metricsLastUpdate(), window.scheduler->now());
 }
 
+TEST_F(StreamFixture, OrderEventsAreHeldAsSentAndPassedOnForTheirAccountOnly)
+{
+    QList<OrderEventArrived> heard;
+    QObject listener;
+    window.ctx->bus().subscribe<OrderEventArrived>(&listener, [&](const OrderEventArrived &e) { heard << e; });
+    stream().loadInitialPositions(QList<Position>{});
+    push("order:7", {{"order_id", 5}, {"symbol", "EURUSD"}, {"side", "sell"}, {"qty", 0.2}, {"type", "limit"},
+                     {"limit_price", 1.2}, {"status", "pending"}});
+    push("order:7", {{"order_id", 5}, {"status", "triggered"}}); // a state change keeps what the order was
+    push("order:7", {{"order_id", 6}, {"status", "pending"}});   // nothing is made up for an order never seen
+    push("order:7", {{"order_id", 8}, {"account_id", 12}, {"status", "pending"}}); // not this topic's account
+    push("order:7", {{"order_id", 9}, {"status", "pending"}, {"qty", "lots"}});   // unreadable
+
+    const QList<OrderUpdate> held = stream().orders();
+    ASSERT_EQ(held.size(), 2);
+    ASSERT_TRUE(held[0].order);
+    EXPECT_EQ(held[0].status, OrderStatus::Triggered);
+    EXPECT_EQ(held[0].order->status, OrderStatus::Triggered);
+    EXPECT_EQ(held[0].order->side, Side::Sell);
+    EXPECT_DOUBLE_EQ(held[0].order->volume, 0.2);
+    EXPECT_FALSE(held[1].order);
+
+    // The holders of the account's orders hear each one as it came, and of the one that was lost.
+    ASSERT_EQ(heard.size(), 4);
+    for (const OrderEventArrived &e : heard)
+        EXPECT_EQ(e.accountId, "7");
+    EXPECT_FALSE(heard[1].update->order) << "the status change is passed on as it came";
+    EXPECT_EQ(heard[2].update->id, "6");
+    EXPECT_FALSE(heard[3].update);
+}
+
 TEST_F(StreamFixture, AccountSwitchLetsGoOfTheOldAccountFirst)
 {
     stream().loadInitialPositions(snapshot({position(1, "EURUSD")}));

@@ -230,8 +230,11 @@ TEST(PositionValuation, PreferenceAndClientFormula)
     EXPECT_FALSE(valuePosition(sell, std::nullopt, 0, none).mark.has_value());
     EXPECT_FALSE(valuePosition(sell, std::nullopt, 0, std::nullopt).profit.has_value());
 
-    for (auto [side, label] : { std::pair { 1, "BUY" }, std::pair { 0, "SELL" }, std::pair { 2, "SELL" } })
-        EXPECT_EQ(sideLabel(readPositionSide(side)), label) << side;
+    for (auto [side, label] : { std::pair { 1, "BUY" }, std::pair { 0, "SELL" }, std::pair { 2, "SELL" } }) {
+        const std::optional<Side> read = readPositionSide(side);
+        ASSERT_TRUE(read) << side;
+        EXPECT_EQ(sideLabel(*read), label) << side;
+    }
 }
 
 TEST(OrderTicket, FormRules)
@@ -1428,6 +1431,7 @@ TEST(OrdersPanel, ListsCancelsAndModifiesAndFollowsTheTradingStream)
     orders.removeAt(0);
     w.push("order:77", { { "order_id", 41 }, { "status", "filled" } });
     EXPECT_EQ(panel.model()->rowOf("41"), -1);
+    w.window.scheduler->advance(1000);
     QTest::qWait(20);
     EXPECT_GT(listed, before);
     EXPECT_EQ(panel.model()->rowCount(), 2);
@@ -1611,6 +1615,177 @@ TEST(OrdersPanel, CancelAndModifyNeverReachAnotherAccount)
         }
         EXPECT_EQ(w.gated->sent.filter("/te/orders/pending/41"), QStringList { a.request });
     }
+}
+
+namespace {
+
+/// An order event as the server pushes it for an order placed anywhere: the whole order.
+QJsonObject placedOrderEvent(int id, int account, double limit)
+{
+    return { { "id", id }, { "order_id", id }, { "account_id", account }, { "symbol", "EUR/USD" }, { "symbol_code", "EURUSD" },
+        { "symbol_id", 3 }, { "side", "sell" }, { "type", "limit" }, { "qty", 0.3 }, { "limit_price", limit }, { "status", "pending" },
+        { "created_at", "2026-12-01T11:00:00.000Z" } };
+}
+
+/// The orders panel over a list the test changes, counting the list requests.
+struct LiveOrders
+{
+    explicit LiveOrders(TradingWindow &window)
+        : w(window)
+    {
+        w.connect();
+        TradingStream::use(w.ctx()).loadInitialPositions(QList<Position> {});
+        w.answers["GET /te/orders/pending"] = [this](const HttpRequest &) {
+            ++listed;
+            return test::FakeTransport::json(200, ok(QJsonObject { { "orders", orders } }));
+        };
+        panel = std::make_unique<OrdersPanel>(w.ctx());
+    }
+    /// Lets any reload that was asked for run and land.
+    void settle()
+    {
+        w.window.scheduler->advance(1000);
+        QTest::qWait(30);
+    }
+    [[nodiscard]] std::optional<PendingOrder> row(const QString &id) const
+    {
+        const int r = panel->model()->rowOf(id);
+        return r < 0 ? std::nullopt : std::optional(panel->model()->order(r));
+    }
+
+    TradingWindow &w;
+    QJsonArray orders { pendingOrder(41, "sell", "limit", 1.05), pendingOrder(42, "buy", "limit", 1.02) };
+    int listed = 0;
+    std::unique_ptr<OrdersPanel> panel;
+};
+
+} // namespace
+
+TEST(OrdersPanel, OrdersPlacedElsewhereArriveLiveForTheirOwnAccount)
+{
+    TradingWindow w;
+    LiveOrders live(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.panel->model()->rowCount() == 2; }, 1000));
+    live.settle();
+    const int loads = live.listed;
+
+    // Placed at another terminal: listed at once, from the push alone.
+    live.orders.append(placedOrderEvent(43, 77, 1.3));
+    w.push("order:77", placedOrderEvent(43, 77, 1.3));
+    auto placed = live.row("43");
+    ASSERT_TRUE(placed) << "the stream announced the order, the list does not show it";
+    EXPECT_EQ(placed->side, Side::Sell);
+    EXPECT_DOUBLE_EQ(placed->volume, 0.3);
+    EXPECT_EQ(placed->type, OrderType::Limit);
+    EXPECT_EQ(placed->limitPrice, 1.3);
+    EXPECT_EQ(live.panel->footerValue("Sell Orders:"), "2");
+
+    // Modified there too: the listed order follows.
+    live.orders.replace(live.orders.size() - 1, placedOrderEvent(43, 77, 1.31));
+    w.push("order:77", placedOrderEvent(43, 77, 1.31));
+    ASSERT_TRUE(live.row("43"));
+    EXPECT_EQ(live.row("43")->limitPrice, 1.31);
+    EXPECT_EQ(live.panel->model()->rowCount(), 3);
+
+    // Another account's order never joins this account's list.
+    w.push("order:77", placedOrderEvent(44, 91, 1.3));
+    EXPECT_FALSE(live.row("44"));
+    w.ctx().store<OrderStore>().applyOrderEvent("91", readOrderUpdate(placedOrderEvent(44, 91, 1.3)));
+    EXPECT_FALSE(live.row("44"));
+    live.settle();
+    EXPECT_EQ(live.listed, loads) << "the pushes alone kept the list";
+
+    // Placed while a load is on its way whose answer does not have it yet: it stays listed.
+    w.gated->held = { "GET /te/orders/pending" };
+    live.panel->refresh();
+    w.push("order:77", placedOrderEvent(45, 77, 1.4));
+    w.gated->release();
+    EXPECT_EQ(live.listed, loads + 1);
+    EXPECT_TRUE(live.row("45")) << "the older answer dropped the order the stream announced";
+    ASSERT_TRUE(live.row("43"));
+    EXPECT_EQ(live.row("43")->limitPrice, 1.31);
+
+    // Filled: it leaves as before.
+    w.push("order:77", { { "order_id", 43 }, { "status", "filled" } });
+    EXPECT_FALSE(live.row("43"));
+}
+
+TEST(OrdersPanel, AnOrderEventWithoutItsFieldsNeverBecomesARow)
+{
+    TradingWindow w;
+    LiveOrders live(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.panel->model()->rowCount() == 2; }, 1000));
+    live.settle();
+    const int loads = live.listed;
+    const std::optional<PendingOrder> before = live.row("42");
+    ASSERT_TRUE(before);
+
+    // A state change of a listed order touches that order alone and guesses nothing.
+    w.push("order:77", { { "order_id", 42 }, { "status", "pending" } });
+    ASSERT_TRUE(live.row("42"));
+    EXPECT_EQ(live.row("42")->side, before->side);
+    EXPECT_EQ(live.row("42")->volume, before->volume);
+    EXPECT_EQ(live.row("42")->type, before->type);
+    EXPECT_EQ(live.panel->model()->rowCount(), 2);
+
+    // One about an order the list lacks: no row made up; the list is asked for once instead.
+    live.orders.append(pendingOrder(46, "buy", "stop", 1.2));
+    LogCapture log;
+    w.push("order:77", { { "order_id", 46 }, { "status", "pending" } });
+    EXPECT_FALSE(live.row("46"));
+    // A burst of unreadable ones asks for that one load too, not one each.
+    for (const QJsonValue &side : { QJsonValue("long"), QJsonValue(7), QJsonValue("?") })
+        w.push("order:77", { { "order_id", 47 }, { "status", "pending" }, { "side", side }, { "symbol", "EURUSD" }, { "qty", 1 } });
+    EXPECT_FALSE(live.row("47"));
+    EXPECT_TRUE(log.contains("Unreadable order event record skipped: 47: unreadable side \"long\"")) << log.text().toStdString();
+    live.settle();
+    EXPECT_EQ(live.listed, loads + 1);
+    ASSERT_TRUE(live.row("46"));
+    EXPECT_EQ(live.row("46")->type, OrderType::Stop); // the server's own record
+    live.settle();
+    EXPECT_EQ(live.listed, loads + 1) << "one burst, one load";
+
+    // A list with a row it cannot read is asked for once more (the row may have been caught
+    // mid-change), and no more while it stays unreadable.
+    live.orders.append(QJsonObject { { "id", 48 }, { "symbol_code", "EURUSD" }, { "side", "long" }, { "qty", 1 } });
+    live.panel->refresh();
+    live.settle();
+    live.settle();
+    EXPECT_EQ(live.listed, loads + 3);
+    EXPECT_FALSE(live.row("48"));
+    EXPECT_TRUE(live.row("46"));
+}
+
+TEST(TradingStream, AnUnreadablePositionEventReloadsThePositionsOncePerBurst)
+{
+    TradingWindow w;
+    w.connect();
+    QJsonArray positions { QJsonObject { { "position_id", 501 }, { "symbol", "EURUSD" }, { "side", 1 }, { "qty", 1 }, { "entry_avg", 1.1 } } };
+    int listed = 0;
+    w.answers["GET /te/accounts/77/positions"] = [&](const HttpRequest &) {
+        ++listed;
+        return test::FakeTransport::json(200, ok(QJsonObject { { "positions", positions } }));
+    };
+    auto &stream = TradingStream::use(w.ctx());
+    stream.loadInitialPositions(readPositions(positions));
+    ASSERT_TRUE(stream.isSubscribed());
+
+    // The server opened 502 and moved 501, but both pushes came unreadable.
+    positions.append(QJsonObject { { "position_id", 502 }, { "symbol", "GBPUSD" }, { "side", 2 }, { "qty", 0.5 }, { "entry_avg", 1.3 } });
+    LogCapture log;
+    w.push("position:77", { { "type", "position.opened" },
+                              { "position", QJsonObject { { "position_id", 502 }, { "symbol", "GBPUSD" }, { "side", "short" }, { "qty", 0.5 } } } });
+    w.push("position:77", { { "type", "position.updated" },
+                              { "position", QJsonObject { { "position_id", 501 }, { "symbol", "EURUSD" }, { "side", 1 } } } });
+    EXPECT_FALSE(stream.getPositionById("502")) << "a side nobody sent was made up";
+    EXPECT_TRUE(log.contains("Unreadable position record skipped: 502: unreadable side \"short\"")) << log.text().toStdString();
+    w.window.scheduler->advance(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream.getPositionById("502").has_value(); }, 1000)) << "the positions were not reloaded";
+    EXPECT_EQ(stream.getPositionById("502")->side, Side::Sell);
+    EXPECT_DOUBLE_EQ(stream.getPositionById("501")->volume, 1);
+    w.window.scheduler->advance(1000);
+    QTest::qWait(30);
+    EXPECT_EQ(listed, 1) << "one burst, one load";
 }
 
 TEST(HistoryPanel, QueryPagingFiltersAndTotals)

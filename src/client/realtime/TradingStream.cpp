@@ -3,10 +3,12 @@
 #include "MarketData.h"
 #include "PositionPnl.h"
 
+#include <client/api/ApiRequest.h>
 #include <client/app/AppContext.h>
 #include <client/app/FirstFrame.h>
 #include <client/app/NotificationService.h>
 #include <client/app/SoundService.h>
+#include <client/app/Tasks.h>
 #include <client/records/AccountScope.h>
 #include <client/records/RecordReaders.h>
 #include <client/records/TradingEvents.h>
@@ -242,8 +244,10 @@ void TradingStream::onPosition(const QJsonObject &message)
     const QJsonObject data = message.value(QStringLiteral("data")).toObject();
     const QString type = data.value(QStringLiteral("type")).toString();
     const std::optional<Position> read = readPosition(data.value(QStringLiteral("position")));
-    if (!read)
+    if (!read) {
+        reloadPositionsSoon();
         return;
+    }
     const Position &position = *read;
     const QString &key = position.id;
     const QString &symbol = position.symbol.code;
@@ -285,11 +289,24 @@ void TradingStream::onPosition(const QJsonObject &message)
 
 void TradingStream::onOrder(const QJsonObject &message)
 {
-    const std::optional<PendingOrder> read = readOrderEvent(message.value(QStringLiteral("data")));
-    if (!read)
+    const QString account = m_subscribedAccount;
+    std::optional<OrderUpdate> read = readOrderUpdate(message.value(QStringLiteral("data")));
+    if (!read) {
+        // The order's holders reload what this push would have told them.
+        m_ctx.bus().publish(OrderEventArrived{account, std::nullopt});
         return;
+    }
+    if (read->accountId.isEmpty())
+        read->accountId = account;
+    if (read->accountId != account) {
+        qCWarning(lcTrading).noquote() << "⚠️ Order event" << read->id << "of account" << read->accountId << "dropped on the topic of" << account;
+        return;
+    }
     const QString id = read->id;
-    m_orders.insert(id, *read);
+    OrderUpdate held = *read;
+    if (const auto previous = m_orders.constFind(id); !held.order && previous != m_orders.cend() && previous->order)
+        held.order = read->appliedTo(*previous->order);
+    m_orders.insert(id, held);
     if (read->status == OrderStatus::Rejected)
         reportRejection(id, read->reason);
     if (isFinal(read->status)) {
@@ -299,7 +316,48 @@ void TradingStream::onOrder(const QJsonObject &message)
         });
     }
     Q_EMIT ordersChanged();
+    m_ctx.bus().publish(OrderEventArrived{account, std::move(read)});
 }
+
+void TradingStream::reloadPositionsSoon()
+{
+    if (m_positionsReloadQueued)
+        return;
+    m_positionsReloadQueued = true;
+    m_ctx.scheduler().singleShot(kReloadDelayMs, this, [this] {
+        m_positionsReloadQueued = false;
+        if (m_subscribed)
+            spawn(reloadPositions(), [](const std::exception &e) {
+                qCWarning(lcTrading).noquote() << "❌ Error reloading positions:" << e.what();
+            });
+    });
+}
+
+QCoro::Task<> TradingStream::reloadPositions()
+{
+    const QString id = accountId();
+    const AccountTag account = AccountScope::use(m_ctx).account();
+    if (id.isEmpty())
+        co_return;
+    qCInfo(lcTrading).noquote() << "🔄 Reloading the positions of" << id << "after an unreadable push";
+    ApiCall call;
+    call.method = &endpoint("order", "loadOpen");
+    call.params = QJsonObject{{QStringLiteral("id"), id}};
+    QCoro::Task<QJsonValue> request = apiRequest(m_ctx, std::move(call));
+    const QJsonValue answer = co_await std::move(request);
+    // Two brokers may both number an account 7: the scope tells them apart.
+    if (accountId() != id || !AccountScope::use(m_ctx).isCurrent(account)) {
+        qCInfo(lcTrading).noquote() << "Positions of" << id << "dropped: the account changed meanwhile";
+        co_return;
+    }
+    const QJsonValue list = answer.toObject().value(QStringLiteral("positions"));
+    if (!list.isArray()) {
+        qCWarning(lcTrading).noquote() << "⚠️ The positions answer has no list; the held positions stay";
+        co_return;
+    }
+    loadInitialPositions(readPositions(list.toArray()));
+}
+
 bool TradingStream::reportRejection(const QString &orderId, const QString &reason)
 {
     if (!orderId.isEmpty()) {
@@ -369,10 +427,10 @@ QList<Position> TradingStream::getPositionsBySymbol(const QString &symbol) const
     return out;
 }
 
-QList<PendingOrder> TradingStream::getOrdersByStatus(OrderStatus status) const
+QList<OrderUpdate> TradingStream::getOrdersByStatus(OrderStatus status) const
 {
-    QList<PendingOrder> out;
-    for (const PendingOrder &o : m_orders)
+    QList<OrderUpdate> out;
+    for (const OrderUpdate &o : m_orders)
         if (o.status == status)
             out << o;
     return out;

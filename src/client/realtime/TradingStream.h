@@ -4,7 +4,7 @@
 #include "WsConnection.h"
 
 #include <client/records/AccountFigures.h>
-#include <client/records/PendingOrder.h>
+#include <client/records/OrderUpdate.h>
 #include <client/records/Position.h>
 
 #include <client/app/Scheduler.h>
@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace qb {
 
@@ -33,6 +34,8 @@ class TradingStream final : public QObject
 public:
     static constexpr int kOrderLingerMs = 30000;
     static constexpr int kMaxTrades = 100;
+    /// An unreadable push reloads the positions once, this long after the first of a burst.
+    static constexpr int kReloadDelayMs = 250;
 
     explicit TradingStream(AppContext &ctx);
     ~TradingStream() override;
@@ -46,7 +49,8 @@ public:
 
     [[nodiscard]] QString accountId() const;
     [[nodiscard]] QList<Position> positions() const { return m_positions.values(); }
-    [[nodiscard]] QList<PendingOrder> orders() const { return m_orders.values(); }
+    /// The order events as they came; a status change keeps the order an earlier event carried.
+    [[nodiscard]] QList<OrderUpdate> orders() const { return m_orders.values(); }
     /// The trade topic's messages as they came, newest first (shown nowhere field by field).
     [[nodiscard]] const QJsonArray &trades() const { return m_trades; }
     [[nodiscard]] QList<Position> openPositions() const;
@@ -56,7 +60,7 @@ public:
     [[nodiscard]] qint64 pnlLastUpdate() const;
     [[nodiscard]] std::optional<Position> getPositionById(const QString &positionId) const;
     [[nodiscard]] QList<Position> getPositionsBySymbol(const QString &symbol) const;
-    [[nodiscard]] QList<PendingOrder> getOrdersByStatus(OrderStatus status) const;
+    [[nodiscard]] QList<OrderUpdate> getOrdersByStatus(OrderStatus status) const;
     void clearClosedPositions();
     /// Tells the trader once per order that it was rejected: the error sound and an error
     /// toast with the server's reason. False when the order was reported already (its
@@ -94,19 +98,23 @@ private:
     void clearHeld();
     [[nodiscard]] QStringList topicsFor(const QString &id) const;
     void unsubscribeTopics(const QString &id);
+    /// A push was lost to an unreadable record: the server's list replaces the held positions.
+    void reloadPositionsSoon();
+    QCoro::Task<> reloadPositions();
 
     AppContext &m_ctx;
     WsConnection &m_ws;
     std::unique_ptr<SoundService> m_sounds;
     std::unique_ptr<MarketData> m_marketData;
     QMap<QString, Position> m_positions;
-    QMap<QString, PendingOrder> m_orders;
+    QMap<QString, OrderUpdate> m_orders;
     QSet<QString> m_reportedRejections;
     QJsonArray m_trades;
     std::optional<AccountFigures> m_metrics;
     qint64 m_metricsLastUpdate = 0;
     bool m_subscribed = false;
     bool m_snapshotLoaded = false;
+    bool m_positionsReloadQueued = false;
     QString m_subscribedAccount; // the account whose topics are held
     QString m_lastAccount;
     PositionPnl *m_tracker = nullptr;

@@ -3,6 +3,8 @@
 #include <client/app/JsonNumber.h>
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 
 #include <cmath>
@@ -61,9 +63,49 @@ SymbolRef symbolOf(const QJsonObject &o, const char *codeKey)
     return s;
 }
 
-void skipped(const char *what, const char *why)
+void skipped(const char *what, const QString &why)
 {
     qCWarning(lcRecords).noquote() << "⚠️ Unreadable" << what << "record skipped:" << why;
+}
+
+void skipped(const char *what, const char *why)
+{
+    skipped(what, QString::fromUtf8(why));
+}
+
+bool sent(const QJsonValue &v)
+{
+    return !v.isUndefined() && !v.isNull();
+}
+
+/// A field's value for a log line: as sent, cut short.
+QString shown(const QJsonValue &v)
+{
+    if (!sent(v))
+        return QStringLiteral("missing");
+    QString text = QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1);
+    text.chop(1);
+    return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
+}
+
+/// A volume: a finite number above 0.
+std::optional<double> volumeOf(const QJsonValue &v)
+{
+    const auto n = jsonNumber(v);
+    return n && std::isfinite(*n) && *n > 0 ? n : std::nullopt;
+}
+
+/// What is wrong with the side and volume of record `id`; empty when nothing. Unless they are
+/// `required` they may be left out, but never sent unreadable.
+QString sideOrVolumeProblem(const QString &id, bool required, const std::optional<Side> &side, const QJsonValue &sideValue,
+    const std::optional<double> &volume, const QJsonValue &volumeValue)
+{
+    QStringList problems;
+    if (!side && (required || sent(sideValue)))
+        problems << QStringLiteral("side ") + shown(sideValue);
+    if (!volume && (required || sent(volumeValue)))
+        problems << QStringLiteral("volume ") + shown(volumeValue);
+    return problems.isEmpty() ? QString() : id + QStringLiteral(": unreadable ") + problems.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -139,9 +181,22 @@ qint64 readTime(const QJsonValue &value)
     return when.isValid() ? when.toMSecsSinceEpoch() : 0;
 }
 
-Side readPositionSide(const QJsonValue &value)
+std::optional<Side> readPositionSide(const QJsonValue &value)
 {
-    return jsonNumber(value) == 1.0 ? Side::Buy : Side::Sell;
+    if (value.isString()) {
+        const QString text = value.toString().trimmed().toLower();
+        if (text == QLatin1String("buy"))
+            return Side::Buy;
+        if (text == QLatin1String("sell"))
+            return Side::Sell;
+    }
+    if (const auto code = jsonNumber(value)) {
+        if (*code == 1)
+            return Side::Buy;
+        if (*code == 0 || *code == 2)
+            return Side::Sell;
+    }
+    return std::nullopt;
 }
 
 std::optional<Side> readPendingSide(const QJsonValue &value)
@@ -223,8 +278,16 @@ std::optional<Position> readPosition(const QJsonValue &value)
         skipped("position", "no symbol");
         return std::nullopt;
     }
-    p.side = readPositionSide(o.value(QLatin1String("side")));
-    p.volume = firstNumber(o, {"qty", "volume"});
+    const QJsonValue sideValue = o.value(QLatin1String("side"));
+    const QJsonValue volumeValue = first(o, {"qty", "volume"});
+    const auto side = readPositionSide(sideValue);
+    const auto volume = volumeOf(volumeValue);
+    if (const QString problem = sideOrVolumeProblem(p.id, true, side, sideValue, volume, volumeValue); !problem.isEmpty()) {
+        skipped("position", problem);
+        return std::nullopt;
+    }
+    p.side = *side;
+    p.volume = *volume;
     p.entryPrice = firstNumber(o, {"entry_avg", "entry_price"});
     p.stopLoss = level(o, "sl");
     p.takeProfit = level(o, "tp");
@@ -257,7 +320,32 @@ QList<Position> readPositions(const QJsonArray &list)
 
 namespace {
 
-std::optional<PendingOrder> readOrder(const QJsonValue &value, bool sideRequired)
+/// The fields an order record and an order event share; id, side and volume are the caller's.
+void readOrderFields(const QJsonObject &o, PendingOrder &p)
+{
+    p.accountId = readId(o.value(QLatin1String("account_id")));
+    // The list names the symbol by `symbol_code` and shows `symbol` (a display name); the
+    // order topic may send the code alone in `symbol`.
+    p.symbol = symbolOf(o, o.contains(QLatin1String("symbol_code")) ? "symbol_code" : "symbol");
+    p.symbolName = o.value(QLatin1String("symbol")).toString();
+    p.type = readOrderType(o.value(QLatin1String("type")));
+    p.status = readOrderStatus(o.value(QLatin1String("status")));
+    p.limitPrice = level(o, "limit_price");
+    p.stopPrice = level(o, "stop_price");
+    p.stopLoss = level(o, "stop_loss");
+    p.takeProfit = level(o, "take_profit");
+    const QJsonValue triggered = o.value(QLatin1String("triggered"));
+    p.triggered = triggered.isBool() ? triggered.toBool() : jsonNumber(triggered).value_or(0) != 0;
+    p.reason = o.value(QLatin1String("reason")).toString();
+    p.clientOrderId = o.value(QLatin1String("client_order_id")).toString();
+    p.positionId = readId(o.value(QLatin1String("position_id")));
+    p.fillPrice = level(o, "fill_price");
+    p.createdAt = readTime(o.value(QLatin1String("created_at")));
+}
+
+} // namespace
+
+std::optional<PendingOrder> readPendingOrder(const QJsonValue &value)
 {
     if (!value.isObject()) {
         skipped("pending order", "not an object");
@@ -270,44 +358,65 @@ std::optional<PendingOrder> readOrder(const QJsonValue &value, bool sideRequired
         skipped("pending order", "no id");
         return std::nullopt;
     }
-    const auto side = readPendingSide(o.value(QLatin1String("side")));
-    if (!side && sideRequired) {
-        skipped("pending order", "no side");
+    const QJsonValue sideValue = o.value(QLatin1String("side"));
+    const QJsonValue volumeValue = first(o, {"qty", "volume"});
+    const auto side = readPendingSide(sideValue);
+    const auto volume = volumeOf(volumeValue);
+    if (const QString problem = sideOrVolumeProblem(p.id, true, side, sideValue, volume, volumeValue); !problem.isEmpty()) {
+        skipped("pending order", problem);
         return std::nullopt;
     }
-    p.side = side.value_or(Side::Buy);
-    p.accountId = readId(o.value(QLatin1String("account_id")));
-    // The list names the symbol by `symbol_code` and shows `symbol` (a display name); the
-    // order topic may send the code alone in `symbol`.
-    p.symbol = symbolOf(o, o.contains(QLatin1String("symbol_code")) ? "symbol_code" : "symbol");
-    p.symbolName = o.value(QLatin1String("symbol")).toString();
-    p.type = readOrderType(o.value(QLatin1String("type")));
-    p.status = readOrderStatus(o.value(QLatin1String("status")));
-    p.volume = firstNumber(o, {"qty", "volume"});
-    p.limitPrice = level(o, "limit_price");
-    p.stopPrice = level(o, "stop_price");
-    p.stopLoss = level(o, "stop_loss");
-    p.takeProfit = level(o, "take_profit");
-    const QJsonValue triggered = o.value(QLatin1String("triggered"));
-    p.triggered = triggered.isBool() ? triggered.toBool() : jsonNumber(triggered).value_or(0) != 0;
-    p.reason = o.value(QLatin1String("reason")).toString();
-    p.clientOrderId = o.value(QLatin1String("client_order_id")).toString();
-    p.positionId = readId(o.value(QLatin1String("position_id")));
-    p.fillPrice = level(o, "fill_price");
-    p.createdAt = readTime(o.value(QLatin1String("created_at")));
+    p.side = *side;
+    p.volume = *volume;
+    readOrderFields(o, p);
     return p;
 }
 
-} // namespace
-
-std::optional<PendingOrder> readPendingOrder(const QJsonValue &value)
+std::optional<OrderUpdate> readOrderUpdate(const QJsonValue &value)
 {
-    return readOrder(value, true);
+    if (!value.isObject()) {
+        skipped("order event", "not an object");
+        return std::nullopt;
+    }
+    const QJsonObject o = value.toObject();
+    OrderUpdate u;
+    u.id = readId(first(o, {"order_id", "id"}));
+    if (u.id.isEmpty()) {
+        skipped("order event", "no id");
+        return std::nullopt;
+    }
+    // A status change may leave the side and volume out; one it sends must be readable.
+    const QJsonValue sideValue = o.value(QLatin1String("side"));
+    const QJsonValue volumeValue = first(o, {"qty", "volume"});
+    const auto side = readPendingSide(sideValue);
+    const auto volume = volumeOf(volumeValue);
+    if (const QString problem = sideOrVolumeProblem(u.id, false, side, sideValue, volume, volumeValue); !problem.isEmpty()) {
+        skipped("order event", problem);
+        return std::nullopt;
+    }
+    PendingOrder p;
+    p.id = u.id;
+    readOrderFields(o, p);
+    u.status = p.status;
+    u.accountId = p.accountId;
+    u.reason = p.reason;
+    u.clientOrderId = p.clientOrderId;
+    u.positionId = p.positionId;
+    u.fillPrice = p.fillPrice;
+    u.limitPrice = p.limitPrice;
+    u.stopPrice = p.stopPrice;
+    if (side && volume) {
+        p.side = *side;
+        p.volume = *volume;
+        u.order = std::move(p);
+    }
+    return u;
 }
 
 std::optional<PendingOrder> readOrderEvent(const QJsonValue &value)
 {
-    return readOrder(value, false);
+    std::optional<OrderUpdate> update = readOrderUpdate(value);
+    return update ? std::move(update->order) : std::nullopt;
 }
 
 QList<PendingOrder> readPendingOrders(const QJsonArray &list)
@@ -348,9 +457,17 @@ std::optional<ClosedPosition> readClosedPosition(const QJsonValue &value)
         return std::nullopt;
     }
     c.ticket = readId(first(o, {"ticket", "position_id", "id"}));
+    const QJsonValue sideValue = o.value(QLatin1String("side"));
+    const QJsonValue volumeValue = first(o, {"volume", "qty"});
+    const auto side = readPositionSide(sideValue);
+    const auto volume = volumeOf(volumeValue);
+    if (const QString problem = sideOrVolumeProblem(c.id, true, side, sideValue, volume, volumeValue); !problem.isEmpty()) {
+        skipped("closed position", problem);
+        return std::nullopt;
+    }
     c.symbol = symbolOf(o, "symbol");
-    c.side = readPositionSide(o.value(QLatin1String("side")));
-    c.volume = firstNumber(o, {"volume", "qty"});
+    c.side = *side;
+    c.volume = *volume;
     c.entryPrice = number(o, "entry_avg");
     c.exitPrice = number(o, "exit_avg");
     c.stopLoss = level(o, "sl");

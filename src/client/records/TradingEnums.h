@@ -5,9 +5,10 @@
 namespace qb {
 
 /// Buy or sell. Each endpoint codes it its own way; the readers decode it once:
-/// positions and closed positions `side` 1 = buy, any other value = sell; pending orders
-/// the text "buy"/"sell" (any case) or the number 0 = buy, 1 = sell; order requests
-/// send 0 = buy, 1 = sell.
+/// positions and closed positions `side` 1 = buy, 0 or 2 = sell, or the text "buy"/"sell";
+/// pending orders and order events the text "buy"/"sell" or the number 0 = buy, 1 = sell
+/// (text in any case, numbers also as text); order requests send 0 = buy, 1 = sell.
+/// Any other value is no side: the record is unreadable, never guessed.
 enum class Side { Buy, Sell };
 
 enum class OrderType { Market = 0, Limit = 1, Stop = 2, StopLimit = 3, Unknown = -1 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountTag.h"
+#include "OrderUpdate.h"
 #include "Position.h"
 #include "SymbolRef.h"
 #include "TradingEnums.h"
@@ -92,6 +93,15 @@ struct OrderPendingCreated
     SymbolRef symbol;
     Side side = Side::Buy;
     OrderType orderType = OrderType::Limit;
+};
+
+/// An order event of the trading stream, for the account whose topic it came on. Without an
+/// update the event could not be read, and what it said is lost.
+struct OrderEventArrived
+{
+    static constexpr auto kName = "order:event";
+    QString accountId;
+    std::optional<OrderUpdate> update;
 };
 
 /// What the chart events carry: which chart, its symbol and timeframe.

@@ -485,9 +485,21 @@ void OrderOutcomes::settleFromEvents()
         return;
     AccountSnapshot events;
     events.orders = QList<PendingOrder>();
-    for (const PendingOrder &o : TradingStream::use(m_ctx).orders())
+    for (const OrderUpdate &u : TradingStream::use(m_ctx).orders()) {
+        // What the events say of each order, whole or as a status change.
+        PendingOrder o = u.appliedTo(u.order.value_or(PendingOrder{}));
+        o.id = u.id;
+        if (u.status != OrderStatus::Unknown)
+            o.status = u.status;
+        if (!u.clientOrderId.isEmpty())
+            o.clientOrderId = u.clientOrderId;
+        if (!u.positionId.isEmpty())
+            o.positionId = u.positionId;
+        if (!u.reason.isEmpty())
+            o.reason = u.reason;
         if (!o.clientOrderId.isEmpty())
             events.orders->append(o);
+    }
     if (events.orders->isEmpty())
         return;
     QList<UnknownOrder> named;

@@ -4,13 +4,17 @@
 #include <client/api/ApiRequest.h>
 #include <client/api/RequestError.h>
 #include <client/app/AppContext.h>
+#include <client/app/Scheduler.h>
+#include <client/app/Tasks.h>
 #include <client/records/AccountScope.h>
 #include <client/records/RecordReaders.h>
+#include <client/records/TradingEvents.h>
 
 #include <QJsonObject>
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcOrders, "qb.orders")
 
@@ -25,6 +29,7 @@ OrderStore::OrderStore(AppContext &ctx)
 {
     // The pending orders belong to one account: an account change empties them at once.
     AccountScope::use(ctx).enrol(this, [this] { clearPendingOrders(); });
+    ctx.bus().subscribe<OrderEventArrived>(this, [this](const OrderEventArrived &e) { applyOrderEvent(e.accountId, e.update); });
 }
 
 QCoro::Task<QJsonValue> OrderStore::send(const Endpoint *method, QJsonObject params, std::optional<QJsonValue> body)
@@ -120,6 +125,7 @@ QCoro::Task<bool> OrderStore::loadPendingOrders()
     if (account.isEmpty())
         co_return false;
     const quint64 serial = ++m_pendingLoads;
+    m_heardWhileLoading.clear(); // this answer will know of them
     set(QStringLiteral("loadingPending"), true);
     set(QStringLiteral("errorPending"), QJsonValue());
     try {
@@ -134,6 +140,14 @@ QCoro::Task<bool> OrderStore::loadPendingOrders()
         // An older load that answers late does not replace a newer list.
         if (serial == m_pendingLoads) {
             m_pending = readPendingOrders(list.toArray());
+            const bool unreadable = m_pending.size() < list.toArray().size();
+            for (const OrderUpdate &heard : std::exchange(m_heardWhileLoading, {}))
+                if (applyToList(heard) == Applied::Unknown)
+                    reloadPendingSoon();
+            // Asked for again once: a row may have been caught mid-change; never in a loop.
+            if (unreadable && !m_retriedUnreadable)
+                reloadPendingSoon();
+            m_retriedUnreadable = unreadable;
             m_pendingAccount = account;
             set(QStringLiteral("loadingPending"), false);
             Q_EMIT pendingOrdersChanged();
@@ -167,6 +181,74 @@ void OrderStore::forgetPendingOrders(const QStringList &orderIds)
 {
     if (m_pending.removeIf([&orderIds](const PendingOrder &o) { return orderIds.contains(o.id); }) > 0)
         Q_EMIT pendingOrdersChanged();
+}
+
+OrderStore::Applied OrderStore::applyToList(const OrderUpdate &update)
+{
+    const auto at = std::find_if(m_pending.begin(), m_pending.end(), [&update](const PendingOrder &o) { return o.id == update.id; });
+    if (isFinal(update.status) || update.status == OrderStatus::Triggered) {
+        if (at == m_pending.end())
+            return Applied::Unchanged;
+        m_pending.erase(at);
+        return Applied::Left;
+    }
+    if (at != m_pending.end()) {
+        *at = update.appliedTo(*at);
+        return Applied::Changed;
+    }
+    // A row needs the symbol the list shows; an order without one is left to the server's list.
+    if (update.order && update.status == OrderStatus::Pending && !update.order->symbol.code.isEmpty()) {
+        m_pending << *update.order;
+        return Applied::Changed;
+    }
+    return Applied::Unknown;
+}
+
+void OrderStore::applyOrderEvent(const QString &accountId, const std::optional<OrderUpdate> &update)
+{
+    const AccountTag &current = AccountScope::use(m_ctx).account();
+    if (current.isEmpty() || accountId != current.accountId) {
+        qCWarning(lcOrders).noquote() << "⚠️ Order event of account" << accountId << "dropped - the account is now"
+                                      << (current.isEmpty() ? QStringLiteral("-") : current.text());
+        return;
+    }
+    // Without a list of this account there is nothing to follow; its first load brings the order.
+    if (!(m_pendingAccount == current))
+        return;
+    if (!update) {
+        reloadPendingSoon();
+        return;
+    }
+    if (isLoadingPending())
+        m_heardWhileLoading << *update;
+    switch (applyToList(*update)) {
+    case Applied::Unchanged:
+        return;
+    case Applied::Changed:
+        break;
+    case Applied::Left:
+        // The next load confirms what is left (a triggered stop-limit may still rest as a limit).
+        reloadPendingSoon();
+        break;
+    case Applied::Unknown:
+        qCInfo(lcOrders).noquote() << "Order" << update->id << "is" << orderStatusText(update->status)
+                                   << "but not listed, and the event does not carry it whole: reloading the list";
+        reloadPendingSoon();
+        return;
+    }
+    Q_EMIT pendingOrdersChanged();
+}
+
+void OrderStore::reloadPendingSoon()
+{
+    if (m_reloadQueued)
+        return;
+    m_reloadQueued = true;
+    m_ctx.scheduler().singleShot(kReloadDelayMs, this, [this] {
+        m_reloadQueued = false;
+        // A failed load logs itself and shows in the error banner.
+        spawn(loadPendingOrders(), [](const std::exception &) {});
+    });
 }
 
 QString OrderStore::shownError(const QString &message)

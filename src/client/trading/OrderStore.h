@@ -3,6 +3,7 @@
 #include <client/app/Store.h>
 #include <client/records/AccountTag.h>
 #include <client/records/ClosedPosition.h>
+#include <client/records/OrderUpdate.h>
 #include <client/records/PendingOrder.h>
 #include <client/records/Position.h>
 
@@ -29,6 +30,8 @@ class OrderStore final : public Store
     Q_OBJECT
 public:
     static constexpr auto id = "order";
+    /// A reload the stream asks for waits this long, so a burst of events asks once.
+    static constexpr int kReloadDelayMs = 250;
 
     explicit OrderStore(AppContext &ctx);
 
@@ -65,6 +68,12 @@ public:
     void clearPendingOrders();
     /// Drops orders from the list at once (the stream said they left the book); a load follows.
     void forgetPendingOrders(const QStringList &orderIds);
+    /// Follows an order event of the account whose server id is `accountId`: a new pending
+    /// order joins the list, a listed one takes the event's state and fields, a triggered or
+    /// finished one leaves it. An order the event cannot add whole, or an event that could not
+    /// be read (no update), reloads the list, once for a burst. Nothing changes for another
+    /// account's event or while no list of the current account is held.
+    void applyOrderEvent(const QString &accountId, const std::optional<OrderUpdate> &update);
 
     /// One page of closed positions: the answer's `positions` and `pagination`.
     QCoro::Task<QJsonValue> loadHistoryOrders(QJsonObject params);
@@ -76,11 +85,19 @@ private:
     /// True when `account` is still the current one; otherwise logs that `what` is dropped.
     [[nodiscard]] bool stillCurrent(const AccountTag &account, const char *what) const;
 
+    enum class Applied { Unchanged, Changed, Left, Unknown };
+    /// One event on the list as it is.
+    Applied applyToList(const OrderUpdate &update);
+    void reloadPendingSoon();
+
     AppContext &m_ctx;
     int m_running = 0;
     quint64 m_pendingLoads = 0; // the newest load's answer wins
     QList<PendingOrder> m_pending;
     AccountTag m_pendingAccount;
+    bool m_reloadQueued = false;
+    bool m_retriedUnreadable = false; // a list with unreadable rows is asked for again once
+    QList<OrderUpdate> m_heardWhileLoading; // may be newer than the answer on its way
 };
 
 } // namespace qb

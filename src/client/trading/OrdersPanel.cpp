@@ -253,7 +253,9 @@ OrdersPanel::OrdersPanel(AppContext &ctx, QWidget *parent)
     connect(&store, &OrderStore::pendingOrdersChanged, this, &OrdersPanel::showOrders);
     connect(&ctx.store<SymbolsStore>(), &SymbolsStore::digitsChanged, this, &OrdersPanel::showOrders);
     connect(&store, &Store::changed, this, &OrdersPanel::showState);
-    connect(&TradingStream::use(ctx), &TradingStream::ordersChanged, this, &OrdersPanel::followStream);
+    // The stream's order events keep the store's list current: orders placed elsewhere join
+    // it, finished ones leave it.
+    TradingStream::use(ctx);
     ctx.bus().subscribe<OrderPendingCreated>(this, [this](const OrderPendingCreated &) { load(); });
     AccountScope::use(ctx).enrol(this, [this] { closeDialogs(); }, [this] { load(); });
     connect(&TradingDesk::use(ctx), &TradingDesk::finished, this, &OrdersPanel::actionFinished);
@@ -331,21 +333,6 @@ void OrdersPanel::refresh()
           [&ctx](const std::exception &e) {
               ctx.notifications().toastError(messageOf(e, tr("Failed to load orders")), tr("Error"), 3000);
           });
-}
-
-void OrdersPanel::followStream()
-{
-    // An order the server reports triggered, filled or cancelled leaves the list at once; the
-    // next load confirms what is left.
-    QStringList gone;
-    for (const PendingOrder &event : TradingStream::use(m_ctx).orders()) {
-        if (m_model->rowOf(event.id) >= 0 && (isFinal(event.status) || event.status == OrderStatus::Triggered))
-            gone << event.id;
-    }
-    if (gone.isEmpty())
-        return;
-    m_ctx.store<OrderStore>().forgetPendingOrders(gone);
-    load();
 }
 
 void OrdersPanel::showState()

@@ -81,7 +81,6 @@ protected:
 private:
     void showState();
     void placeActionButtons();
-    void followStream();
     void showOrders();
     /// Ends the open Modify and Cancel dialogs: what they show belongs to the account left.
     void closeDialogs();

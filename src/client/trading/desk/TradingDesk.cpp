@@ -404,7 +404,7 @@ QCoro::Task<ActionResult> TradingDesk::sendOpen(DeskAction &action)
         co_return resultOf(ActionResult::Kind::Refused, e.message());
     }
     outcomes.resolved(action.order.clientOrderId);
-    const std::optional<PendingOrder> placed = readOrderEvent(answer);
+    const std::optional<OrderUpdate> placed = readOrderUpdate(answer);
     ActionResult result = resultOf(ActionResult::Kind::Done);
     if (placed && placed->status == OrderStatus::Rejected) {
         // Accepted as a request, refused as an order: the stream's rejection report tells it once.
@@ -414,19 +414,22 @@ QCoro::Task<ActionResult> TradingDesk::sendOpen(DeskAction &action)
         co_return result;
     }
     if (placed) {
+        const bool filled = placed->status == OrderStatus::Filled;
         // What the server took is what is told: its symbol, volume and type where it names them.
-        if (!placed->symbol.code.isEmpty())
-            action.symbol.code = placed->symbol.code;
-        if (placed->volume > 0)
-            action.volume = placed->volume;
-        result.resultId = placed->status == OrderStatus::Filled && !placed->positionId.isEmpty() ? placed->positionId : placed->id;
+        if (const std::optional<PendingOrder> &order = placed->order) {
+            if (!order->symbol.code.isEmpty())
+                action.symbol.code = order->symbol.code;
+            if (order->volume > 0)
+                action.volume = order->volume;
+            if (!filled && order->type != OrderType::Unknown)
+                action.type = order->type;
+        }
+        result.resultId = filled && !placed->positionId.isEmpty() ? placed->positionId : placed->id;
         // The price the server holds the order at, else the one asked for.
-        const std::optional<double> held = placed->type == OrderType::Limit || placed->type == OrderType::StopLimit ? placed->limitPrice
-                                                                                                                     : placed->stopPrice;
-        result.price = placed->status == OrderStatus::Filled ? placed->fillPrice : held ? held : action.order.triggerPrice();
-        if (placed->status != OrderStatus::Filled)
-            action.type = placed->type == OrderType::Unknown ? action.type : placed->type;
-        result.gone = placed->status == OrderStatus::Filled ? GoneHow::Filled : GoneHow::Unknown;
+        const std::optional<double> held
+            = action.type == OrderType::Limit || action.type == OrderType::StopLimit ? placed->limitPrice : placed->stopPrice;
+        result.price = filled ? placed->fillPrice : held ? held : action.order.triggerPrice();
+        result.gone = filled ? GoneHow::Filled : GoneHow::Unknown;
     }
     co_return result;
 }
