@@ -903,3 +903,114 @@ TEST(TradingE2E, AnOrderStillUnknownWhenTheTerminalClosesIsCheckedAtTheNextLogin
         << toasts.join('\n').toStdString();
     EXPECT_TRUE(ctx.store<OrderOutcomes>().unknown().isEmpty());
 }
+
+namespace {
+
+/// Waits for the desk to end an action of `kind` on `target`, and returns how it ended.
+std::optional<ActionResult> awaitEnd(AppContext &ctx, DeskAction::Kind kind, const QString &target, const std::function<void()> &start)
+{
+    std::optional<ActionResult> ended;
+    QObject listener;
+    QObject::connect(&TradingDesk::use(ctx), &TradingDesk::finished, &listener, [&](const DeskAction &a, const ActionResult &r) {
+        if (a.kind == kind && a.targetId == target)
+            ended = r;
+    });
+    start();
+    (void)QTest::qWaitFor([&] { return ended.has_value(); }, 10000);
+    return ended;
+}
+
+} // namespace
+
+TEST(TradingE2E, ACancelAfterTheFillAndACloseAfterTheStopLossSayWhatTheMarketDid)
+{
+    LiveTerminal t;
+    t.start();
+    if (HasFatalFailure())
+        return;
+    AppContext &ctx = t.ctx();
+    QStringList toasts;
+    QObject::connect(&ctx.notifications(), &NotificationService::notificationPosted,
+                     [&](const Notification &n) { toasts << n.summary + " | " + n.detail; });
+    const AccountTag account = AccountScope::use(ctx).account();
+    OtherTerminal other { t.sim, {}, 0 };
+    ASSERT_TRUE(other.login());
+    ASSERT_TRUE(t.admin("/admin/market/pin", QJsonObject { { "symbol", "EURUSD" }, { "mid", 1.10000 } }));
+
+    // A buy limit below the market, listed here; the market comes down and fills it while the
+    // trader's cancel is on its way.
+    const QJsonObject placed = other.call("POST", "/te/trading/orders",
+        { { "account_id", other.accountId }, { "symbol_id", t.symbolId("EURUSD") }, { "side", 0 }, { "type", 1 }, { "tif", 0 },
+          { "qty", "0.12" }, { "limit_price", "1.09500" } });
+    ASSERT_EQ(placed.value("status").toString(), "pending") << QJsonDocument(placed).toJson().toStdString();
+    const QString orderId = QString::number(placed.value("order_id").toVariant().toLongLong());
+    auto &orders = ctx.store<OrderStore>();
+    spawn(orders.loadPendingOrders());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto &list = orders.pendingOrders();
+        return std::any_of(list.begin(), list.end(), [&](const PendingOrder &o) { return o.id == orderId; });
+    }, 10000));
+    ASSERT_TRUE(t.admin("/admin/market/pin", QJsonObject { { "symbol", "EURUSD" }, { "mid", 1.09000 } }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.position("EURUSD", 0.12).has_value(); }, 10000)) << "the limit never filled";
+    const QString filledInto = t.position("EURUSD", 0.12)->id;
+    const auto cancel = awaitEnd(ctx, DeskAction::Kind::Cancel, orderId, [&] { TradingDesk::use(ctx).cancel(account, orderId); });
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->kind, ActionResult::Kind::AlreadyGone);
+    EXPECT_EQ(cancel->gone, GoneHow::Filled);
+    EXPECT_TRUE(toasts.contains("Order Filled | Order #" + orderId + " was filled first: position #" + filledInto + " is open"))
+        << toasts.join('\n').toStdString();
+    EXPECT_FALSE(toasts.join('\n').contains("Order Cancelled")) << toasts.join('\n').toStdString();
+
+    // The position's stop loss closes it before the trader's close arrives.
+    ASSERT_FALSE(other.call("POST", QString("/te/accounts/%1/positions/%2/sltp").arg(other.accountId).arg(filledInto),
+                            { { "stop_loss", "1.08500" } }).isEmpty());
+    ASSERT_TRUE(t.admin("/admin/market/pin", QJsonObject { { "symbol", "EURUSD" }, { "mid", 1.08000 } }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.position("EURUSD", 0.12).has_value(); }, 10000)) << "the stop loss never closed it";
+    toasts.clear();
+    const auto close = awaitEnd(ctx, DeskAction::Kind::Close, filledInto, [&] { TradingDesk::use(ctx).close(account, filledInto); });
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->kind, ActionResult::Kind::AlreadyGone);
+    EXPECT_EQ(close->gone, GoneHow::ClosedByStopLoss);
+    EXPECT_TRUE(toasts.contains("Position Already Closed | Position #" + filledInto + " was closed by its stop loss first"))
+        << toasts.join('\n').toStdString();
+    EXPECT_FALSE(toasts.join('\n').contains("closed successfully"));
+}
+
+TEST(TradingE2E, AnOrderWhoseAnswerIsLostIsToldItsOwnPositionNotAnIdenticalOneFromAnotherTerminal)
+{
+    LiveTerminal t;
+    t.start();
+    if (HasFatalFailure())
+        return;
+    AppContext &ctx = t.ctx();
+    QStringList toasts;
+    QObject::connect(&ctx.notifications(), &NotificationService::notificationPosted,
+                     [&](const Notification &n) { toasts << n.summary + " | " + n.detail; });
+    OtherTerminal other { t.sim, {}, 0 };
+    ASSERT_TRUE(other.login());
+
+    // The live connection is down, so this terminal has not heard of the other terminal's
+    // identical order when its own leaves: the other position is newer than anything it knows.
+    ASSERT_TRUE(t.admin("/admin/ws/drop"));
+    const QJsonObject theirs = other.call("POST", "/te/trading/orders",
+        { { "account_id", other.accountId }, { "symbol_id", t.symbolId("EURUSD") }, { "side", 0 }, { "type", 0 }, { "tif", 0 },
+          { "qty", "0.23" }, { "client_order_id", "order-other-terminal" } });
+    const QString theirPosition = QString::number(theirs.value("position_id").toVariant().toLongLong());
+    ASSERT_EQ(theirs.value("status").toString(), "filled") << QJsonDocument(theirs).toJson().toStdString();
+
+    ASSERT_TRUE(t.admin("/admin/faults/http", QJsonObject { { "count", 1 }, { "drop_after_apply", true },
+                                                            { "path_prefix", "/app/te/trading/orders" } }));
+    OrderRequest same;
+    same.symbol = ctx.store<SymbolsStore>().findByCode("EURUSD")->ref();
+    same.volume = 0.23;
+    TradingDesk::use(ctx).open(AccountScope::use(ctx).account(), same);
+    auto &outcomes = ctx.store<OrderOutcomes>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.unknown().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.unknown().isEmpty(); }, 15000)) << toasts.join('\n').toStdString();
+    const QStringList told = toasts.filter("Filled | BUY 0.23 EURUSD (position #");
+    ASSERT_EQ(told.size(), 1) << toasts.join('\n').toStdString();
+    EXPECT_FALSE(told[0].contains("#" + theirPosition + ")")) << told[0].toStdString() << " is the other terminal's position";
+    // Both orders were executed once: two positions of 0.23, as the server lists them.
+    const QList<Position> listed = test::await(ctx.store<OrderStore>().loadPositions(ctx.store<AuthStore>().loggedUser().id));
+    EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [](const Position &p) { return p.symbol.code == "EURUSD" && std::abs(p.volume - 0.23) < 1e-9; }), 2);
+}
