@@ -129,26 +129,9 @@ void TradingEngine::load()
         if (pos.symbol >= 0)
             m_positions.insert(pos.id, pos);
     }
-    QSqlQuery o = m_db.exec(QStringLiteral("SELECT id, account_id, symbol_id, side, type, qty, limit_price, stop_price, stop_loss, take_profit, status, client_order_id, comment, triggered, created_at, updated_at"
-                                           " FROM orders WHERE status IN ('pending', 'triggered')"));
+    QSqlQuery o = m_db.exec(QStringLiteral("SELECT ") + kOrderColumns + QStringLiteral(" FROM orders WHERE status IN ('pending', 'triggered')"));
     while (o.next()) {
-        Order ord;
-        ord.id = o.value(0).toLongLong();
-        ord.accountId = o.value(1).toLongLong();
-        ord.symbol = m_catalog.indexOfId(o.value(2).toInt());
-        ord.side = o.value(3).toInt();
-        ord.type = o.value(4).toInt();
-        ord.qty = o.value(5).toDouble();
-        ord.limitPrice = optFrom(o.value(6));
-        ord.stopPrice = optFrom(o.value(7));
-        ord.stopLoss = optFrom(o.value(8));
-        ord.takeProfit = optFrom(o.value(9));
-        ord.status = o.value(10).toString();
-        ord.clientOrderId = o.value(11).toString();
-        ord.comment = o.value(12).toString();
-        ord.triggered = o.value(13).toInt() != 0;
-        ord.createdAt = o.value(14).toLongLong();
-        ord.updatedAt = o.value(15).toLongLong();
+        const Order ord = orderFromRow(o);
         if (ord.symbol >= 0)
             addPending(ord);
     }
