@@ -1721,7 +1721,7 @@
     </message>
     <message>
         <source>The server&apos;s answer has no list of positions</source>
-        <translation>The server's answer has no list of positions</translation>
+        <translation>The server&apos;s answer has no list of positions</translation>
     </message>
 </context>
 <context>
@@ -2258,14 +2258,6 @@
     <message>
         <source>Reloading</source>
         <translation>Reloading</translation>
-    </message>
-    <message>
-        <source>No positions found</source>
-        <translation>No positions found</translation>
-    </message>
-    <message>
-        <source>No Data</source>
-        <translation>No Data</translation>
     </message>
     <message>
         <source>%1 positions loaded</source>
@@ -2861,7 +2853,7 @@ Waiting for candle data...</translation>
     </message>
     <message>
         <source>Don&apos;t ask again</source>
-        <translation>Don't ask again</translation>
+        <translation>Don&apos;t ask again</translation>
     </message>
     <message>
         <source>Failed to open trade</source>

@@ -2260,14 +2260,6 @@
         <translation>Recargando</translation>
     </message>
     <message>
-        <source>No positions found</source>
-        <translation>No se encontraron posiciones</translation>
-    </message>
-    <message>
-        <source>No Data</source>
-        <translation>Sin datos</translation>
-    </message>
-    <message>
         <source>%1 positions loaded</source>
         <translation>%1 posiciones cargadas</translation>
     </message>

@@ -502,6 +502,7 @@ void OrderOutcomes::settleFromEvents()
     }
     if (events.orders->isEmpty())
         return;
+    events.open = TradingStream::use(m_ctx).openPositions(); // a fill that names no position is found by its order
     QList<UnknownOrder> named;
     for (const UnknownOrder &u : mine)
         if (u.kind == UnknownOrder::Kind::Open && u.account == account

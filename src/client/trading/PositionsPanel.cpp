@@ -454,11 +454,10 @@ void PositionsPanel::loadPositions()
     AppContext &ctx = m_ctx;
     spawn(
         [](AppContext &c, QString account, QString tag, QPointer<PositionsPanel> panel) -> QCoro::Task<> {
-            QCoro::Task<QJsonValue> request = c.store<OrderStore>().loadOpenOrders(account);
-            const QJsonValue answer = co_await std::move(request);
-            const QJsonValue positions = answer.toObject().value(QStringLiteral("positions"));
-            if (positions.isArray() && panel)
-                panel->acceptPositions(tag, positions.toArray());
+            QCoro::Task<QList<Position>> request = c.store<OrderStore>().loadPositions(account);
+            const QList<Position> positions = co_await std::move(request);
+            if (panel)
+                panel->acceptPositions(tag, positions);
         }(ctx, id, currentAccountTag(ctx), self),
         [](const std::exception &e) { qCWarning(lcPositions).noquote() << "❌ Error loading positions:" << e.what(); });
 }
@@ -476,19 +475,14 @@ void PositionsPanel::reloadPositions()
     AppContext &ctx = m_ctx;
     spawn(
         [](AppContext &c, QString account, QString tag, QPointer<PositionsPanel> panel) -> QCoro::Task<> {
-            QCoro::Task<QJsonValue> request = c.store<OrderStore>().loadOpenOrders(account);
-            const QJsonValue answer = co_await std::move(request);
+            QCoro::Task<QList<Position>> request = c.store<OrderStore>().loadPositions(account);
+            const QList<Position> positions = co_await std::move(request);
             if (!panel || currentAccountTag(c) != tag) {
                 qCInfo(lcPositions).noquote() << "Positions answer for another account dropped";
                 co_return;
             }
-            const QJsonValue positions = answer.toObject().value(QStringLiteral("positions"));
-            if (!positions.isArray()) {
-                c.notifications().toastWarn(tr("No positions found"), tr("No Data"), 3000);
-                co_return;
-            }
-            panel->acceptPositions(tag, positions.toArray());
-            c.notifications().toastSuccess(tr("%1 positions loaded").arg(positions.toArray().size()), tr("Reloaded"), 3000);
+            panel->acceptPositions(tag, positions);
+            c.notifications().toastSuccess(tr("%1 positions loaded").arg(positions.size()), tr("Reloaded"), 3000);
         }(ctx, id, currentAccountTag(ctx), self),
         [&ctx](const std::exception &e) {
             ctx.notifications().toastError(messageOf(e, tr("Failed to reload positions")), tr("Error"), 5000);
@@ -603,13 +597,13 @@ void PositionsPanel::openContextMenu(const QPoint &at)
     contextMenuFor(m_table->indexAt(at))->popup(m_table->viewport()->mapToGlobal(at));
 }
 
-bool PositionsPanel::acceptPositions(const QString &tag, const QJsonArray &positions)
+bool PositionsPanel::acceptPositions(const QString &tag, const QList<Position> &positions)
 {
     if (currentAccountTag(m_ctx) != tag) {
         qCInfo(lcPositions).noquote() << "Positions answer for another account dropped";
         return false;
     }
-    m_stream.loadInitialPositions(readPositions(positions));
+    m_stream.loadInitialPositions(positions);
     return true;
 }
 } // namespace qb

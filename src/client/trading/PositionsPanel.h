@@ -22,6 +22,7 @@ class PositionsModel;
 class TradingStream;
 struct ActionResult;
 struct DeskAction;
+struct Position;
 struct PositionSlTpUpdated;
 
 /// The logged-in account's open positions with live valuation, the account figures and
@@ -74,7 +75,7 @@ private:
     void actionFinished(const DeskAction &action, const ActionResult &result);
     [[nodiscard]] QString loggedAccountId() const;
     /// Hands a positions answer to the stream unless it is for another session than now.
-    bool acceptPositions(const QString &tag, const QJsonArray &positions);
+    bool acceptPositions(const QString &tag, const QList<Position> &positions);
 
     AppContext &m_ctx;
     QWidget *m_unknownBox = nullptr;
