@@ -3035,6 +3035,41 @@ Waiting for candle data...</translation>
     </message>
 </context>
 <context>
+    <name>qb::TradingSync</name>
+    <message>
+        <source>Synchronised</source>
+        <translation>Synchronised</translation>
+    </message>
+    <message>
+        <source>While disconnected: position #%1 %2 opened</source>
+        <translation>While disconnected: position #%1 %2 opened</translation>
+    </message>
+    <message>
+        <source>While disconnected: position #%1 %2 changed</source>
+        <translation>While disconnected: position #%1 %2 changed</translation>
+    </message>
+    <message>
+        <source>While disconnected: position #%1 %2 closed</source>
+        <translation>While disconnected: position #%1 %2 closed</translation>
+    </message>
+    <message>
+        <source>While disconnected: position #%1 %2 closed by stop loss at %3</source>
+        <translation>While disconnected: position #%1 %2 closed by stop loss at %3</translation>
+    </message>
+    <message>
+        <source>While disconnected: position #%1 %2 closed by take profit at %3</source>
+        <translation>While disconnected: position #%1 %2 closed by take profit at %3</translation>
+    </message>
+    <message>
+        <source>While disconnected: position #%1 %2 stopped out at %3</source>
+        <translation>While disconnected: position #%1 %2 stopped out at %3</translation>
+    </message>
+    <message>
+        <source>While disconnected: position #%1 %2 closed at %3</source>
+        <translation>While disconnected: position #%1 %2 closed at %3</translation>
+    </message>
+</context>
+<context>
     <name>qb::UpdateScreen</name>
     <message>
         <source>Novedades:</source>
@@ -3172,6 +3207,10 @@ Waiting for candle data...</translation>
     <message>
         <source>Session: ⚠ Unstable</source>
         <translation>Session: ⚠ Unstable</translation>
+    </message>
+    <message>
+        <source>Connected · synchronising</source>
+        <translation>Connected · synchronising</translation>
     </message>
 </context>
 </TS>

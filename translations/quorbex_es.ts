@@ -3035,6 +3035,41 @@ Esperando datos de velas...</translation>
     </message>
 </context>
 <context>
+    <name>qb::TradingSync</name>
+    <message>
+        <source>Synchronised</source>
+        <translation>Sincronizado</translation>
+    </message>
+    <message>
+        <source>While disconnected: position #%1 %2 opened</source>
+        <translation>Mientras estaba desconectado: se abrió la posición #%1 %2</translation>
+    </message>
+    <message>
+        <source>While disconnected: position #%1 %2 changed</source>
+        <translation>Mientras estaba desconectado: cambió la posición #%1 %2</translation>
+    </message>
+    <message>
+        <source>While disconnected: position #%1 %2 closed</source>
+        <translation>Mientras estaba desconectado: se cerró la posición #%1 %2</translation>
+    </message>
+    <message>
+        <source>While disconnected: position #%1 %2 closed by stop loss at %3</source>
+        <translation>Mientras estaba desconectado: la posición #%1 %2 se cerró por stop loss a %3</translation>
+    </message>
+    <message>
+        <source>While disconnected: position #%1 %2 closed by take profit at %3</source>
+        <translation>Mientras estaba desconectado: la posición #%1 %2 se cerró por take profit a %3</translation>
+    </message>
+    <message>
+        <source>While disconnected: position #%1 %2 stopped out at %3</source>
+        <translation>Mientras estaba desconectado: la posición #%1 %2 se cerró por stop out a %3</translation>
+    </message>
+    <message>
+        <source>While disconnected: position #%1 %2 closed at %3</source>
+        <translation>Mientras estaba desconectado: la posición #%1 %2 se cerró a %3</translation>
+    </message>
+</context>
+<context>
     <name>qb::UpdateScreen</name>
     <message>
         <source>Novedades:</source>
@@ -3172,6 +3207,10 @@ Esperando datos de velas...</translation>
     <message>
         <source>Session: ⚠ Unstable</source>
         <translation>Sesión: ⚠ inestable</translation>
+    </message>
+    <message>
+        <source>Connected · synchronising</source>
+        <translation>Conectado · sincronizando</translation>
     </message>
 </context>
 </TS>

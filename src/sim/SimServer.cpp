@@ -158,6 +158,11 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     try {
         const HttpExchange ex(request, socket);
         if (ex.path() == QLatin1String("/app/ws") && ex.header("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+            if (m_holdWebSockets) {
+                // Held down for a test: the client stays disconnected until released.
+                ex.send(HttpReply::error(503, QStringLiteral("SERVER_ERROR"), QStringLiteral("WebSocket connections are held")));
+                return true;
+            }
             // Answer nothing: the server hands the socket to newWebSocketConnection.
             return true;
         }
@@ -295,6 +300,14 @@ void SimServer::registerAdminRoutes()
     m_router.add(post, QStringLiteral("/admin/ws/drop"), [this](const HttpExchange &ex, const RouteParams &) {
         requireAdmin(ex);
         return HttpReply::json(QJsonObject{{QStringLiteral("dropped"), m_hub->dropAll()}});
+    });
+    m_router.add(post, QStringLiteral("/admin/ws/hold"), [this](const HttpExchange &ex, const RouteParams &) {
+        requireAdmin(ex);
+        const QJsonValue hold = ex.jsonBody().value(QStringLiteral("hold"));
+        if (!hold.isBool())
+            throw ApiError(422, QStringLiteral("VALIDATION_ERROR"), QStringLiteral("hold must be true or false"));
+        m_holdWebSockets = hold.toBool();
+        return HttpReply::json(QJsonObject{{QStringLiteral("hold"), m_holdWebSockets}});
     });
     m_router.add(post, QStringLiteral("/admin/ws/pings"), [this](const HttpExchange &ex, const RouteParams &) {
         requireAdmin(ex);

@@ -50,6 +50,7 @@ private:
     SymbolCatalog m_catalog;
     TlsMaterial m_tls;
     FaultInjector m_faults;
+    bool m_holdWebSockets = false; // new WebSocket upgrades refused while a test holds the connection down
     /// REST requests that reached the server, by "METHOD /path" (admin calls left out).
     QHash<QString, int> m_requestCounts;
     ApiRouter m_router;

@@ -30,6 +30,7 @@
 #include <client/session/LoginForm.h>
 #include <client/trading/OrderStore.h>
 #include <client/trading/OrderOutcomes.h>
+#include <client/trading/TradingSync.h>
 #include <client/trading/desk/TradingDesk.h>
 #include <client/app/Tasks.h>
 #include <client/records/AccountScope.h>
@@ -1013,4 +1014,59 @@ TEST(TradingE2E, AnOrderWhoseAnswerIsLostIsToldItsOwnPositionNotAnIdenticalOneFr
     // Both orders were executed once: two positions of 0.23, as the server lists them.
     const QList<Position> listed = test::await(ctx.store<OrderStore>().loadPositions(ctx.store<AuthStore>().loggedUser().id));
     EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [](const Position &p) { return p.symbol.code == "EURUSD" && std::abs(p.volume - 0.23) < 1e-9; }), 2);
+}
+
+TEST(TradingE2E, AfterAReconnectionThePositionsAndOrdersCatchUpAndWhatChangedIsTold)
+{
+    LiveTerminal t;
+    t.start();
+    if (HasFatalFailure())
+        return;
+    AppContext &ctx = t.ctx();
+    QStringList toasts;
+    QObject::connect(&ctx.notifications(), &NotificationService::notificationPosted,
+                     [&](const Notification &n) { toasts << n.summary + " | " + n.detail; });
+    OtherTerminal other { t.sim, {}, 0 };
+    ASSERT_TRUE(other.login());
+    ASSERT_TRUE(t.admin("/admin/market/pin", QJsonObject { { "symbol", "EURUSD" }, { "mid", 1.10000 } }));
+    const auto order = [&](const QJsonObject &fields) {
+        QJsonObject body { { "account_id", other.accountId }, { "symbol_id", t.symbolId("EURUSD") }, { "tif", 0 } };
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            body.insert(it.key(), it.value());
+        return other.call("POST", "/te/trading/orders", body);
+    };
+    // A position with a stop loss, seen live before the drop.
+    const QJsonObject before = order({ { "side", 0 }, { "type", 0 }, { "qty", "0.31" }, { "stop_loss", "1.09000" } });
+    const QString stopped = QString::number(before.value("position_id").toVariant().toLongLong());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.position("EURUSD", 0.31).has_value(); }, 10000));
+
+    // The connection drops and stays down while the market and another device act.
+    ASSERT_TRUE(t.admin("/admin/ws/hold", QJsonObject { { "hold", true } }));
+    ASSERT_TRUE(t.admin("/admin/ws/drop"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !WsConnection::use(ctx).isConnected(); }, 5000));
+    const QJsonObject opened = order({ { "side", 0 }, { "type", 0 }, { "qty", "0.32" } });
+    const QString openedId = QString::number(opened.value("position_id").toVariant().toLongLong());
+    ASSERT_FALSE(openedId.isEmpty());
+    const QJsonObject limit = order({ { "side", 0 }, { "type", 1 }, { "qty", "0.33" }, { "limit_price", "0.50000" } });
+    const QString limitId = QString::number(limit.value("order_id").toVariant().toLongLong());
+    ASSERT_TRUE(t.admin("/admin/market/pin", QJsonObject { { "symbol", "EURUSD" }, { "mid", 1.08000 } }));
+    // The server closes it at its stop loss on its next tick; this terminal has not heard.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QJsonArray held = other.call("GET", QString("/te/accounts/%1/positions").arg(other.accountId)).value("positions").toArray();
+        return std::none_of(held.begin(), held.end(), [&](const QJsonValue &p) { return p.toObject().value("position_id").toVariant().toString() == stopped; });
+    }, 10000));
+    EXPECT_TRUE(t.position("EURUSD", 0.31).has_value()) << "still shown: nothing told this terminal yet";
+
+    ASSERT_TRUE(t.admin("/admin/ws/hold", QJsonObject { { "hold", false } }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WsConnection::use(ctx).isConnected(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.position("EURUSD", 0.32).has_value(); }, 5000)) << "the position opened meanwhile never showed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.position("EURUSD", 0.31).has_value(); }, 5000)) << "the stopped position stayed";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto &pending = ctx.store<OrderStore>().pendingOrders();
+        return std::any_of(pending.begin(), pending.end(), [&](const PendingOrder &o) { return o.id == limitId; });
+    }, 5000)) << "the order placed meanwhile never showed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TradingSync::use(ctx).isSynchronising() && toasts.join('\n').contains("While disconnected"); }, 5000));
+    EXPECT_TRUE(toasts.contains("Synchronised | While disconnected: position #" + openedId + " EURUSD opened")) << toasts.join('\n').toStdString();
+    EXPECT_TRUE(toasts.filter("Synchronised | While disconnected: position #" + stopped + " EURUSD closed by stop loss at 1.0").size() == 1)
+        << toasts.join('\n').toStdString();
 }

@@ -1,5 +1,6 @@
 #include "AppShell.h"
 
+#include <client/trading/TradingSync.h>
 #include <client/trading/desk/TradingDesk.h>
 
 #include <client/accounts/AuthPanel.h>
@@ -36,6 +37,8 @@ AppShell::AppShell(AppContext &ctx, QWidget *parent)
     // Orders whose answer was lost in an earlier run are checked at login, whatever shows.
     if (ctx.ownsSession())
         TradingDesk::use(ctx);
+    // Every window catches up with the server after a reconnection, whatever shows.
+    TradingSync::use(ctx);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The switch is live: logging in or out swaps the view.

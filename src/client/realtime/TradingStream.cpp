@@ -202,6 +202,7 @@ void TradingStream::unsubscribeFromTrading()
 void TradingStream::clearHeld()
 {
     m_positions.clear();
+    m_closedIds.clear();
     m_orders.clear();
     m_trades = QJsonArray();
     m_metrics.reset();
@@ -251,6 +252,12 @@ void TradingStream::onPosition(const QJsonObject &message)
     const Position &position = *read;
     const QString &key = position.id;
     const QString &symbol = position.symbol.code;
+    ++m_positionEvents;
+    if (m_closedIds.contains(key) && type != QLatin1String("position.closed")) {
+        // Pushes may overtake each other: an update sent before the close must not reopen it.
+        qCInfo(lcTrading).noquote() << "Ignoring" << type << "of position" << key << "after its close";
+        return;
+    }
     if (type == QLatin1String("position.opened")) {
         m_positions.insert(key, position);
         m_marketData->subscribeTicks({symbol});
@@ -264,6 +271,7 @@ void TradingStream::onPosition(const QJsonObject &message)
     } else if (type == QLatin1String("position.closed")) {
         qCInfo(lcTrading).noquote() << "🔴 [POSITION CLOSED EVENT]:" << key << symbol;
         m_positions.remove(key);
+        m_closedIds.insert(key);
         m_ctx.bus().publish(PositionClosed{key});
         double pnl = 0;
         if (m_tracker) {

@@ -49,6 +49,8 @@ public:
 
     [[nodiscard]] QString accountId() const;
     [[nodiscard]] QList<Position> positions() const { return m_positions.values(); }
+    /// How many position events have arrived: a reload that saw it change may be stale.
+    [[nodiscard]] quint64 positionEventCount() const { return m_positionEvents; }
     /// The order events as they came; a status change keeps the order an earlier event carried.
     [[nodiscard]] QList<OrderUpdate> orders() const { return m_orders.values(); }
     /// The trade topic's messages as they came, newest first (shown nowhere field by field).
@@ -107,6 +109,9 @@ private:
     std::unique_ptr<SoundService> m_sounds;
     std::unique_ptr<MarketData> m_marketData;
     QMap<QString, Position> m_positions;
+    quint64 m_positionEvents = 0;
+    /// Positions a "position.closed" event ended: a late update never brings one back.
+    QSet<QString> m_closedIds;
     QMap<QString, OrderUpdate> m_orders;
     QSet<QString> m_reportedRejections;
     QJsonArray m_trades;

@@ -1,5 +1,7 @@
 #include "WsStatus.h"
 
+#include <client/trading/TradingSync.h>
+
 #include <client/app/AppContext.h>
 #include <client/app/ThemeStore.h>
 #include <client/realtime/WsConnection.h>
@@ -22,6 +24,7 @@ WsStatus::WsStatus(AppContext &ctx, QWidget *parent)
     setAutoRaise(true);
     connect(&m_ws, &WsConnection::stateChanged, this, &WsStatus::refresh);
     connect(&m_ws, &WsConnection::statsChanged, this, &WsStatus::refresh);
+    connect(&TradingSync::use(ctx), &TradingSync::synchronisingChanged, this, &WsStatus::refresh);
     connect(this, &QToolButton::clicked, this, &WsStatus::openDetails);
     refresh();
 }
@@ -69,7 +72,10 @@ QString WsStatus::figuresText() const
 
 void WsStatus::refresh()
 {
-    const QString label = qualityLabel(m_ws.isConnected(), m_ws.isConnecting(), m_ws.connectionQuality());
+    // Connected is not synchronised: until the catch-up is in, the bar says so.
+    const QString label = m_ws.isConnected() && TradingSync::use(m_ctx).isSynchronising()
+        ? tr("Connected · synchronising")
+        : qualityLabel(m_ws.isConnected(), m_ws.isConnecting(), m_ws.connectionQuality());
     setText(QStringLiteral("     ") + label + QStringLiteral("  ") + figuresText());
     setAccessibleName(tr("Connection: %1").arg(label));
     // The figures the bar shows, for a screen reader too (the name stays steady).
