@@ -1,6 +1,7 @@
 #include "AppShell.h"
 
 #include <client/trading/desk/TradingDesk.h>
+#include <client/trading/desk/TradingJournal.h>
 
 #include <client/accounts/AuthPanel.h>
 #include <client/app/AppContext.h>
@@ -36,6 +37,8 @@ AppShell::AppShell(AppContext &ctx, QWidget *parent)
     // Orders whose answer was lost in an earlier run are checked at login, whatever shows.
     if (ctx.ownsSession())
         TradingDesk::use(ctx);
+    // Every window journals its trading session from its start, before any view asks.
+    TradingJournal::use(ctx);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The switch is live: logging in or out swaps the view.
