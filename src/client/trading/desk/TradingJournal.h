@@ -46,6 +46,7 @@ struct JournalEntry
 /// The window's record of its trading session: every action of the trading desk as it is sent,
 /// as it ends and as a lost answer is settled, and every change of the live connection. Created
 /// with the window so nothing before the first view is missed; kept in memory for the window's life.
+/// It spans account changes (each entry names its account), so it is not enrolled in the account scope.
 class TradingJournal final : public QObject
 {
     Q_OBJECT
