@@ -2,53 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
-    <name>qb</name>
-    <message>
-        <source>Position #%1 was closed by its stop loss first</source>
-        <translation>Position #%1 was closed by its stop loss first</translation>
-    </message>
-    <message>
-        <source>Position #%1 was closed by its take profit first</source>
-        <translation>Position #%1 was closed by its take profit first</translation>
-    </message>
-    <message>
-        <source>Position #%1 was stopped out first</source>
-        <translation>Position #%1 was stopped out first</translation>
-    </message>
-    <message>
-        <source>Position #%1 had already been closed</source>
-        <translation>Position #%1 had already been closed</translation>
-    </message>
-    <message>
-        <source>Position #%1 is no longer open</source>
-        <translation>Position #%1 is no longer open</translation>
-    </message>
-    <message>
-        <source>Order #%1 was filled first</source>
-        <translation>Order #%1 was filled first</translation>
-    </message>
-    <message>
-        <source>Order #%1 was filled first: position #%2 is open</source>
-        <translation>Order #%1 was filled first: position #%2 is open</translation>
-    </message>
-    <message>
-        <source>Order #%1 had already been cancelled</source>
-        <translation>Order #%1 had already been cancelled</translation>
-    </message>
-    <message>
-        <source>Order #%1 had expired</source>
-        <translation>Order #%1 had expired</translation>
-    </message>
-    <message>
-        <source>Order #%1 had been rejected</source>
-        <translation>Order #%1 had been rejected</translation>
-    </message>
-    <message>
-        <source>Order #%1 is no longer pending</source>
-        <translation>Order #%1 is no longer pending</translation>
-    </message>
-</context>
-<context>
     <name>qb::AccountSwitch</name>
     <message>
         <source>🔑 Conectado a cuenta %1</source>
@@ -1115,6 +1068,152 @@
     <message>
         <source>%1 activos</source>
         <translation>%1 active</translation>
+    </message>
+</context>
+<context>
+    <name>qb::JournalModel</name>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>Symbol</source>
+        <translation>Symbol</translation>
+    </message>
+    <message>
+        <source>Side/Type</source>
+        <translation>Side/Type</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>Price</source>
+        <translation>Price</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>SL/TP change</source>
+        <translation>SL/TP change</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>Modify</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>Sent</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>Refused</source>
+        <translation>Refused</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>Already gone</source>
+        <translation>Already gone</translation>
+    </message>
+    <message>
+        <source>Dropped</source>
+        <translation>Dropped</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>Reconnecting</source>
+        <translation>Reconnecting</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Disconnected</translation>
+    </message>
+    <message>
+        <source>Synchronised</source>
+        <translation>Synchronised</translation>
+    </message>
+</context>
+<context>
+    <name>qb::JournalPanel</name>
+    <message>
+        <source>No trading activity in this session yet</source>
+        <translation>No trading activity in this session yet</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Trading journal</source>
+        <translation>Trading journal</translation>
+    </message>
+    <message>
+        <source>Entries:</source>
+        <translation>Entries:</translation>
+    </message>
+    <message>
+        <source>Copy the selected rows, or the whole journal, as tab-separated text</source>
+        <translation>Copy the selected rows, or the whole journal, as tab-separated text</translation>
+    </message>
+    <message>
+        <source>Remove every entry of this session&apos;s journal</source>
+        <translation>Remove every entry of this session&apos;s journal</translation>
+    </message>
+    <message>
+        <source>Rows copied to the clipboard: %1</source>
+        <translation>Rows copied to the clipboard: %1</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>Copied</translation>
     </message>
 </context>
 <context>
@@ -3006,6 +3105,129 @@ Waiting for candle data...</translation>
     <message>
         <source>SL/TP of position #%1 updated</source>
         <translation>SL/TP of position #%1 updated</translation>
+    </message>
+    <message>
+        <source>Position #%1 was closed by its stop loss first</source>
+        <translation>Position #%1 was closed by its stop loss first</translation>
+    </message>
+    <message>
+        <source>Position #%1 was closed by its take profit first</source>
+        <translation>Position #%1 was closed by its take profit first</translation>
+    </message>
+    <message>
+        <source>Position #%1 was stopped out first</source>
+        <translation>Position #%1 was stopped out first</translation>
+    </message>
+    <message>
+        <source>Position #%1 had already been closed</source>
+        <translation>Position #%1 had already been closed</translation>
+    </message>
+    <message>
+        <source>Position #%1 is no longer open</source>
+        <translation>Position #%1 is no longer open</translation>
+    </message>
+    <message>
+        <source>Order #%1 was filled first</source>
+        <translation>Order #%1 was filled first</translation>
+    </message>
+    <message>
+        <source>Order #%1 was filled first: position #%2 is open</source>
+        <translation>Order #%1 was filled first: position #%2 is open</translation>
+    </message>
+    <message>
+        <source>Order #%1 had already been cancelled</source>
+        <translation>Order #%1 had already been cancelled</translation>
+    </message>
+    <message>
+        <source>Order #%1 had expired</source>
+        <translation>Order #%1 had expired</translation>
+    </message>
+    <message>
+        <source>Order #%1 had been rejected</source>
+        <translation>Order #%1 had been rejected</translation>
+    </message>
+    <message>
+        <source>Order #%1 is no longer pending</source>
+        <translation>Order #%1 is no longer pending</translation>
+    </message>
+</context>
+<context>
+    <name>qb::TradingJournal</name>
+    <message>
+        <source>Not executed</source>
+        <translation>Not executed</translation>
+    </message>
+    <message>
+        <source>Answer lost; checking the outcome</source>
+        <translation>Answer lost; checking the outcome</translation>
+    </message>
+    <message>
+        <source>Answered after an account change; not applied here</source>
+        <translation>Answered after an account change; not applied here</translation>
+    </message>
+    <message>
+        <source>Not sent: the account has changed</source>
+        <translation>Not sent: the account has changed</translation>
+    </message>
+    <message>
+        <source>%1 (found later)</source>
+        <translation>%1 (found later)</translation>
+    </message>
+    <message>
+        <source>Attempt %1</source>
+        <translation>Attempt %1</translation>
+    </message>
+    <message>
+        <source>removed</source>
+        <translation>removed</translation>
+    </message>
+    <message>
+        <source>unchanged</source>
+        <translation>unchanged</translation>
+    </message>
+    <message>
+        <source>SL %1, TP %2</source>
+        <translation>SL %1, TP %2</translation>
+    </message>
+    <message>
+        <source>Sent again with its own client order id</source>
+        <translation>Sent again with its own client order id</translation>
+    </message>
+    <message>
+        <source>Part of the position</source>
+        <translation>Part of the position</translation>
+    </message>
+    <message>
+        <source>Filled</source>
+        <translation>Filled</translation>
+    </message>
+    <message>
+        <source>Filled, position #%1</source>
+        <translation>Filled, position #%1</translation>
+    </message>
+    <message>
+        <source>Order #%1 placed</source>
+        <translation>Order #%1 placed</translation>
+    </message>
+    <message>
+        <source>Closed %1 of position #%2</source>
+        <translation>Closed %1 of position #%2</translation>
+    </message>
+    <message>
+        <source>Position #%1 closed</source>
+        <translation>Position #%1 closed</translation>
+    </message>
+    <message>
+        <source>SL/TP of position #%1 updated</source>
+        <translation>SL/TP of position #%1 updated</translation>
+    </message>
+    <message>
+        <source>Order #%1 updated</source>
+        <translation>Order #%1 updated</translation>
+    </message>
+    <message>
+        <source>Order #%1 cancelled</source>
+        <translation>Order #%1 cancelled</translation>
     </message>
 </context>
 <context>

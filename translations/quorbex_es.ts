@@ -2,53 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES">
 <context>
-    <name>qb</name>
-    <message>
-        <source>Position #%1 was closed by its stop loss first</source>
-        <translation>La posición #%1 ya se había cerrado por su stop loss</translation>
-    </message>
-    <message>
-        <source>Position #%1 was closed by its take profit first</source>
-        <translation>La posición #%1 ya se había cerrado por su take profit</translation>
-    </message>
-    <message>
-        <source>Position #%1 was stopped out first</source>
-        <translation>La posición #%1 ya se había cerrado por stop out</translation>
-    </message>
-    <message>
-        <source>Position #%1 had already been closed</source>
-        <translation>La posición #%1 ya estaba cerrada</translation>
-    </message>
-    <message>
-        <source>Position #%1 is no longer open</source>
-        <translation>La posición #%1 ya no está abierta</translation>
-    </message>
-    <message>
-        <source>Order #%1 was filled first</source>
-        <translation>La orden #%1 ya se había ejecutado</translation>
-    </message>
-    <message>
-        <source>Order #%1 was filled first: position #%2 is open</source>
-        <translation>La orden #%1 ya se había ejecutado: la posición #%2 está abierta</translation>
-    </message>
-    <message>
-        <source>Order #%1 had already been cancelled</source>
-        <translation>La orden #%1 ya estaba cancelada</translation>
-    </message>
-    <message>
-        <source>Order #%1 had expired</source>
-        <translation>La orden #%1 había vencido</translation>
-    </message>
-    <message>
-        <source>Order #%1 had been rejected</source>
-        <translation>La orden #%1 había sido rechazada</translation>
-    </message>
-    <message>
-        <source>Order #%1 is no longer pending</source>
-        <translation>La orden #%1 ya no está pendiente</translation>
-    </message>
-</context>
-<context>
     <name>qb::AccountSwitch</name>
     <message>
         <source>🔑 Conectado a cuenta %1</source>
@@ -1115,6 +1068,152 @@
     <message>
         <source>%1 activos</source>
         <translation>%1 activos</translation>
+    </message>
+</context>
+<context>
+    <name>qb::JournalModel</name>
+    <message>
+        <source>Time</source>
+        <translation>Hora</translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation>Cuenta</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Acción</translation>
+    </message>
+    <message>
+        <source>Symbol</source>
+        <translation>Símbolo</translation>
+    </message>
+    <message>
+        <source>Side/Type</source>
+        <translation>Dirección/Tipo</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volumen</translation>
+    </message>
+    <message>
+        <source>Price</source>
+        <translation>Precio</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Resultado</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Motivo</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Apertura</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cierre</translation>
+    </message>
+    <message>
+        <source>SL/TP change</source>
+        <translation>Cambio de SL/TP</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>Modificación</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelación</translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <translation>Conexión</translation>
+    </message>
+    <message>
+        <source>Sent</source>
+        <translation>Enviada</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Completada</translation>
+    </message>
+    <message>
+        <source>Refused</source>
+        <translation>Rechazada</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Desconocido</translation>
+    </message>
+    <message>
+        <source>Already gone</source>
+        <translation>Ya no existía</translation>
+    </message>
+    <message>
+        <source>Dropped</source>
+        <translation>Descartada</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Conectando</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Conectado</translation>
+    </message>
+    <message>
+        <source>Reconnecting</source>
+        <translation>Reconectando</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Desconectado</translation>
+    </message>
+    <message>
+        <source>Synchronised</source>
+        <translation>Sincronizado</translation>
+    </message>
+</context>
+<context>
+    <name>qb::JournalPanel</name>
+    <message>
+        <source>No trading activity in this session yet</source>
+        <translation>Todavía no hay actividad de trading en esta sesión</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copiar</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Limpiar</translation>
+    </message>
+    <message>
+        <source>Trading journal</source>
+        <translation>Diario de trading</translation>
+    </message>
+    <message>
+        <source>Entries:</source>
+        <translation>Entradas:</translation>
+    </message>
+    <message>
+        <source>Copy the selected rows, or the whole journal, as tab-separated text</source>
+        <translation>Copia las filas seleccionadas, o todo el diario, como texto separado por tabulaciones</translation>
+    </message>
+    <message>
+        <source>Remove every entry of this session&apos;s journal</source>
+        <translation>Elimina todas las entradas del diario de esta sesión</translation>
+    </message>
+    <message>
+        <source>Rows copied to the clipboard: %1</source>
+        <translation>Filas copiadas al portapapeles: %1</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>Copiado</translation>
     </message>
 </context>
 <context>
@@ -3006,6 +3105,129 @@ Esperando datos de velas...</translation>
     <message>
         <source>SL/TP of position #%1 updated</source>
         <translation>SL/TP de la posición #%1 actualizados</translation>
+    </message>
+    <message>
+        <source>Position #%1 was closed by its stop loss first</source>
+        <translation>La posición #%1 ya se había cerrado por su stop loss</translation>
+    </message>
+    <message>
+        <source>Position #%1 was closed by its take profit first</source>
+        <translation>La posición #%1 ya se había cerrado por su take profit</translation>
+    </message>
+    <message>
+        <source>Position #%1 was stopped out first</source>
+        <translation>La posición #%1 ya se había cerrado por stop out</translation>
+    </message>
+    <message>
+        <source>Position #%1 had already been closed</source>
+        <translation>La posición #%1 ya estaba cerrada</translation>
+    </message>
+    <message>
+        <source>Position #%1 is no longer open</source>
+        <translation>La posición #%1 ya no está abierta</translation>
+    </message>
+    <message>
+        <source>Order #%1 was filled first</source>
+        <translation>La orden #%1 ya se había ejecutado</translation>
+    </message>
+    <message>
+        <source>Order #%1 was filled first: position #%2 is open</source>
+        <translation>La orden #%1 ya se había ejecutado: la posición #%2 está abierta</translation>
+    </message>
+    <message>
+        <source>Order #%1 had already been cancelled</source>
+        <translation>La orden #%1 ya estaba cancelada</translation>
+    </message>
+    <message>
+        <source>Order #%1 had expired</source>
+        <translation>La orden #%1 había vencido</translation>
+    </message>
+    <message>
+        <source>Order #%1 had been rejected</source>
+        <translation>La orden #%1 había sido rechazada</translation>
+    </message>
+    <message>
+        <source>Order #%1 is no longer pending</source>
+        <translation>La orden #%1 ya no está pendiente</translation>
+    </message>
+</context>
+<context>
+    <name>qb::TradingJournal</name>
+    <message>
+        <source>Not executed</source>
+        <translation>No ejecutada</translation>
+    </message>
+    <message>
+        <source>Answer lost; checking the outcome</source>
+        <translation>Respuesta perdida; comprobando el resultado</translation>
+    </message>
+    <message>
+        <source>Answered after an account change; not applied here</source>
+        <translation>Respondida tras un cambio de cuenta; no se aplica aquí</translation>
+    </message>
+    <message>
+        <source>Not sent: the account has changed</source>
+        <translation>No enviada: la cuenta ha cambiado</translation>
+    </message>
+    <message>
+        <source>%1 (found later)</source>
+        <translation>%1 (conocido después)</translation>
+    </message>
+    <message>
+        <source>Attempt %1</source>
+        <translation>Intento %1</translation>
+    </message>
+    <message>
+        <source>removed</source>
+        <translation>eliminado</translation>
+    </message>
+    <message>
+        <source>unchanged</source>
+        <translation>sin cambios</translation>
+    </message>
+    <message>
+        <source>SL %1, TP %2</source>
+        <translation>SL %1, TP %2</translation>
+    </message>
+    <message>
+        <source>Sent again with its own client order id</source>
+        <translation>Reenviada con su propio ID de orden de cliente</translation>
+    </message>
+    <message>
+        <source>Part of the position</source>
+        <translation>Parte de la posición</translation>
+    </message>
+    <message>
+        <source>Filled</source>
+        <translation>Ejecutada</translation>
+    </message>
+    <message>
+        <source>Filled, position #%1</source>
+        <translation>Ejecutada, posición #%1</translation>
+    </message>
+    <message>
+        <source>Order #%1 placed</source>
+        <translation>Orden #%1 colocada</translation>
+    </message>
+    <message>
+        <source>Closed %1 of position #%2</source>
+        <translation>Cerrados %1 de la posición #%2</translation>
+    </message>
+    <message>
+        <source>Position #%1 closed</source>
+        <translation>Posición #%1 cerrada</translation>
+    </message>
+    <message>
+        <source>SL/TP of position #%1 updated</source>
+        <translation>SL/TP de la posición #%1 actualizados</translation>
+    </message>
+    <message>
+        <source>Order #%1 updated</source>
+        <translation>Orden #%1 actualizada</translation>
+    </message>
+    <message>
+        <source>Order #%1 cancelled</source>
+        <translation>Orden #%1 cancelada</translation>
     </message>
 </context>
 <context>

@@ -183,7 +183,7 @@ TEST_F(DockFixture, TabRulesMenuAndPlaceholder)
             shown << a->text();
     EXPECT_EQ(shown, (QStringList{"Anclar", "Duplicar", "Abrir en ventana", "Cerrar"}));
 
-    // A type without a view shows the placeholder listing the nine catalog keys.
+    // A type without a view shows the placeholder listing the catalog keys.
     TabRequest domTab("dom", "DOM Panel");
     const QString domId = *layout().openTab("top-right", domTab);
     QWidget *view = dock->panel("top-right")->viewOf(domId);
@@ -193,7 +193,7 @@ TEST_F(DockFixture, TabRulesMenuAndPlaceholder)
         texts << label->text();
     EXPECT_TRUE(texts.contains("Component \"dom\" not found in catalog"));
     EXPECT_TRUE(texts.contains(" Available: systemMenu, trade, historical, positions, auth, symbolBook, symbolWithPrices, "
-                               "symbolSelector, orders"));
+                               "symbolSelector, orders, terminalJournal"));
 
     // Views of inactive tabs stay alive; closing a tab destroys its view.
     QPointer<QWidget> tradeView = dock->panel("top-right")->viewOf("trade_default");

@@ -1,4 +1,4 @@
-// The trading views (ticket, one-click bar, positions, orders, history and their dialogs) in English and in Spanish.
+// The trading views (ticket, one-click bar, positions, orders, history, journal and their dialogs) in English and in Spanish.
 #include "FakeTransport.h"
 #include "FakeWsSocket.h"
 #include "LanguageTexts.h"
@@ -22,10 +22,14 @@
 #include <client/trading/OrderDialogs.h>
 #include <client/trading/OrderOutcomes.h>
 #include <client/trading/OrdersPanel.h>
+#include <client/trading/OrderStore.h>
 #include <client/trading/OrderTicket.h>
 #include <client/trading/PositionsModel.h>
 #include <client/trading/PositionsPanel.h>
 #include <client/trading/SymbolBookPanel.h>
+#include <client/trading/desk/TradingDesk.h>
+#include <client/trading/desk/TradingJournal.h>
+#include <client/trading/views/JournalPanel.h>
 
 #include <gtest/gtest.h>
 
@@ -403,6 +407,42 @@ TEST_P(InLanguage, HistoryWithItsFilters)
     for (QDateEdit *edit : panel.findChildren<QDateEdit *>()) {
         EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(edit->specialValueText()) + 30) << "its \"no date\" text is cut";
     }
+}
+
+TEST_P(InLanguage, TradingJournal)
+{
+    TradingJournal::use(ctx());
+    liveQuote(1.2000, 1.2002);
+    answers["GET /te/orders/pending"] = QJsonObject{
+        {"orders", QJsonArray{QJsonObject{{"id", 43}, {"symbol_code", "EURUSD"}, {"type", "limit"}, {"side", "buy"}, {"qty", 0.1},
+                                          {"limit_price", 1.15}}}}};
+    ASSERT_TRUE(test::await(ctx().store<OrderStore>().loadPendingOrders()));
+    // The server no longer has the order: the journal says what the market did, in the trader's language.
+    TradingDesk &desk = TradingDesk::use(ctx());
+    const quint64 id = desk.modify(AccountScope::use(ctx()).account(), QStringLiteral("43"), PendingChange{1.16, std::nullopt});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desk.recent(id).has_value(); }, 2000));
+    JournalPanel panel(ctx());
+    expectIn(code(), textsOf(&panel),
+             {
+                 {"Side/Type", "Side/Type", "Dirección/Tipo"},
+                 {"Reason", "Reason", "Motivo"},
+                 {"Connection", "Connection", "Conexión"},
+                 {"Connected", "Connected", "Conectado"},
+                 {"Modify", "Modify", "Modificación"},
+                 {"BUY LIMIT", "BUY LIMIT", "COMPRA LIMIT"},
+                 {"Sent", "Sent", "Enviada"},
+                 {"Already gone", "Already gone", "Ya no existía"},
+                 {"Order #%1 is no longer pending", "Order #43 is no longer pending", "La orden #43 ya no está pendiente"},
+                 {"No trading activity in this session yet", "No trading activity in this session yet",
+                  "Todavía no hay actividad de trading en esta sesión"},
+                 {"Entries:", "Entries:", "Entradas:"},
+                 {"Copy", "Copy", "Copiar"},
+                 {"Clear", "Clear", "Limpiar"},
+             },
+             "journal");
+    panel.resize(1280, 240);
+    picture(&panel, "journal");
+    expectWholeHeaders(panel.table(), "journal");
 }
 
 TEST_P(InLanguage, SymbolBook)

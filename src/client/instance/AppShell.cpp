@@ -2,6 +2,7 @@
 
 #include <client/trading/TradingSync.h>
 #include <client/trading/desk/TradingDesk.h>
+#include <client/trading/desk/TradingJournal.h>
 
 #include <client/accounts/AuthPanel.h>
 #include <client/app/AppContext.h>
@@ -39,6 +40,8 @@ AppShell::AppShell(AppContext &ctx, QWidget *parent)
         TradingDesk::use(ctx);
     // Every window catches up with the server after a reconnection, whatever shows.
     TradingSync::use(ctx);
+    // Every window journals its trading session from its start, before any view asks.
+    TradingJournal::use(ctx);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The switch is live: logging in or out swaps the view.

@@ -129,7 +129,7 @@ QCoro::Task<> TradingSync::synchronise()
         }
         qCInfo(lcSync).noquote() << "ℹ️" << logged;
         m_ctx.notifications().toastInfo(shown, tr("Synchronised"), 8000);
-        Q_EMIT changeFound(logged);
+        Q_EMIT changeFound(shown);
     };
     for (const Position &p : opened)
         tell(QT_TR_NOOP("While disconnected: position #%1 %2 opened"), {p.id, p.symbol.code});

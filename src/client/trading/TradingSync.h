@@ -33,8 +33,8 @@ public:
 
 Q_SIGNALS:
     void synchronisingChanged(bool synchronising);
-    /// One change found while disconnected, as the log writes it (the toast shows it translated).
-    void changeFound(const QString &text);
+    /// One change found while disconnected, in the interface language, as the toast shows it.
+    void changeFound(const QString &shown);
 
 private:
     void setSynchronising(bool on);

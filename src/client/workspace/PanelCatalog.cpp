@@ -11,6 +11,7 @@
 #include <client/trading/SymbolBookPanel.h>
 #include <client/trading/SymbolSelectWithPrices.h>
 #include <client/trading/SymbolSelectorPanel.h>
+#include <client/trading/views/JournalPanel.h>
 #include <client/charts/MultiChartPanel.h>
 
 #include <QCoreApplication>
@@ -55,7 +56,8 @@ QStringList PanelCatalog::keys()
 {
     return { QStringLiteral("systemMenu"), QStringLiteral("trade"), QStringLiteral("historical"),
         QStringLiteral("positions"), QStringLiteral("auth"), QStringLiteral("symbolBook"),
-        QStringLiteral("symbolWithPrices"), QStringLiteral("symbolSelector"), QStringLiteral("orders") };
+        QStringLiteral("symbolWithPrices"), QStringLiteral("symbolSelector"), QStringLiteral("orders"),
+        QStringLiteral("terminalJournal") };
 }
 
 bool PanelCatalog::contains(const QString &type)
@@ -94,6 +96,8 @@ QWidget *PanelCatalog::create(AppContext &ctx, const QString &type, const Hosted
         return new OrdersPanel(ctx, parent);
     if (type == QLatin1String("historical"))
         return new HistoryPanel(ctx, parent);
+    if (type == QLatin1String("terminalJournal"))
+        return new JournalPanel(ctx, parent);
     if (type == QLatin1String("symbolBook"))
         return new SymbolBookPanel(ctx, parent);
     if (type == QLatin1String("symbolSelector"))

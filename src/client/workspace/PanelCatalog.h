@@ -28,7 +28,7 @@ class PanelCatalog final
 public:
     using Factory = std::function<QWidget *(AppContext &, const HostedViewInput &)>;
 
-    /// The nine catalog keys, in catalog order.
+    /// The catalog keys, in catalog order.
     [[nodiscard]] static QStringList keys();
     [[nodiscard]] static bool contains(const QString &type);
     /// The tab's view, or the not-found placeholder for a type the catalog lacks; built

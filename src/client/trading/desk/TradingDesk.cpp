@@ -88,21 +88,21 @@ QString goneText(const DeskAction &action, const ActionResult &result, bool tran
     const QString &id = action.targetId;
     if (onPosition(action.kind)) {
         switch (result.gone) {
-        case GoneHow::ClosedByStopLoss: return say(QT_TR_NOOP("Position #%1 was closed by its stop loss first")).arg(id);
-        case GoneHow::ClosedByTakeProfit: return say(QT_TR_NOOP("Position #%1 was closed by its take profit first")).arg(id);
-        case GoneHow::StoppedOut: return say(QT_TR_NOOP("Position #%1 was stopped out first")).arg(id);
-        case GoneHow::ClosedElsewhere: return say(QT_TR_NOOP("Position #%1 had already been closed")).arg(id);
-        default: return say(QT_TR_NOOP("Position #%1 is no longer open")).arg(id);
+        case GoneHow::ClosedByStopLoss: return say(QT_TRANSLATE_NOOP("qb::TradingDesk", "Position #%1 was closed by its stop loss first")).arg(id);
+        case GoneHow::ClosedByTakeProfit: return say(QT_TRANSLATE_NOOP("qb::TradingDesk", "Position #%1 was closed by its take profit first")).arg(id);
+        case GoneHow::StoppedOut: return say(QT_TRANSLATE_NOOP("qb::TradingDesk", "Position #%1 was stopped out first")).arg(id);
+        case GoneHow::ClosedElsewhere: return say(QT_TRANSLATE_NOOP("qb::TradingDesk", "Position #%1 had already been closed")).arg(id);
+        default: return say(QT_TRANSLATE_NOOP("qb::TradingDesk", "Position #%1 is no longer open")).arg(id);
         }
     }
     switch (result.gone) {
     case GoneHow::Filled:
-        return result.resultId.isEmpty() ? say(QT_TR_NOOP("Order #%1 was filled first")).arg(id)
-                                         : say(QT_TR_NOOP("Order #%1 was filled first: position #%2 is open")).arg(id, result.resultId);
-    case GoneHow::CancelledElsewhere: return say(QT_TR_NOOP("Order #%1 had already been cancelled")).arg(id);
-    case GoneHow::Expired: return say(QT_TR_NOOP("Order #%1 had expired")).arg(id);
-    case GoneHow::Rejected: return say(QT_TR_NOOP("Order #%1 had been rejected")).arg(id);
-    default: return say(QT_TR_NOOP("Order #%1 is no longer pending")).arg(id);
+        return result.resultId.isEmpty() ? say(QT_TRANSLATE_NOOP("qb::TradingDesk", "Order #%1 was filled first")).arg(id)
+                                         : say(QT_TRANSLATE_NOOP("qb::TradingDesk", "Order #%1 was filled first: position #%2 is open")).arg(id, result.resultId);
+    case GoneHow::CancelledElsewhere: return say(QT_TRANSLATE_NOOP("qb::TradingDesk", "Order #%1 had already been cancelled")).arg(id);
+    case GoneHow::Expired: return say(QT_TRANSLATE_NOOP("qb::TradingDesk", "Order #%1 had expired")).arg(id);
+    case GoneHow::Rejected: return say(QT_TRANSLATE_NOOP("qb::TradingDesk", "Order #%1 had been rejected")).arg(id);
+    default: return say(QT_TRANSLATE_NOOP("qb::TradingDesk", "Order #%1 is no longer pending")).arg(id);
     }
 }
 
@@ -137,6 +137,11 @@ QString TradingDesk::newClientOrderId(qint64 nowMs)
     for (int i = 0; i < 9; ++i)
         suffix += QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(36)]);
     return QStringLiteral("order-%1-%2").arg(nowMs).arg(suffix);
+}
+
+QString TradingDesk::marketText(const DeskAction &action, const ActionResult &result)
+{
+    return goneText(action, result, true);
 }
 
 DeskAction TradingDesk::prepare(Kind kind, const AccountTag &owner, const QString &targetId)

@@ -57,6 +57,10 @@ public:
     /// asks here first.
     [[nodiscard]] std::optional<std::pair<DeskAction, ActionResult>> recent(ActionId id) const;
 
+    /// What the market did to the record of an action that ended AlreadyGone, in the interface
+    /// language ("Position #901 was closed by its stop loss first").
+    [[nodiscard]] static QString marketText(const DeskAction &action, const ActionResult &result);
+
     /// "order-" + `nowMs` + "-" + 9 characters of 0-9a-z from the system's cryptographic source.
     [[nodiscard]] static QString newClientOrderId(qint64 nowMs);
 
