@@ -493,7 +493,7 @@ TEST_P(InLanguage, ChoicesAndColoursFollowDataNotWords)
     PositionsPanel positions(ctx());
     const auto tones = [&] {
         QStringList out;
-        for (QFrame *banner : positions.findChildren<QFrame *>(QStringLiteral("PositionsBanner")))
+        for (QFrame *banner : positions.findChildren<QFrame *>(QStringLiteral("PanelBanner")))
             out << banner->property("tone").toString();
         return out;
     };

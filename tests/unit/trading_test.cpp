@@ -1485,6 +1485,7 @@ TEST(OrdersPanel, ListsCancelsAndModifiesAndFollowsTheTradingStream)
         EXPECT_EQ(panel.bannerTitles(), QStringList { "❌ Error" });
         EXPECT_TRUE(w.toasts.contains("Error | " + f.message));
     }
+    w.ctx().setWindow(&panel); // the theme's look, banner included
     for (const char *theme : { "light", "dark" }) {
         w.ctx().store<ThemeStore>().setTheme(theme);
         QTest::qWait(10);

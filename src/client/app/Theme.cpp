@@ -125,8 +125,10 @@ QLabel[role="danger"], QLabel[direction="down"] { color: @error; }
 QLabel[role="warning"], QLabel[direction="warn"] { color: @warning; }
 QLabel[badge="buy"] { background: @success; color: #ffffff; border-radius: 3px; padding: 1px 8px; font-weight: 600; }
 QLabel[badge="sell"] { background: @error; color: #ffffff; border-radius: 3px; padding: 1px 8px; font-weight: 600; }
-QFrame#PositionsBanner { background: @surface; border: 1px solid @border; border-left: 4px solid @warning; }
-QFrame#PositionsBanner[tone="info"] { border-left-color: @info; }
+QFrame#PanelBanner { background: @surface; border: 1px solid @border; border-left: 4px solid @warning; }
+QFrame#PanelBanner[tone="info"] { border-left-color: @info; }
+QFrame#PanelBanner[tone="error"] { border-left-color: @error; }
+QFrame#PanelBanner[tone="success"] { border-left-color: @success; }
 QPushButton[segment="true"] { padding: 4px 6px; }
 QPushButton[segment="true"]:checked { background: @primary; border-color: @primary; color: @onPrimary; font-weight: 600; }
 QPushButton[compact="true"] { padding: 2px 6px; min-height: 14px; font-size: 11px; }
@@ -134,7 +136,7 @@ QWidget#SingleChart[multi="true"] { background: @border; }
 QWidget#SingleChart[multi="true"][selected="true"] { background: @primary; }
 QWidget#OneClickTrading { background: @surface; border: 1px solid @border; border-radius: 4px; }
 QWidget#OrderTicket { background: @surface; border-left: 1px solid @border; }
-QFrame#PositionsFooter { background: @surface; border: 1px solid @border; border-radius: 4px; }
+QFrame#FigureFooter { background: @surface; border: 1px solid @border; border-radius: 4px; }
 QLabel[mono="true"], QLineEdit[mono="true"] { font-family: "JetBrains Mono"; }
 QToolTip { background: @surfaceAlt; color: @text; border: 1px solid @border; padding: 4px 6px; }
 

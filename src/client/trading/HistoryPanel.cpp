@@ -4,6 +4,7 @@
 #include "DisplayFormat.h"
 #include "OrderStore.h"
 #include "OrderTypes.h"
+#include "views/PanelChrome.h"
 
 #include <client/app/AppContext.h>
 #include <client/app/Language.h>
@@ -179,7 +180,7 @@ HistoryPanel::HistoryPanel(AppContext &ctx, QWidget *parent)
     , m_table(new QTableView(this))
     , m_stack(new QStackedWidget(this))
     , m_emptyText(new QLabel(this))
-    , m_loadingBanner(new QFrame(this))
+    , m_banners(new BannerStack(BannerStack::Arrangement::Stacked, this))
 {
     setObjectName(QStringLiteral("HistoryPanel"));
     setAttribute(Qt::WA_StyledBackground);
@@ -190,17 +191,7 @@ HistoryPanel::HistoryPanel(AppContext &ctx, QWidget *parent)
     buildTopBar(col);
     buildFilters(col);
 
-    m_loadingBanner->setObjectName(QStringLiteral("PositionsBanner"));
-    m_loadingBanner->setProperty("tone", "info");
-    auto *bannerCol = new QVBoxLayout(m_loadingBanner);
-    bannerCol->setContentsMargins(10, 6, 10, 6);
-    auto *bannerTitle = new QLabel(tr("⏳ Loading History"), m_loadingBanner);
-    bannerTitle->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    auto *bannerText = new QLabel(tr("Fetching closed positions..."), m_loadingBanner);
-    bannerText->setProperty("role", "muted");
-    bannerCol->addWidget(bannerTitle);
-    bannerCol->addWidget(bannerText);
-    col->addWidget(m_loadingBanner);
+    col->addWidget(m_banners);
 
     m_table->setModel(m_model);
     m_table->setAccessibleName(tr("Closed positions"));
@@ -424,28 +415,11 @@ void HistoryPanel::buildPager(QVBoxLayout *column)
 
 void HistoryPanel::buildFooter(QVBoxLayout *column)
 {
-    auto *footer = new QFrame(this);
-    footer->setObjectName(QStringLiteral("PositionsFooter"));
-    auto *row = new QHBoxLayout(footer);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->setSpacing(18);
+    m_footer = new FigureFooter(FigureFooter::Fill::Packed, this);
     // The sums are the page's rows only: labelled so, next to the count of the whole filter.
-    for (const char *key : kFooterLabels) {
-        const QString name = QString::fromUtf8(key);
-        auto *pair = new QHBoxLayout;
-        pair->setSpacing(4);
-        auto *label = new QLabel(tr(key), footer);
-        label->setProperty("role", "muted");
-        auto *value = new QLabel(footer);
-        value->setProperty("mono", true);
-        pair->addWidget(label);
-        pair->addWidget(value);
-        row->addLayout(pair);
-        m_footer.insert(name, value);
-        m_footerLabels.insert(name, label);
-    }
-    row->addStretch();
-    column->addWidget(footer);
+    for (const char *key : kFooterLabels)
+        m_footer->addFigure(QString::fromUtf8(key), tr(key));
+    column->addWidget(m_footer);
 }
 
 void HistoryPanel::setQuery(const HistoryQuery &query)
@@ -598,7 +572,10 @@ void HistoryPanel::showQuery()
 void HistoryPanel::showState()
 {
     const bool empty = m_model->rowCount() == 0;
-    m_loadingBanner->setVisible(m_loading && empty);
+    QList<Banner> banners;
+    if (m_loading && empty)
+        banners.append({ tr("⏳ Loading History"), tr("Fetching closed positions..."), Banner::Tone::Info, {} });
+    m_banners->setBanners(banners);
     m_emptyText->setText(m_loading ? tr("Loading...") : tr("No closed positions found"));
     m_stack->setCurrentIndex(empty ? 1 : 0);
     m_total->setText(tr("%1 trades").arg(m_pagination.totalItems) + QLatin1Char(' '));
@@ -645,24 +622,18 @@ void HistoryPanel::showPager()
 void HistoryPanel::showFooter()
 {
     const HistoryTotals t = historyTotals(m_model->rows());
-    const ThemeColors c = m_ctx.store<ThemeStore>().currentTheme().colors;
-    const auto set = [this](const QString &name, const QString &text, const QColor &color = {}) {
-        QLabel *l = m_footer.value(name);
-        l->setText(text);
-        l->setStyleSheet(color.isValid() ? QStringLiteral("color: %1;").arg(color.name()) : QString());
-    };
-    set(QStringLiteral("Total Trades:"), QString::number(m_pagination.totalItems));
+    using D = FigureFooter::Direction;
+    m_footer->setFigure(QStringLiteral("Total Trades:"), QString::number(m_pagination.totalItems));
     // No "Page: 1 / 0" on an empty list.
     const bool paged = m_pagination.totalPages > 0;
-    m_footer.value(QStringLiteral("Page:"))->setVisible(paged);
-    m_footerLabels.value(QStringLiteral("Page:"))->setVisible(paged);
-    set(QStringLiteral("Page:"), paged ? QStringLiteral("%1 / %2").arg(m_pagination.page).arg(m_pagination.totalPages) : QString());
-    // Zero is neither gain nor loss: no colour.
-    const auto tone = [&c](double v) { return v > 0 ? c.success : v < 0 ? c.error : QColor(); };
-    set(QStringLiteral("Page Fees:"), formatMoney(t.fees), t.fees != 0 ? c.error : QColor());
-    set(QStringLiteral("Page Swap:"), formatMoney(t.swap), tone(t.swap));
-    set(QStringLiteral("Page Volume:"), formatMoney(t.volume));
-    set(QStringLiteral("Page P&L:"), formatMoney(t.pnl), tone(t.pnl));
+    m_footer->setFigureVisible(QStringLiteral("Page:"), paged);
+    m_footer->setFigure(QStringLiteral("Page:"), paged ? QStringLiteral("%1 / %2").arg(m_pagination.page).arg(m_pagination.totalPages) : QString());
+    // Zero is neither gain nor loss: no colour. Fees are always a cost.
+    const auto sign = [](double v) { return v > 0 ? D::Up : v < 0 ? D::Down : D::Neutral; };
+    m_footer->setFigure(QStringLiteral("Page Fees:"), formatMoney(t.fees), t.fees != 0 ? D::Down : D::Neutral);
+    m_footer->setFigure(QStringLiteral("Page Swap:"), formatMoney(t.swap), sign(t.swap));
+    m_footer->setFigure(QStringLiteral("Page Volume:"), formatMoney(t.volume));
+    m_footer->setFigure(QStringLiteral("Page P&L:"), formatMoney(t.pnl), sign(t.pnl));
 }
 
 QStringList HistoryPanel::chipTexts() const
@@ -676,8 +647,7 @@ QStringList HistoryPanel::chipTexts() const
 
 QString HistoryPanel::footerValue(const QString &label) const
 {
-    const QLabel *l = m_footer.value(label);
-    return l ? l->text() : QString();
+    return m_footer->value(label);
 }
 
 QString HistoryPanel::totalText() const

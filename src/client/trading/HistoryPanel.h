@@ -13,7 +13,6 @@
 
 class QComboBox;
 class QDateEdit;
-class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -25,6 +24,8 @@ class QToolButton;
 namespace qb {
 
 class AppContext;
+class BannerStack;
+class FigureFooter;
 struct ThemeColors;
 
 /// The server's paging of the history.
@@ -117,7 +118,7 @@ private:
     QTableView *m_table;
     QStackedWidget *m_stack;
     QLabel *m_emptyText;
-    QFrame *m_loadingBanner;
+    BannerStack *m_banners;
     QPushButton *m_filterToggle = nullptr;
     QHBoxLayout *m_chips = nullptr;
     QLabel *m_total = nullptr;
@@ -132,8 +133,7 @@ private:
     QHBoxLayout *m_pageButtons = nullptr;
     QComboBox *m_pagerSize = nullptr;
     QLabel *m_pagerText = nullptr;
-    QMap<QString, QLabel *> m_footer;
-    QMap<QString, QLabel *> m_footerLabels;
+    FigureFooter *m_footer = nullptr;
     bool m_showing = false; // the controls follow the query without asking for loads
 };
 

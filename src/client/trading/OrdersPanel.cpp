@@ -8,6 +8,7 @@
 #include "OrderStore.h"
 #include "OrderTypes.h"
 #include "PendingOrders.h"
+#include "views/PanelChrome.h"
 
 #include <client/app/AppContext.h>
 #include <client/app/NotificationService.h>
@@ -145,10 +146,11 @@ OrdersPanel::OrdersPanel(AppContext &ctx, QWidget *parent)
     , m_model(new OrdersModel([&ctx] { return ctx.store<ThemeStore>().currentTheme().colors; }, this))
     , m_table(new ActionTableView(this))
     , m_stack(new QStackedWidget(this))
-    , m_banners(new QWidget(this))
+    , m_banners(new BannerStack(BannerStack::Arrangement::Stacked, this))
     , m_emptyTitle(new QLabel(this))
     , m_emptyText(new QLabel(this))
     , m_refresh(new QPushButton(tr("Refresh"), this))
+    , m_footer(new FigureFooter(FigureFooter::Fill::Packed, this))
 {
     setObjectName(QStringLiteral("OrdersPanel"));
     setAttribute(Qt::WA_StyledBackground);
@@ -158,8 +160,6 @@ OrdersPanel::OrdersPanel(AppContext &ctx, QWidget *parent)
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(8, 8, 8, 8);
     col->setSpacing(6);
-    new QVBoxLayout(m_banners);
-    m_banners->layout()->setContentsMargins(0, 0, 0, 0);
     col->addWidget(m_banners);
 
     m_table->setModel(m_model);
@@ -207,35 +207,15 @@ OrdersPanel::OrdersPanel(AppContext &ctx, QWidget *parent)
     m_stack->addWidget(empty);
     col->addWidget(m_stack, 1);
 
-    auto *footer = new QFrame(this);
-    footer->setObjectName(QStringLiteral("PositionsFooter")); // the same footer look as the positions panel
-    auto *row = new QHBoxLayout(footer);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->setSpacing(18);
-    for (const char *key : kFooterLabels) {
-        const QString name = QString::fromUtf8(key);
-        auto *pair = new QHBoxLayout;
-        pair->setSpacing(4);
-        auto *label = new QLabel(tr(key), footer);
-        label->setProperty("role", "muted");
-        auto *value = new QLabel(QStringLiteral("0"), footer);
-        value->setProperty("mono", true);
-        if (name == QLatin1String("Buy Orders:"))
-            value->setProperty("role", "success");
-        if (name == QLatin1String("Sell Orders:"))
-            value->setProperty("role", "danger");
-        value->setAccessibleName(tr(key) + QLatin1Char(' '));
-        pair->addWidget(label);
-        pair->addWidget(value);
-        row->addLayout(pair);
-        m_footer.insert(name, value);
-    }
-    row->addStretch();
+    // The buy and sell counts keep the colours of their sides.
+    const char *roles[] = { nullptr, "success", "danger" };
+    for (int i = 0; i < int(std::size(kFooterLabels)); ++i)
+        m_footer->addFigure(QString::fromUtf8(kFooterLabels[i]), tr(kFooterLabels[i]), QStringLiteral("0"), roles[i]);
     m_refresh->setProperty("compact", true);
     m_refresh->setToolTip(tr("Refresh Orders"));
     connect(m_refresh, &QPushButton::clicked, this, &OrdersPanel::refresh);
-    row->addWidget(m_refresh);
-    col->addWidget(footer);
+    m_footer->addTrailing(m_refresh);
+    col->addWidget(m_footer);
 
     // Enter (or a double click) modifies the order.
     connect(m_table, &QTableView::activated, this, [this](const QModelIndex &index) {
@@ -340,32 +320,12 @@ void OrdersPanel::showState()
     auto &store = m_ctx.store<OrderStore>();
     const bool loading = store.isLoadingPending();
     const QString error = OrderStore::shownError(store.errorPending());
-    QLayout *box = m_banners->layout();
-    while (QLayoutItem *item = box->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const auto banner = [&](const QString &title, const QString &text, const char *tone) {
-        auto *frame = new QFrame(m_banners);
-        frame->setObjectName(QStringLiteral("PositionsBanner"));
-        frame->setProperty("tone", tone);
-        auto *l = new QVBoxLayout(frame);
-        l->setContentsMargins(10, 6, 10, 6);
-        auto *t = new QLabel(title, frame);
-        t->setObjectName(QStringLiteral("BannerTitle"));
-        t->setStyleSheet(QStringLiteral("font-weight: 600;"));
-        auto *d = new QLabel(text, frame);
-        d->setProperty("role", "muted");
-        d->setWordWrap(true);
-        l->addWidget(t);
-        l->addWidget(d);
-        box->addWidget(frame);
-    };
+    QList<Banner> banners;
     if (loading && m_model->rowCount() == 0)
-        banner(tr("⏳ Loading Orders"), tr("Fetching pending orders..."), "info");
+        banners.append({ tr("⏳ Loading Orders"), tr("Fetching pending orders..."), Banner::Tone::Info, {} });
     if (!error.isEmpty())
-        banner(tr("❌ Error"), error, "error");
-    m_banners->setVisible(box->count() > 0);
+        banners.append({ tr("❌ Error"), error, Banner::Tone::Error, {} });
+    m_banners->setBanners(banners);
 
     if (m_model->rowCount() == 0) {
         m_emptyTitle->setText(loading ? tr("Loading...") : tr("No pending orders"));
@@ -374,9 +334,9 @@ void OrdersPanel::showState()
     } else {
         m_stack->setCurrentIndex(0);
     }
-    m_footer.value(QStringLiteral("Total Orders:"))->setText(QString::number(store.pendingOrdersCount()));
-    m_footer.value(QStringLiteral("Buy Orders:"))->setText(QString::number(store.buyOrders()));
-    m_footer.value(QStringLiteral("Sell Orders:"))->setText(QString::number(store.sellOrders()));
+    m_footer->setFigure(QStringLiteral("Total Orders:"), QString::number(store.pendingOrdersCount()));
+    m_footer->setFigure(QStringLiteral("Buy Orders:"), QString::number(store.buyOrders()));
+    m_footer->setFigure(QStringLiteral("Sell Orders:"), QString::number(store.sellOrders()));
     m_refresh->setEnabled(!loading);
     m_refresh->setText(loading ? tr("Refreshing…") : tr("Refresh"));
 }
@@ -411,16 +371,12 @@ void OrdersPanel::placeActionButtons()
 
 QStringList OrdersPanel::bannerTitles() const
 {
-    QStringList titles;
-    for (QLabel *l : m_banners->findChildren<QLabel *>(QStringLiteral("BannerTitle")))
-        titles << l->text();
-    return titles;
+    return m_banners->titles();
 }
 
 QString OrdersPanel::footerValue(const QString &label) const
 {
-    const QLabel *value = m_footer.value(label);
-    return value ? value->text() : QString();
+    return m_footer->value(label);
 }
 
 QMenu *OrdersPanel::contextMenuFor(const QModelIndex &index)

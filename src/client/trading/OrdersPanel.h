@@ -6,7 +6,6 @@
 
 #include <QAbstractTableModel>
 #include <QList>
-#include <QMap>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,7 +22,9 @@ struct ActionResult;
 struct DeskAction;
 
 class AppContext;
+class BannerStack;
 class CancelOrderDialog;
+class FigureFooter;
 class ModifyOrderDialog;
 struct ThemeColors;
 
@@ -90,11 +91,11 @@ private:
     OrdersModel *m_model;
     ActionTableView *m_table;
     QStackedWidget *m_stack;
-    QWidget *m_banners;
+    BannerStack *m_banners;
     QLabel *m_emptyTitle;
     QLabel *m_emptyText;
     QPushButton *m_refresh;
-    QMap<QString, QLabel *> m_footer;
+    FigureFooter *m_footer;
     QPointer<ModifyOrderDialog> m_modify;
     QPointer<CancelOrderDialog> m_cancel;
     quint64 m_dialogAction = 0; // the desk's action the open dialog waits for

@@ -29,10 +29,7 @@
 #include <client/session/AuthStore.h>
 
 #include <QAccessibleActionInterface>
-#include <QPushButton>
 #include <QDateTime>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
@@ -71,7 +68,7 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     , m_table(new ActionTableView(this))
     , m_stack(new QStackedWidget(this))
     , m_emptyText(new QLabel(this))
-    , m_banners(new QWidget(this))
+    , m_banners(new BannerStack(BannerStack::Arrangement::Inline, this))
     , m_status(new QLabel(this))
     , m_clock(new QTimer(this))
 {
@@ -96,18 +93,8 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(8, 8, 8, 8);
     col->setSpacing(6);
-    m_banners->setObjectName(QStringLiteral("PositionsBanners"));
-    new QVBoxLayout(m_banners);
-    m_banners->layout()->setContentsMargins(0, 0, 0, 0);
-    m_banners->layout()->setSpacing(4);
     col->addWidget(m_banners);
-    // Orders whose answer was lost, until their outcome is known, each with "Send again".
-    m_unknownBox = new QWidget(this);
-    m_unknownBox->setObjectName(QStringLiteral("UnknownOrders"));
-    auto *unknownRows = new QVBoxLayout(m_unknownBox);
-    unknownRows->setContentsMargins(0, 0, 0, 0);
-    unknownRows->setSpacing(4);
-    col->addWidget(m_unknownBox);
+    // Orders whose answer was lost stay listed until their outcome is known.
     connect(&ctx.store<OrderOutcomes>(), &OrderOutcomes::unknownChanged, this, &PositionsPanel::showUnknownOrders);
 
     m_table->setModel(m_model);
@@ -234,55 +221,11 @@ QString PositionsPanel::loggedAccountId() const
 
 QWidget *PositionsPanel::buildFooter()
 {
-    m_footerBox = new QFrame(this);
-    m_footerBox->setObjectName(QStringLiteral("PositionsFooter"));
-    auto *grid = new QGridLayout(m_footerBox);
-    grid->setContentsMargins(10, 6, 10, 6);
-    grid->setHorizontalSpacing(18);
-    grid->setVerticalSpacing(4);
-    for (const char *key : kFooterLabels) {
-        const QString label = QString::fromUtf8(key);
-        auto *pairBox = new QWidget(m_footerBox);
-        auto *pair = new QHBoxLayout(pairBox);
-        pair->setContentsMargins(0, 0, 0, 0);
-        pair->setSpacing(4);
-        auto *name = new QLabel(tr(key), pairBox);
-        name->setProperty("role", "muted");
-        auto *value = new QLabel(QStringLiteral("0.00"), pairBox);
-        value->setProperty("mono", true);
-        pair->addWidget(name);
-        pair->addWidget(value);
-        pair->addStretch(1);
-        m_footerPairs.append(pairBox);
-        // Translated once: the figures change with every P&L update, their captions never.
-        value->setProperty("caption", name->text());
-        m_footer.insert(label, value);
-    }
-    layoutFooter(width());
-    return m_footerBox;
-}
-
-void PositionsPanel::layoutFooter(int available)
-{
-    // The figures wrap onto more rows in a narrow panel instead of being cut.
-    int widest = 0;
-    for (QWidget *pair : std::as_const(m_footerPairs))
-        widest = std::max(widest, pair->sizeHint().width());
-    const int columns = std::clamp((available - 20) / std::max(1, widest + 18), 1, int(m_footerPairs.size()));
-    if (columns == m_footerColumns)
-        return;
-    m_footerColumns = columns;
-    auto *grid = static_cast<QGridLayout *>(m_footerBox->layout());
-    for (QWidget *pair : std::as_const(m_footerPairs))
-        grid->removeWidget(pair);
-    for (int i = 0; i < m_footerPairs.size(); ++i)
-        grid->addWidget(m_footerPairs[i], i / columns, i % columns);
-}
-
-void PositionsPanel::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    layoutFooter(width());
+    m_footer = new FigureFooter(FigureFooter::Fill::Spread, this);
+    // Translated once: the figures change with every P&L update, their captions never.
+    for (const char *key : kFooterLabels)
+        m_footer->addFigure(QString::fromUtf8(key), tr(key), QStringLiteral("0.00"));
+    return m_footer;
 }
 
 void PositionsPanel::refreshFooter()
@@ -291,80 +234,58 @@ void PositionsPanel::refreshFooter()
     const double balance = m.balance;
     const double equity = m.equity;
     const double total = m.totalPnl;
-    const auto show = [this](const char *label, const QString &text, const char *direction) {
-        QLabel *value = m_footer.value(QString::fromUtf8(label));
-        value->setText(text);
-        // Read as the figure with its caption, so a screen reader says the number itself.
-        value->setAccessibleName(value->property("caption").toString() + QLatin1Char(' ') + text);
-        if (value->property("direction").toString() != QLatin1String(direction)) {
-            value->setProperty("direction", direction);
-            value->setProperty("role", QString());
-            value->style()->unpolish(value);
-            value->style()->polish(value);
-        }
+    using D = FigureFooter::Direction;
+    const auto sign = [](double v) { return v > 0 ? D::Up : v < 0 ? D::Down : D::Neutral; };
+    const auto show = [this](const char *key, const QString &text, D direction = D::Neutral) {
+        m_footer->setFigure(QString::fromUtf8(key), text, direction);
     };
-    show("Balance:", formatMoney(balance), "");
-    show("Equity:", formatMoney(equity), equity > balance ? "up" : equity < balance ? "down" : "");
-    show("Margin:", formatMoney(m.margin), "");
-    show("Free Margin:", formatMoney(m.freeMargin), "");
+    show("Balance:", formatMoney(balance));
+    show("Equity:", formatMoney(equity), sign(equity - balance));
+    show("Margin:", formatMoney(m.margin));
+    show("Free Margin:", formatMoney(m.freeMargin));
     // With no margin in use the level is undefined: a dash, never a red 0 %.
     if (m.marginLevel && (m.margin > 0 || *m.marginLevel > 0)) {
         const double level = *m.marginLevel;
-        show("Margin Level:", formatMoney(level) + QLatin1Char('%'),
-            level > 200 ? "up" : level > 100 ? "warn" : "down");
+        show("Margin Level:", formatMoney(level) + QLatin1Char('%'), level > 200 ? D::Up : level > 100 ? D::Warn : D::Down);
     } else {
-        show("Margin Level:", QStringLiteral("—"), "");
+        show("Margin Level:", QStringLiteral("—"));
     }
-    show("Open Positions:", QString::number(m_stream.openPositions().size()), "");
-    show("Total P&L:", formatMoney(total), total > 0 ? "up" : total < 0 ? "down" : "");
+    show("Open Positions:", QString::number(m_stream.openPositions().size()));
+    show("Total P&L:", formatMoney(total), sign(total));
 }
 
 void PositionsPanel::showUnknownOrders()
 {
-    qDeleteAll(m_unknownBox->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
     const QString account = AccountScope::use(m_ctx).account().text();
-    bool any = false;
+    m_unknownBanners.clear();
     for (const UnknownOrder &u : m_ctx.store<OrderOutcomes>().unknown()) {
         if (u.account != account)
             continue;
-        any = true;
-        auto *banner = new QFrame(m_unknownBox);
-        banner->setObjectName(QStringLiteral("PositionsBanner"));
-        banner->setProperty("tone", "warning");
-        auto *row = new QHBoxLayout(banner);
-        row->setContentsMargins(10, 6, 10, 6);
-        auto *title = new QLabel(tr("⏳ Sent — outcome unknown, checking…"), banner);
-        title->setObjectName(QStringLiteral("BannerTitle"));
-        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
-        auto *what = new QLabel(u.describeText(), banner);
-        row->addWidget(title);
-        row->addWidget(what, 1);
+        Banner banner { tr("⏳ Sent — outcome unknown, checking…"), u.describeText(), Banner::Tone::Warning, std::nullopt };
         if (u.kind == UnknownOrder::Kind::Open) {
-            auto *again = new QPushButton(tr("Send again"), banner);
-            again->setProperty("compact", true);
-            again->setAccessibleName(tr("Send again %1").arg(u.describeText()));
-            again->setToolTip(tr("Sends the same order again: the server executes it at most once"));
             const QString key = u.key;
-            connect(again, &QPushButton::clicked, this, [this, key] { TradingDesk::use(m_ctx).sendAgain(key); });
-            row->addWidget(again);
+            banner.action = Banner::Action { tr("Send again"), tr("Send again %1").arg(u.describeText()),
+                tr("Sends the same order again: the server executes it at most once"),
+                [this, key] { TradingDesk::use(m_ctx).sendAgain(key); } };
         }
-        m_unknownBox->layout()->addWidget(banner);
+        m_unknownBanners.append(banner);
     }
-    m_unknownBox->setVisible(any);
+    showBanners();
+}
+
+void PositionsPanel::showBanners()
+{
+    m_banners->setBanners(m_statusBanners + m_unknownBanners);
 }
 
 QStringList PositionsPanel::bannerTitles() const
 {
-    QStringList out;
-    for (auto *label : m_banners->findChildren<QLabel *>(QStringLiteral("BannerTitle")))
-        out << label->text();
-    return out;
+    return m_banners->titles();
 }
 
 QString PositionsPanel::footerValue(const QString &label) const
 {
-    QLabel *value = m_footer.value(label);
-    return value ? value->text() : QString();
+    return m_footer->value(label);
 }
 
 QString PositionsPanel::statusLine() const
@@ -379,45 +300,16 @@ void PositionsPanel::refreshStatus()
     const bool healthy = m_stream.pnlIsHealthy();
     const qint64 age = m_stream.pnlDataLatency();
 
-    struct Banner
-    {
-        QString title;
-        QString text;
-        const char *tone;
-    };
-    QList<Banner> banners;
+    m_statusBanners.clear();
     if (!loaded)
-        banners.append({ tr("⏳ Loading Positions"), tr("Fetching initial positions snapshot..."), "info" });
+        m_statusBanners.append({ tr("⏳ Loading Positions"), tr("Fetching initial positions snapshot..."), Banner::Tone::Info, {} });
     else if (!connected)
-        banners.append({ tr("⚠️ Disconnected"), tr("Waiting for WebSocket connection..."), "warning" });
+        m_statusBanners.append({ tr("⚠️ Disconnected"), tr("Waiting for WebSocket connection..."), Banner::Tone::Warning, {} });
     else if (!healthy && age > 0)
-        banners.append({ tr("⚠️ PnL Data Stale"),
-            tr("Real-time updates may be delayed (%1s ago)").arg(std::llround(double(age) / 1000.0)), "warning" });
-
-    // Rebuilt only when the texts change, so a steady state costs nothing per second.
-    QStringList wanted;
-    for (const Banner &b : banners)
-        wanted << b.title + QLatin1Char('\n') + b.text;
-    if (m_banners->property("shown").toStringList() != wanted) {
-        m_banners->setProperty("shown", wanted);
-        // Plain frames, never the sender of what runs here: safe to delete at once.
-        qDeleteAll(m_banners->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-        for (const Banner &b : banners) {
-            auto *banner = new QFrame(m_banners);
-            banner->setObjectName(QStringLiteral("PositionsBanner"));
-            banner->setProperty("tone", b.tone);
-            auto *row = new QHBoxLayout(banner);
-            row->setContentsMargins(10, 6, 10, 6);
-            auto *t = new QLabel(b.title, banner);
-            t->setObjectName(QStringLiteral("BannerTitle"));
-            t->setProperty("role", "heading");
-            auto *d = new QLabel(b.text, banner);
-            d->setProperty("role", "muted");
-            row->addWidget(t);
-            row->addWidget(d, 1);
-            m_banners->layout()->addWidget(banner);
-        }
-    }
+        m_statusBanners.append({ tr("⚠️ PnL Data Stale"),
+            tr("Real-time updates may be delayed (%1s ago)").arg(std::llround(double(age) / 1000.0)), Banner::Tone::Warning, {} });
+    // The stack rebuilds only on a change, so a steady state costs nothing per second.
+    showBanners();
 
     if (m_model->rowCount() == 0) {
         m_emptyText->setText(connected ? tr("No open positions") : tr("Connecting..."));

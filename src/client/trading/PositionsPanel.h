@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActionTableView.h"
+#include "views/PanelChrome.h"
 
 #include <client/records/AccountTag.h>
 
@@ -8,7 +9,6 @@
 #include <QSet>
 #include <QWidget>
 
-class QFrame;
 class QLabel;
 class QMenu;
 class QStackedWidget;
@@ -58,17 +58,12 @@ public:
     /// Writes the levels of a "position:sl-tp-updated" payload into its row.
     void applySlTpUpdate(const PositionSlTpUpdated &update);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-    /// The strip of orders whose outcome is being checked.
-    void showUnknownOrders();
-    [[nodiscard]] QWidget *unknownOrdersStrip() const { return m_unknownBox; }
-
 private:
     QWidget *buildFooter();
-    void layoutFooter(int available);
     void refreshStatus();
+    /// The orders whose outcome is being checked, each a banner under the status ones.
+    void showUnknownOrders();
+    void showBanners();
     void refreshFooter();
     void openContextMenu(const QPoint &at);
     void saveSlTp(const std::optional<QString> &stopLoss, const std::optional<QString> &takeProfit);
@@ -78,7 +73,6 @@ private:
     bool acceptPositions(const QString &tag, const QList<Position> &positions);
 
     AppContext &m_ctx;
-    QWidget *m_unknownBox = nullptr;
     TradingStream &m_stream;
     PositionsModel *m_model;
     ActionTableView *m_table;
@@ -86,12 +80,11 @@ private:
     QLabel *m_emptyText;
     QWidget *m_emptyPage = nullptr;
     QWidget *m_connecting = nullptr; // the loading spinner while the connection is not up
-    QWidget *m_banners;
+    BannerStack *m_banners;
+    QList<Banner> m_statusBanners;
+    QList<Banner> m_unknownBanners;
     QLabel *m_status;
-    QHash<QString, QLabel *> m_footer;
-    QFrame *m_footerBox = nullptr;
-    QList<QWidget *> m_footerPairs;
-    int m_footerColumns = 0;
+    FigureFooter *m_footer = nullptr;
     QTimer *m_clock;
     QPointer<EditSlTpDialog> m_dialog;
     AccountTag m_dialogAccount; // the account the dialog's position belongs to

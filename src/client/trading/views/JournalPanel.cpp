@@ -104,7 +104,7 @@ JournalPanel::JournalPanel(AppContext &ctx, QWidget *parent)
     col->addWidget(m_stack, 1);
 
     auto *footer = new QFrame(this);
-    footer->setObjectName(QStringLiteral("PositionsFooter")); // the footer look of the other trading tables
+    footer->setObjectName(QStringLiteral("FigureFooter")); // the footer look of the other trading tables
     auto *row = new QHBoxLayout(footer);
     row->setContentsMargins(10, 4, 10, 4);
     row->setSpacing(6);
