@@ -2142,6 +2142,14 @@
         <source>Cancel Order #%1</source>
         <translation>Cancel Order #%1</translation>
     </message>
+    <message>
+        <source>🔄 Synchronising…</source>
+        <translation>🔄 Synchronising…</translation>
+    </message>
+    <message>
+        <source>Catching up with the server after the reconnection</source>
+        <translation>Catching up with the server after the reconnection</translation>
+    </message>
 </context>
 <context>
     <name>qb::PanelCatalog</name>
@@ -2401,6 +2409,14 @@
     <message>
         <source>Recargar Posiciones</source>
         <translation>Reload Positions</translation>
+    </message>
+    <message>
+        <source>🔄 Synchronising…</source>
+        <translation>🔄 Synchronising…</translation>
+    </message>
+    <message>
+        <source>Catching up with the server after the reconnection</source>
+        <translation>Catching up with the server after the reconnection</translation>
     </message>
 </context>
 <context>

@@ -2142,6 +2142,14 @@
         <source>Cancel Order #%1</source>
         <translation>Cancelar orden #%1</translation>
     </message>
+    <message>
+        <source>🔄 Synchronising…</source>
+        <translation>🔄 Sincronizando…</translation>
+    </message>
+    <message>
+        <source>Catching up with the server after the reconnection</source>
+        <translation>Poniéndose al día con el servidor tras la reconexión</translation>
+    </message>
 </context>
 <context>
     <name>qb::PanelCatalog</name>
@@ -2401,6 +2409,14 @@
     <message>
         <source>Recargar Posiciones</source>
         <translation>Recargar posiciones</translation>
+    </message>
+    <message>
+        <source>🔄 Synchronising…</source>
+        <translation>🔄 Sincronizando…</translation>
+    </message>
+    <message>
+        <source>Catching up with the server after the reconnection</source>
+        <translation>Poniéndose al día con el servidor tras la reconexión</translation>
     </message>
 </context>
 <context>

@@ -38,6 +38,7 @@
 #include <client/trading/PositionsPanel.h>
 #include <client/trading/SymbolBookPanel.h>
 #include <client/trading/SymbolSelectWithPrices.h>
+#include <client/trading/TradingSync.h>
 #include <client/trading/desk/TradingDesk.h>
 #include <client/records/RecordWriters.h>
 #include <client/workspace/LayoutManager.h>
@@ -2529,4 +2530,50 @@ TEST(TradingDesk, TheSlTpDialogOfAnAccountLeftClosesAndSendsNothing)
     EXPECT_FALSE(dialog && dialog->isVisible());
     EXPECT_EQ(panel.slTpDialog(), nullptr);
     EXPECT_TRUE(w.gated->sent.filter("/sltp").isEmpty());
+}
+
+TEST(TradingSync, AReconnectionCatchesUpTellsWhatChangedAndSaysSoMeanwhile)
+{
+    TradingWindow w;
+    w.loadCatalog(kPositionSymbols);
+    w.connect();
+    QJsonArray held { openPosition(901, "EURUSD", 1.05), openPosition(902, "GBPUSD") };
+    w.answers["GET /te/accounts/77/positions"] = [&](const HttpRequest &) {
+        return test::FakeTransport::json(200, ok(QJsonObject { { "positions", held } }));
+    };
+    w.answer("GET /te/orders/pending", 200, ok(QJsonObject { { "orders", QJsonArray {} } }));
+    w.answer("GET /te/accounts/77/positions/history", 200,
+        ok(QJsonObject { { "positions", QJsonArray { QJsonObject { { "position_id", 902 }, { "symbol", "GBPUSD" }, { "side", 1 }, { "qty", 1 },
+                                            { "exit_avg", 1.2512 }, { "close_comment", "tp" }, { "status", "closed" } } } } }));
+    PositionsPanel panel(w.ctx());
+    OrdersPanel orders(w.ctx());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 2; }, 1000));
+    TradingSync &sync = TradingSync::use(w.ctx());
+
+    // While the connection was down, 902 met its take profit, 903 opened and 901 got a new stop.
+    w.sockets.last().serverCloses();
+    held = QJsonArray { openPosition(901, "EURUSD", 1.04), openPosition(903, "USDJPY") };
+    w.gated->held = { "GET /te/accounts/77/positions" };
+    w.window.scheduler->advance(60'000);
+    w.sockets.last().serverOpens();
+    QTest::qWait(5);
+    EXPECT_TRUE(sync.isSynchronising());
+    EXPECT_TRUE(panel.bannerTitles().contains("🔄 Synchronising…")) << panel.bannerTitles().join(", ").toStdString();
+    EXPECT_TRUE(orders.bannerTitles().contains("🔄 Synchronising…")) << orders.bannerTitles().join(", ").toStdString();
+    w.toasts.clear();
+    w.gated->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync.isSynchronising(); }, 1000));
+    EXPECT_FALSE(panel.bannerTitles().contains("🔄 Synchronising…"));
+    EXPECT_EQ(panel.model()->rowOf("902"), -1);
+    EXPECT_GE(panel.model()->rowOf("903"), 0);
+    EXPECT_EQ(w.toasts.filter("While disconnected").size(), 3) << w.toasts.join('\n').toStdString();
+    for (const QString &told : { QString("Synchronised | While disconnected: position #903 USDJPY opened"),
+             QString("Synchronised | While disconnected: position #901 EURUSD changed"),
+             QString("Synchronised | While disconnected: position #902 GBPUSD closed by take profit at 1.25120") })
+        EXPECT_TRUE(w.toasts.contains(told)) << told.toStdString() << "\n" << w.toasts.join('\n').toStdString();
+
+    // A late update of a position the stream saw close never brings it back.
+    w.push("position:77", { { "type", "position.closed" }, { "position", openPosition(903, "USDJPY") } });
+    w.push("position:77", { { "type", "position.updated" }, { "position", openPosition(903, "USDJPY", 150.0) } });
+    EXPECT_EQ(panel.model()->rowOf("903"), -1);
 }

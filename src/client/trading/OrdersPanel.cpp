@@ -1,5 +1,6 @@
 #include "OrdersPanel.h"
 
+#include "TradingSync.h"
 #include "desk/TradingDesk.h"
 
 #include "ColumnWidths.h"
@@ -239,6 +240,7 @@ OrdersPanel::OrdersPanel(AppContext &ctx, QWidget *parent)
     ctx.bus().subscribe<OrderPendingCreated>(this, [this](const OrderPendingCreated &) { load(); });
     AccountScope::use(ctx).enrol(this, [this] { closeDialogs(); }, [this] { load(); });
     connect(&TradingDesk::use(ctx), &TradingDesk::finished, this, &OrdersPanel::actionFinished);
+    connect(&TradingSync::use(ctx), &TradingSync::synchronisingChanged, this, &OrdersPanel::showState);
 
     showOrders();
     load();
@@ -323,6 +325,8 @@ void OrdersPanel::showState()
     QList<Banner> banners;
     if (loading && m_model->rowCount() == 0)
         banners.append({ tr("⏳ Loading Orders"), tr("Fetching pending orders..."), Banner::Tone::Info, {} });
+    else if (TradingSync::use(m_ctx).isSynchronising())
+        banners.append({ tr("🔄 Synchronising…"), tr("Catching up with the server after the reconnection"), Banner::Tone::Info, {} });
     if (!error.isEmpty())
         banners.append({ tr("❌ Error"), error, Banner::Tone::Error, {} });
     m_banners->setBanners(banners);

@@ -6,6 +6,7 @@
 #include "OrderTypes.h"
 #include "OrderOutcomes.h"
 #include "OrderStore.h"
+#include "TradingSync.h"
 #include "desk/TradingDesk.h"
 #include "PositionsModel.h"
 
@@ -172,6 +173,7 @@ PositionsPanel::PositionsPanel(AppContext &ctx, QWidget *parent)
     connect(&m_stream, &TradingStream::pnlUpdated, this, &PositionsPanel::refreshStatus);
     connect(&m_stream, &TradingStream::metricsChanged, this, &PositionsPanel::refreshFooter);
     connect(&WsConnection::use(ctx), &WsConnection::stateChanged, this, &PositionsPanel::refreshStatus);
+    connect(&TradingSync::use(ctx), &TradingSync::synchronisingChanged, this, &PositionsPanel::refreshStatus);
     // Ages and health change with time alone.
     connect(m_clock, &QTimer::timeout, this, &PositionsPanel::refreshStatus);
     m_clock->start(1000);
@@ -305,6 +307,9 @@ void PositionsPanel::refreshStatus()
         m_statusBanners.append({ tr("⏳ Loading Positions"), tr("Fetching initial positions snapshot..."), Banner::Tone::Info, {} });
     else if (!connected)
         m_statusBanners.append({ tr("⚠️ Disconnected"), tr("Waiting for WebSocket connection..."), Banner::Tone::Warning, {} });
+    else if (TradingSync::use(m_ctx).isSynchronising())
+        // Connected is not synchronised: the figures may be behind until the catch-up is in.
+        m_statusBanners.append({ tr("🔄 Synchronising…"), tr("Catching up with the server after the reconnection"), Banner::Tone::Info, {} });
     else if (!healthy && age > 0)
         m_statusBanners.append({ tr("⚠️ PnL Data Stale"),
             tr("Real-time updates may be delayed (%1s ago)").arg(std::llround(double(age) / 1000.0)), Banner::Tone::Warning, {} });

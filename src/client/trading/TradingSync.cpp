@@ -25,6 +25,7 @@ namespace qb {
 
 TradingSync::TradingSync(AppContext &ctx)
     : m_ctx(ctx)
+    , m_wasConnected(WsConnection::use(ctx).isConnected())
 {
     connect(&WsConnection::use(ctx), &WsConnection::stateChanged, this, [this](const QString &state) {
         if (state != QLatin1String("connected"))
