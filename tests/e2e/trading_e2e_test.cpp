@@ -186,8 +186,12 @@ struct LiveTerminal
         ASSERT_TRUE(QTest::qWaitFor([&] { return main->findChild<PositionsPanel *>() != nullptr; }, 10000));
         auto &stream = TradingStream::use(ctx());
         ASSERT_TRUE(QTest::qWaitFor([&] { return stream.isSnapshotLoaded() && stream.isSubscribed(); }, 10000));
+        QObject::connect(&ctx().notifications(), &NotificationService::notificationPosted, main,
+                         [this](const Notification &n) { toasts << n.summary + " | " + n.detail; });
     }
     AppContext &ctx() { return main->client().context(); }
+    /// Every toast since the start, as "summary | detail".
+    QStringList toasts;
     int symbolId(const char *code) { return ctx().store<SymbolsStore>().symbolIdForCode(QString::fromLatin1(code)); }
 
     /// A call to the stand-in server's admin interface.
@@ -727,9 +731,7 @@ TEST(TradingE2E, AnOrderWhoseAnswerIsLostIsFoundFilledOnceAndALostCloseIsFoundCl
     if (HasFatalFailure())
         return;
     AppContext &ctx = t.ctx();
-    QStringList toasts;
-    QObject::connect(&ctx.notifications(), &NotificationService::notificationPosted,
-                     [&](const Notification &n) { toasts << n.summary + " | " + n.detail; });
+    QStringList &toasts = t.toasts;
     auto *trade = t.main->findChild<MultiChartPanel *>();
     ASSERT_NE(trade, nullptr);
     trade->chart(0)->selectSymbol(t.symbolId("EURUSD"));
@@ -817,9 +819,7 @@ TEST(TradingE2E, TwoHundredOrdersWithRandomLostAnswersAreNeverReportedFailedAndE
     if (HasFatalFailure())
         return;
     AppContext &ctx = t.ctx();
-    QStringList toasts;
-    QObject::connect(&ctx.notifications(), &NotificationService::notificationPosted,
-                     [&](const Notification &n) { toasts << n.summary + " | " + n.detail; });
+    QStringList &toasts = t.toasts;
     int unknown = 0, filled = 0, notExecuted = 0;
     QObject listener;
     QObject::connect(&TradingDesk::use(ctx), &TradingDesk::settled, &listener, [&](const DeskAction &, const ActionResult &r) {
@@ -897,6 +897,7 @@ TEST(TradingE2E, AnOrderStillUnknownWhenTheTerminalClosesIsCheckedAtTheNextLogin
     t.main = t.shell->window("main");
     ASSERT_NE(t.main, nullptr);
     AppContext &ctx = t.ctx();
+    // A new window: its toasts are heard from here.
     QStringList toasts;
     QObject::connect(&ctx.notifications(), &NotificationService::notificationPosted,
                      [&](const Notification &n) { toasts << n.summary + " | " + n.detail; });
@@ -930,9 +931,7 @@ TEST(TradingE2E, ACancelAfterTheFillAndACloseAfterTheStopLossSayWhatTheMarketDid
     if (HasFatalFailure())
         return;
     AppContext &ctx = t.ctx();
-    QStringList toasts;
-    QObject::connect(&ctx.notifications(), &NotificationService::notificationPosted,
-                     [&](const Notification &n) { toasts << n.summary + " | " + n.detail; });
+    QStringList &toasts = t.toasts;
     const AccountTag account = AccountScope::use(ctx).account();
     OtherTerminal other { t.sim, {}, 0 };
     ASSERT_TRUE(other.login());
@@ -984,9 +983,7 @@ TEST(TradingE2E, AnOrderWhoseAnswerIsLostIsToldItsOwnPositionNotAnIdenticalOneFr
     if (HasFatalFailure())
         return;
     AppContext &ctx = t.ctx();
-    QStringList toasts;
-    QObject::connect(&ctx.notifications(), &NotificationService::notificationPosted,
-                     [&](const Notification &n) { toasts << n.summary + " | " + n.detail; });
+    QStringList &toasts = t.toasts;
     OtherTerminal other { t.sim, {}, 0 };
     ASSERT_TRUE(other.login());
 
@@ -1023,9 +1020,7 @@ TEST(TradingE2E, AfterAReconnectionThePositionsAndOrdersCatchUpAndWhatChangedIsT
     if (HasFatalFailure())
         return;
     AppContext &ctx = t.ctx();
-    QStringList toasts;
-    QObject::connect(&ctx.notifications(), &NotificationService::notificationPosted,
-                     [&](const Notification &n) { toasts << n.summary + " | " + n.detail; });
+    QStringList &toasts = t.toasts;
     OtherTerminal other { t.sim, {}, 0 };
     ASSERT_TRUE(other.login());
     ASSERT_TRUE(t.admin("/admin/market/pin", QJsonObject { { "symbol", "EURUSD" }, { "mid", 1.10000 } }));
