@@ -123,7 +123,7 @@ TEST(Rsi, SeedsAtBarPeriodThenSmoothsWilderStyle)
     EXPECT_EQ(rsi(Bars(bars).first(4), 3).size(), 1u);
 }
 
-TEST(Rsi, WindowsWithoutLossesRead99Point0099)
+TEST(Rsi, WindowsWithoutLossesRead99Point0099AndAFlatOneReads50)
 {
     const double noLosses = 100 - 100.0 / 101;
     struct Case
@@ -134,8 +134,8 @@ TEST(Rsi, WindowsWithoutLossesRead99Point0099)
     };
     const Case cases[] = {
         { "rising", risingBars(30), noLosses },
-        // Zero differences count as neither gain nor loss: no losses either.
-        { "flat", risingBars(30, 100, 0), noLosses },
+        // Nothing moved: neither gains nor losses, neither overbought nor oversold.
+        { "flat", risingBars(30, 100, 0), 50 },
         { "falling", risingBars(30, 100, -0.5), 0 },
     };
     for (const Case &c : cases) {

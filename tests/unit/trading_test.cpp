@@ -226,6 +226,29 @@ TEST(PositionValuation, PreferenceAndClientFormula)
     EXPECT_EQ(f.mark, 1.099);
     EXPECT_FALSE(f.change.has_value());
 
+    // A buy gains as the price rises: D = +0.0015, profit 0.03, about 0.1364 %; below its
+    // entry it loses.
+    Position buy = sell;
+    buy.side = Side::Buy;
+    for (const auto &[price, profit, pct] : { std::tuple { 1.1015, 0.03, 0.13636 }, std::tuple { 1.0990, -0.02, -0.09091 } }) {
+        FeedPrice at;
+        at.current = price;
+        const ValuedPosition b = valuePosition(buy, std::nullopt, 0, at);
+        ASSERT_TRUE(b.profit && b.profitPct) << price;
+        EXPECT_NEAR(*b.profit, profit, 1e-9) << price;
+        EXPECT_NEAR(*b.profitPct, pct, 1e-4) << price;
+    }
+    // A server net profit of 0 with a gross one that is not: the gross one is shown.
+    Position grossOnly = buy;
+    grossOnly.currentPrice = 1.1015;
+    grossOnly.pnl = 7.25;
+    grossOnly.pnlPct = 0.14;
+    grossOnly.netPnl = 0;
+    grossOnly.netPnlPct = 0;
+    const ValuedPosition g = valuePosition(grossOnly, std::nullopt, 0, last);
+    EXPECT_EQ(g.profit, 7.25);
+    EXPECT_EQ(g.profitPct, 0.14);
+
     // Without any price the position stays unvalued.
     FeedPrice none;
     EXPECT_FALSE(valuePosition(sell, std::nullopt, 0, none).mark.has_value());

@@ -14,6 +14,9 @@ namespace {
 
 double rsiValue(double gain, double loss)
 {
+    // A market that did not move is neither bought nor sold: 50, never "overbought".
+    if (gain == 0 && loss == 0)
+        return 50;
     // No losses gives RS 100, so a window that only rises reads 99.0099…, not 100.
     const double rs = loss == 0 ? 100 : gain / loss;
     return 100 - 100 / (1 + rs);
