@@ -213,6 +213,17 @@
     </message>
 </context>
 <context>
+    <name>qb::AuthStore</name>
+    <message>
+        <source>Your session has ended. Log in again to continue.</source>
+        <translation>Your session has ended. Log in again to continue.</translation>
+    </message>
+    <message>
+        <source>Session ended</source>
+        <translation>Session ended</translation>
+    </message>
+</context>
+<context>
     <name>qb::AutoLogin</name>
     <message>
         <source>Login failed</source>

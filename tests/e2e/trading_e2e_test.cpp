@@ -1065,3 +1065,39 @@ TEST(TradingE2E, AfterAReconnectionThePositionsAndOrdersCatchUpAndWhatChangedIsT
     EXPECT_TRUE(toasts.filter("Synchronised | While disconnected: position #" + stopped + " EURUSD closed by stop loss at 1.0").size() == 1)
         << toasts.join('\n').toStdString();
 }
+
+TEST(TradingE2E, AnExpiredSessionReturnsToTheLoginAndSendsNothingMoreWithItsToken)
+{
+    LiveTerminal t;
+    t.start();
+    if (HasFatalFailure())
+        return;
+    AppContext &ctx = t.ctx();
+    auto &auth = ctx.store<AuthStore>();
+    const QString login = auth.loggedUser().login;
+    const AccountTag account = AccountScope::use(ctx).account();
+    ASSERT_TRUE(t.admin("/admin/sessions/expire"));
+    // The live connection is closed for the dead token; the next REST call is refused too.
+    spawn(ctx.store<OrderStore>().loadPendingOrders());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !auth.isAuthed(); }, 10000)) << t.toasts.join('\n').toStdString();
+    EXPECT_TRUE(t.toasts.contains("Session ended | Your session has ended. Log in again to continue.")) << t.toasts.join('\n').toStdString();
+    EXPECT_EQ(auth.preselectedLogin(), login);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.main->findChild<LoginForm *>() != nullptr; }, 10000));
+    EXPECT_EQ(t.main->findChild<LoginForm *>()->loginField()->text(), login);
+
+    // An order asked for the account that was logged in never leaves.
+    const int before = t.sim.json("/admin/status").value("http_requests").toObject().value("POST /app/te/trading/orders").toInt();
+    OrderRequest buy;
+    buy.symbol = SymbolRef { t.symbolId("EURUSD"), "EURUSD", 5 };
+    buy.volume = 0.1;
+    DeskAction open;
+    open.kind = DeskAction::Kind::Open;
+    open.account = account;
+    open.order = buy;
+    EXPECT_EQ(test::await(TradingDesk::use(ctx).run(open)).kind, ActionResult::Kind::Dropped);
+    EXPECT_EQ(t.sim.json("/admin/status").value("http_requests").toObject().value("POST /app/te/trading/orders").toInt(), before);
+    // And the live connection does not keep knocking with it: past its first retry delay it is
+    // still down, not reconnecting.
+    QTest::qWait(2500);
+    EXPECT_EQ(WsConnection::use(ctx).state(), "disconnected");
+}

@@ -1,10 +1,13 @@
 #include "ApiRequest.h"
 
+#include "SessionRefused.h"
+
 #include "HttpTransport.h"
 #include "RequestError.h"
 
 #include <client/app/AppContext.h>
 #include <client/app/DeploymentConfig.h>
+#include <client/app/EventBus.h>
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -293,8 +296,19 @@ QCoro::Task<QJsonValue> apiRequest(AppContext &ctx, ApiCall call)
         }
     }
 
+    const bool withToken = !elsewhere && !client->token().isEmpty();
     const HttpResponse response = co_await client->transport().send(std::move(request));
-    co_return unwrapResponse(response.status, response.body, response.errorText, response.answerLost);
+    try {
+        co_return unwrapResponse(response.status, response.body, response.errorText, response.answerLost);
+    } catch (const RequestError &e) {
+        // A dead token is the end of the session, never a fault to retry.
+        const QJsonValue body = e.body().value_or(QJsonValue());
+        const QString code = body.toObject().value(QStringLiteral("code")).toString();
+        const QString app = body.toObject().value(QStringLiteral("statusCode")).toVariant().toString();
+        if (withToken && (e.status() == 401 || code == QLatin1String("TOKEN_EXPIRED") || app == QLatin1String("TOKEN_EXPIRED")))
+            ctx.bus().publish(SessionRefused{QStringLiteral("%1 answered %2").arg(path, e.status() ? QString::number(*e.status()) : app)});
+        throw;
+    }
 }
 
 } // namespace qb

@@ -1,6 +1,8 @@
 #include "WsConnection.h"
 
+#include <client/api/SessionRefused.h>
 #include <client/app/AppContext.h>
+#include <client/app/EventBus.h>
 #include <client/app/DeploymentConfig.h>
 
 #include <QJsonArray>
@@ -98,6 +100,20 @@ public:
         if (op == "pong") {
             m_ws.onPong();
             return;
+        }
+        if (op == "error") {
+            std::string_view code;
+            if (message["code"].get_string().get(code))
+                code = {};
+            // A token the server refuses is the end of the session: no reconnection brings it back.
+            if (code == "UNAUTHORIZED" || code == "TOKEN_EXPIRED") {
+                qCWarning(lcWs).noquote() << "🔒 The live connection refused the session:" << QString::fromUtf8(code.data(), qsizetype(code.size()));
+                WsConnection *ws = &m_ws;
+                ws->m_ctx.bus().publish(SessionRefused{QStringLiteral("the live connection answered ") + QString::fromUtf8(code.data(), qsizetype(code.size()))});
+                // Not from inside the socket's own handler: the socket goes with the disconnection.
+                QMetaObject::invokeMethod(ws, [ws] { ws->disconnect(); }, Qt::QueuedConnection);
+                return;
+            }
         }
         if (op == "push") {
             std::string_view topic;

@@ -1,5 +1,9 @@
 #include "AuthStore.h"
 
+#include <client/api/SessionRefused.h>
+#include <client/app/EventBus.h>
+#include <client/app/NotificationService.h>
+
 #include "BrokerStore.h"
 #include "SessionSecrets.h"
 
@@ -37,6 +41,21 @@ AuthStore::AuthStore(AppContext &ctx)
     // Only the main window writes the session every window starts from; the others read it.
     if (!ctx.ownsSession())
         setWritesStored(false);
+    // A token the server refuses ends the session here and now: back to the login, with the
+    // account's login kept for the form, and nothing more sent with the dead token.
+    ctx.bus().subscribe<SessionRefused>(this, [this](const SessionRefused &e) {
+        if (!isAuthed())
+            return;
+        qCWarning(lcBroker).noquote() << "🔒 Session refused by the server (" << e.reason << "): logging out";
+        m_preselectedLogin = loggedUser().login;
+        m_ctx.notifications().toastWarn(tr("Your session has ended. Log in again to continue."), tr("Session ended"), 8000);
+        if (m_ctx.ownsSession())
+            clearSession();
+    });
+    connect(this, &AuthStore::sessionChanged, this, [this] {
+        if (isAuthed())
+            m_preselectedLogin.clear();
+    });
     // The token was read from the credential store before the window opened, so a stored
     // session counts as logged in before any request.
     if (SecretStore *secrets = ctx.secrets())

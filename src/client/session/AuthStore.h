@@ -50,6 +50,8 @@ public:
     [[nodiscard]] bool isSwitching() const { return m_switching; }
     /// Ends the session on the server if possible; always clears it here.
     QCoro::Task<> logout();
+    /// The login of a session the server ended, for the login form to offer again; empty otherwise.
+    [[nodiscard]] const QString &preselectedLogin() const { return m_preselectedLogin; }
     /// The machine's public address, or "unknown".
     QCoro::Task<QString> getPublicIp();
 
@@ -68,6 +70,7 @@ private:
     void followMainSession();
 
     AppContext &m_ctx;
+    QString m_preselectedLogin;
     bool m_switching = false;
 };
 

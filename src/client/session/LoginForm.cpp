@@ -145,6 +145,9 @@ LoginForm::LoginForm(AppContext &ctx, QJsonObject deviceInfo, QWidget *parent)
     });
     if (m_brokers.hasSelectedBroker())
         m_choice = m_brokers.selectedBroker();
+    // After the server ended the session, the same account is offered again.
+    if (!m_auth.isAuthed())
+        m_login->setText(m_auth.preselectedLogin());
     showBroker();
 }
 
