@@ -40,6 +40,7 @@ struct ActionResult
     /// Open: the position (filled) or order (placed) it made; AlreadyGone by a fill: the position.
     QString resultId;
     std::optional<double> price; // open: the fill price, or the price a pending order waits at
+    bool sent = true; // false when it never left: refused or dropped before sending
 
     [[nodiscard]] bool isDone() const { return kind == Kind::Done; }
 };

@@ -303,8 +303,9 @@ QCoro::Task<ActionResult> TradingDesk::run(DeskAction action)
     const AccountScope &scope = AccountScope::use(m_ctx);
     if (!scope.isCurrent(action.account)) {
         // Shown under one account, asked for under another: nothing leaves.
-        const ActionResult dropped = resultOf(ActionResult::Kind::Dropped, QStringLiteral("not sent: the account is now ")
-                                                                               + (scope.account().isEmpty() ? QStringLiteral("-") : scope.account().text()));
+        ActionResult dropped = resultOf(ActionResult::Kind::Dropped, QStringLiteral("not sent: the account is now ")
+                                                                         + (scope.account().isEmpty() ? QStringLiteral("-") : scope.account().text()));
+        dropped.sent = false;
         report(action, dropped);
         co_return dropped;
     }
@@ -541,7 +542,7 @@ void TradingDesk::report(const DeskAction &action, const ActionResult &result)
     case R::Dropped:
         qCWarning(lcDesk).noquote() << "⛔" << kindName(action.kind) << (action.targetId.isEmpty() ? QString() : QLatin1Char('#') + action.targetId)
                                     << "of" << action.account.text() << "dropped:" << result.reason;
-        if (result.reason.startsWith(QLatin1String("not sent")))
+        if (!result.sent)
             notes.toastWarn(action.kind == Kind::Open ? tr("Not sent: the account has changed")
                                 : onPosition(action.kind) ? tr("Not sent: position #%1 belongs to another account").arg(action.targetId)
                                                           : tr("Not sent: order #%1 belongs to another account").arg(action.targetId),
