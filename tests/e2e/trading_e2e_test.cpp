@@ -1034,6 +1034,14 @@ TEST(TradingE2E, AfterAReconnectionThePositionsAndOrdersCatchUpAndWhatChangedIsT
     const QJsonObject before = order({ { "side", 0 }, { "type", 0 }, { "qty", "0.31" }, { "stop_loss", "1.09000" } });
     const QString stopped = QString::number(before.value("position_id").toVariant().toLongLong());
     ASSERT_TRUE(QTest::qWaitFor([&] { return t.position("EURUSD", 0.31).has_value(); }, 10000));
+    // And a pending order, listed before the drop.
+    const QJsonObject kept = order({ { "side", 0 }, { "type", 1 }, { "qty", "0.34" }, { "limit_price", "0.40000" } });
+    const QString cancelledId = QString::number(kept.value("order_id").toVariant().toLongLong());
+    const auto listed = [&](const QString &id) {
+        const auto &pending = ctx.store<OrderStore>().pendingOrders();
+        return std::any_of(pending.begin(), pending.end(), [&](const PendingOrder &o) { return o.id == id; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(cancelledId); }, 10000));
 
     // The connection drops and stays down while the market and another device act.
     ASSERT_TRUE(t.admin("/admin/ws/hold", QJsonObject { { "hold", true } }));
@@ -1044,6 +1052,7 @@ TEST(TradingE2E, AfterAReconnectionThePositionsAndOrdersCatchUpAndWhatChangedIsT
     ASSERT_FALSE(openedId.isEmpty());
     const QJsonObject limit = order({ { "side", 0 }, { "type", 1 }, { "qty", "0.33" }, { "limit_price", "0.50000" } });
     const QString limitId = QString::number(limit.value("order_id").toVariant().toLongLong());
+    ASSERT_FALSE(other.call("DELETE", "/te/orders/pending/" + cancelledId).isEmpty());
     ASSERT_TRUE(t.admin("/admin/market/pin", QJsonObject { { "symbol", "EURUSD" }, { "mid", 1.08000 } }));
     // The server closes it at its stop loss on its next tick; this terminal has not heard.
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -1056,10 +1065,8 @@ TEST(TradingE2E, AfterAReconnectionThePositionsAndOrdersCatchUpAndWhatChangedIsT
     ASSERT_TRUE(QTest::qWaitFor([&] { return WsConnection::use(ctx).isConnected(); }, 20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return t.position("EURUSD", 0.32).has_value(); }, 5000)) << "the position opened meanwhile never showed";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !t.position("EURUSD", 0.31).has_value(); }, 5000)) << "the stopped position stayed";
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        const auto &pending = ctx.store<OrderStore>().pendingOrders();
-        return std::any_of(pending.begin(), pending.end(), [&](const PendingOrder &o) { return o.id == limitId; });
-    }, 5000)) << "the order placed meanwhile never showed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(limitId) && !listed(cancelledId); }, 5000))
+        << "the orders placed and cancelled meanwhile are not what the server holds";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !TradingSync::use(ctx).isSynchronising() && toasts.join('\n').contains("While disconnected"); }, 5000));
     EXPECT_TRUE(toasts.contains("Synchronised | While disconnected: position #" + openedId + " EURUSD opened")) << toasts.join('\n').toStdString();
     EXPECT_TRUE(toasts.filter("Synchronised | While disconnected: position #" + stopped + " EURUSD closed by stop loss at 1.0").size() == 1)
