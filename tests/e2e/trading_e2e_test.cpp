@@ -1067,6 +1067,11 @@ TEST(TradingE2E, AfterAReconnectionThePositionsAndOrdersCatchUpAndWhatChangedIsT
     ASSERT_TRUE(QTest::qWaitFor([&] { return !t.position("EURUSD", 0.31).has_value(); }, 5000)) << "the stopped position stayed";
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed(limitId) && !listed(cancelledId); }, 5000))
         << "the orders placed and cancelled meanwhile are not what the server holds";
+    // The account's figures come back to the server's, the stop-loss close in the balance.
+    const double serverBalance = other.call("GET", QString("/acc/account/%1").arg(other.accountId)).value("balance").toDouble();
+    ASSERT_GT(serverBalance, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(TradingStream::use(ctx).accountMetrics().balance - serverBalance) < 0.005; }, 5000))
+        << TradingStream::use(ctx).accountMetrics().balance << " shown, " << serverBalance << " on the server";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !TradingSync::use(ctx).isSynchronising() && toasts.join('\n').contains("While disconnected"); }, 5000));
     EXPECT_TRUE(toasts.contains("Synchronised | While disconnected: position #" + openedId + " EURUSD opened")) << toasts.join('\n').toStdString();
     EXPECT_TRUE(toasts.filter("Synchronised | While disconnected: position #" + stopped + " EURUSD closed by stop loss at 1.0").size() == 1)
