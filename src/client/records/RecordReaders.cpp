@@ -345,58 +345,69 @@ void readOrderFields(const QJsonObject &o, PendingOrder &p)
 
 } // namespace
 
-std::optional<PendingOrder> readPendingOrder(const QJsonValue &value)
+namespace {
+
+/// An order record's id, side and volume, read once for every order reader. Nothing (logged
+/// as `what`) without an id, or with a side or volume that is unreadable; `whole` asks for
+/// both to be there.
+struct OrderHead
+{
+    QJsonObject object;
+    PendingOrder order; // the id, and the side and volume when both are there
+    bool hasSideAndVolume = false;
+};
+
+std::optional<OrderHead> readOrderHead(const QJsonValue &value, const char *what, bool whole)
 {
     if (!value.isObject()) {
-        skipped("pending order", "not an object");
+        skipped(what, "not an object");
         return std::nullopt;
     }
-    const QJsonObject o = value.toObject();
-    PendingOrder p;
-    p.id = readId(first(o, {"order_id", "id"}));
-    if (p.id.isEmpty()) {
-        skipped("pending order", "no id");
+    OrderHead head;
+    head.object = value.toObject();
+    const QJsonObject &o = head.object;
+    head.order.id = readId(first(o, {"order_id", "id"}));
+    if (head.order.id.isEmpty()) {
+        skipped(what, "no id");
         return std::nullopt;
     }
     const QJsonValue sideValue = o.value(QLatin1String("side"));
     const QJsonValue volumeValue = first(o, {"qty", "volume"});
     const auto side = readPendingSide(sideValue);
     const auto volume = volumeOf(volumeValue);
-    if (const QString problem = sideOrVolumeProblem(p.id, true, side, sideValue, volume, volumeValue); !problem.isEmpty()) {
-        skipped("pending order", problem);
+    if (const QString problem = sideOrVolumeProblem(head.order.id, whole, side, sideValue, volume, volumeValue); !problem.isEmpty()) {
+        skipped(what, problem);
         return std::nullopt;
     }
-    p.side = *side;
-    p.volume = *volume;
-    readOrderFields(o, p);
-    return p;
+    if (side && volume) {
+        head.order.side = *side;
+        head.order.volume = *volume;
+        head.hasSideAndVolume = true;
+    }
+    return head;
+}
+
+} // namespace
+
+std::optional<PendingOrder> readPendingOrder(const QJsonValue &value)
+{
+    std::optional<OrderHead> head = readOrderHead(value, "pending order", true);
+    if (!head)
+        return std::nullopt;
+    readOrderFields(head->object, head->order);
+    return std::move(head->order);
 }
 
 std::optional<OrderUpdate> readOrderUpdate(const QJsonValue &value)
 {
-    if (!value.isObject()) {
-        skipped("order event", "not an object");
-        return std::nullopt;
-    }
-    const QJsonObject o = value.toObject();
-    OrderUpdate u;
-    u.id = readId(first(o, {"order_id", "id"}));
-    if (u.id.isEmpty()) {
-        skipped("order event", "no id");
-        return std::nullopt;
-    }
     // A status change may leave the side and volume out; one it sends must be readable.
-    const QJsonValue sideValue = o.value(QLatin1String("side"));
-    const QJsonValue volumeValue = first(o, {"qty", "volume"});
-    const auto side = readPendingSide(sideValue);
-    const auto volume = volumeOf(volumeValue);
-    if (const QString problem = sideOrVolumeProblem(u.id, false, side, sideValue, volume, volumeValue); !problem.isEmpty()) {
-        skipped("order event", problem);
+    std::optional<OrderHead> head = readOrderHead(value, "order event", false);
+    if (!head)
         return std::nullopt;
-    }
-    PendingOrder p;
-    p.id = u.id;
-    readOrderFields(o, p);
+    OrderUpdate u;
+    u.id = head->order.id;
+    PendingOrder &p = head->order;
+    readOrderFields(head->object, p);
     u.status = p.status;
     u.accountId = p.accountId;
     u.reason = p.reason;
@@ -405,11 +416,8 @@ std::optional<OrderUpdate> readOrderUpdate(const QJsonValue &value)
     u.fillPrice = p.fillPrice;
     u.limitPrice = p.limitPrice;
     u.stopPrice = p.stopPrice;
-    if (side && volume) {
-        p.side = *side;
-        p.volume = *volume;
+    if (head->hasSideAndVolume)
         u.order = std::move(p);
-    }
     return u;
 }
 
