@@ -3,8 +3,8 @@
 #include <shell/UpdatePackage.h>
 #include <shell/Updater.h>
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -260,6 +260,18 @@ TEST(Updater, TheOldVersionStaysUntilTheNewOneConfirmsItsStart)
 
     // A target that cannot be replaced keeps what runs.
     EXPECT_THROW(Updater::install(dir.filePath("missing-dir/quorbex-trader"), "x", "1.0.6"), std::exception);
+
+    // A swap that fails half-way (its record cannot be written) leaves the running version as
+    // it was and nothing beside it: no new file, no kept copy, no record a start would act on.
+    writeAll(target, "old build");
+    ASSERT_TRUE(QDir().mkpath(target + ".update/blocked"));
+    EXPECT_THROW(Updater::install(target, "new build", "1.0.9"), std::exception);
+    EXPECT_EQ(readAll(target), "old build");
+    EXPECT_FALSE(QFile::exists(target + ".new"));
+    EXPECT_FALSE(QFile::exists(target + ".old"));
+    QDir(target + ".update").removeRecursively();
+    EXPECT_EQ(Updater::checkAtStart(target).outcome, Outcome::Nothing);
+    EXPECT_EQ(readAll(target), "old build");
 }
 
 TEST(Updater, APackageManagedInstallIsRecognisedByItsPackageFileList)
