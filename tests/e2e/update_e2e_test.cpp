@@ -287,3 +287,24 @@ TEST(UpdateE2E, APackageManagedInstallHandsTheVerifiedPackageToThePackageManager
     for (const char *beside : {".old", ".new", ".update"})
         EXPECT_FALSE(QFile::exists(target + beside)) << beside;
 }
+
+TEST(UpdateE2E, APackageTheServerFailsToSendIsNeverInstalledAndSaysWhy)
+{
+    test::SimProcess sim;
+    QString error;
+    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    QTemporaryDir dir;
+    const QString build = dir.filePath("build");
+    ASSERT_TRUE(writeFile(build, QByteArray("#!/bin/sh\nexit 0\n")));
+    ASSERT_TRUE(publish(sim, {{"version", "9.9.9"}, {"package_file", build}}));
+    ASSERT_TRUE(offer(sim, "9.9.9"));
+    InstalledTerminal terminal(sim, dir.path());
+    // The manifest is read; the package itself answers with a server error.
+    const QString package = QUrl(manifestEntry(sim, update::currentPlatformKey()).value("url").toString()).path();
+    ASSERT_FALSE(package.isEmpty());
+    ASSERT_TRUE(sim.admin("/admin/faults/http", {{"count", 3}, {"status", 500}, {"path_prefix", package}}));
+    ASSERT_TRUE(terminal.install("error")) << terminal.update().uiState().toStdString();
+    const QString message = terminal.update().errorMessage().value_or("");
+    EXPECT_TRUE(message.contains("could not be downloaded") && message.contains("Internal Server Error")) << message.toStdString();
+    terminal.expectUntouched();
+}
