@@ -355,11 +355,11 @@ TEST(TradingE2E, APositionsAnswerForThePreviousAccountIsNotShownAfterASwitch)
     ASSERT_TRUE(QTest::qWaitFor([&] { return stream.isSnapshotLoaded(); }, 10000));
 
     // A's answer arrives under B and is dropped: every row is B's. It cannot come before its
-    // 3 s delay, so a drop counted before then is another one.
+    // 3 s delay (a coarse timer, at most 5 % early), so a drop counted before then is another one.
     qsizetype dropsBefore = 0;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const qsizetype drops = log.text().count(dropped);
-        if (sinceReload.elapsed() < 3000) {
+        if (sinceReload.elapsed() < 2800) {
             dropsBefore = drops;
             return false;
         }
@@ -549,8 +549,10 @@ TEST(TradingE2E, TheHistoryPagesSortsAndFiltersOnTheServer)
     q = history->query();
     q.symbolId = t.symbolId("USDJPY");
     history->setQuery(q);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !history->isLoading() && history->query().symbolId; }, 10000));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !history->isLoading() && history->query().symbolId && history->model()->rowCount() > 0
+            && history->model()->index(0, HistoryModel::Symbol).data().toString() == "USDJPY";
+    }, 10000));
     ASSERT_GT(history->model()->rowCount(), 0);
     for (int r = 0; r < history->model()->rowCount(); ++r)
         EXPECT_EQ(history->model()->index(r, HistoryModel::Symbol).data().toString(), "USDJPY");
