@@ -721,7 +721,10 @@ TEST(TradingLines, PositionLinesDragToTheServerAndFollowEvents)
         if (escape)
             QTest::keyClick(view.chart(), Qt::Key_Escape);
         QTest::mouseRelease(view.chart(), Qt::LeftButton, {}, QPoint(300, int(toY)));
-        w.settle();
+        if (escape)
+            w.settle(); // time for a request that must not be sent
+        else
+            ASSERT_TRUE(w.until([&] { return w.sltpBodies.size() == 3; }));
     };
     drag(stop, 5000, false);
     ASSERT_EQ(w.sltpBodies.size(), 3);
@@ -902,9 +905,12 @@ TEST(ChartOrderLines, TheSymbolsPositionsAndOrdersAreDrawnAndOrdersDragToANewPri
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view.chart(), &move);
         QTest::mouseRelease(view.chart(), Qt::LeftButton, {}, QPoint(300, int(y + dy)));
-        w.settle();
     };
     drag(orderLine(), -25);
+    ASSERT_TRUE(w.until([&] {
+        return w.modifyBodies.size() == 1 && orderLine()
+            && orderLine()->options().title == "BUY LIMIT 0.50 @ " + w.modifyBodies[0].value("limit_price").toString();
+    }));
     ASSERT_EQ(w.modifyBodies.size(), 1);
     EXPECT_EQ(w.modifyBodies[0].keys(), QStringList{"limit_price"});
     const QString sent = w.modifyBodies[0].value("limit_price").toString();
@@ -916,6 +922,7 @@ TEST(ChartOrderLines, TheSymbolsPositionsAndOrdersAreDrawnAndOrdersDragToANewPri
     // Refused: back at the order's price, label and all.
     w.modifyFails = true;
     drag(orderLine(), 30);
+    ASSERT_TRUE(w.until([&] { return w.modifyBodies.size() == 2 && orderLine() && std::abs(orderLine()->price() - sent.toDouble()) < 1e-9; }));
     ASSERT_EQ(w.modifyBodies.size(), 2);
     EXPECT_NEAR(orderLine()->price(), sent.toDouble(), 1e-9);
     EXPECT_EQ(orderLine()->options().title, "BUY LIMIT 0.50 @ " + sent);
