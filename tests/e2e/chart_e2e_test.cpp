@@ -5,6 +5,7 @@
 #include <client/records/RecordReaders.h>
 #include <client/app/DeploymentConfig.h>
 #include <client/charts/CandleMarketData.h>
+#include <client/charts/CandleStore.h>
 #include <client/charts/DraggablePriceLine.h>
 #include <client/charts/MultiChartPanel.h>
 #include <client/charts/SingleChart.h>
@@ -58,14 +59,17 @@ TEST(ChartE2E, SnapshotPageLiveBarAndTheNewestSymbolChoiceWins)
 
     // A choice whose snapshot is slow is overtaken by a newer one: the newer symbol stays.
     ASSERT_TRUE(sim.admin("/admin/faults/http", QJsonObject{{"count", 1}, {"delay_ms", 2500}, {"path_prefix", "/app/md/candles/snapshot"}}));
-    view.selectSymbol(ctx.store<SymbolsStore>().symbolIdForCode("GBPUSD"));
-    QTest::qWait(200);
+    const int pounds = ctx.store<SymbolsStore>().symbolIdForCode("GBPUSD");
+    view.selectSymbol(pounds);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctx.store<CandleStore>().isLoading(pounds, "1m"); }, 5000));
     view.selectSymbol(ctx.store<SymbolsStore>().symbolIdForCode("USDJPY"));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto *s = model.series(model.mainSeries());
         return s && !s->bars().empty() && s->bars().back().close > 100;
     }, 15000));
-    QTest::qWait(3000); // the slow answer for the older choice has come and gone
+    // The slow answer for the older choice comes in after the newer one.
+    auto &candles = ctx.store<CandleStore>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !candles.isLoading(pounds, "1m") && candles.getSnapshot(pounds, "1m"); }, 15000));
     EXPECT_EQ(view.symbolCode(), "USDJPY");
     EXPECT_GT(model.series(model.mainSeries())->bars().back().close, 100); // yen prices, not pounds
     EXPECT_NE(view.candles().entry("USDJPY", "1m"), nullptr);

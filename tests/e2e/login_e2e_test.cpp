@@ -211,7 +211,7 @@ TEST(LoginE2E, TheLoginTabOfALoggedInWindowSwitchesAccountsOnlyOnSuccess)
     ASSERT_TRUE(QTest::qWaitFor([&] { return (card = form->brokerSearch()->findChild<DetailBroker *>()) != nullptr; }, 15000));
     QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->loginField()->isVisible(); }, 5000));
-    QTest::qWait(300);
+    QTest::qWait(300); // time for a session change that must not come
     EXPECT_TRUE(sessionUntouched());
     EXPECT_TRUE(ws.isConnected());
 
@@ -220,7 +220,7 @@ TEST(LoginE2E, TheLoginTabOfALoggedInWindowSwitchesAccountsOnlyOnSuccess)
     QTest::keyClicks(form->passwordField(), "Wrong#2027");
     form->submit();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !auth.loading(); }, 15000));
-    QTest::qWait(300);
+    QTest::qWait(300); // time for a session change that must not come
     EXPECT_TRUE(sessionUntouched());
     EXPECT_TRUE(ws.isConnected());
     EXPECT_TRUE(switches.isEmpty());

@@ -1,4 +1,5 @@
 #include "SimProcess.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <client/accounts/ConnectModal.h>
@@ -41,6 +42,7 @@
 #include <shell/Shell.h>
 #include <shell/ShellWindow.h>
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -337,8 +339,14 @@ TEST(TradingE2E, APositionsAnswerForThePreviousAccountIsNotShownAfterASwitch)
     // A's reload answers late; meanwhile the window switches to account B.
     const QString path = QStringLiteral("/app/te/accounts/%1/positions").arg(accountA);
     ASSERT_TRUE(t.admin("/admin/faults/http", QJsonObject { { "count", 1 }, { "delay_ms", 3000 }, { "path_prefix", path } }));
+    test::LogCapture log;
+    const QString dropped = QStringLiteral("Positions answer for another account dropped");
+    const auto reloads = [&] { return t.sim.json("/admin/status").value("http_requests").toObject().value("GET " + path).toInt(); };
+    const int reloadsBefore = reloads();
+    QElapsedTimer sinceReload;
+    sinceReload.start();
     positions->reloadPositions();
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads() > reloadsBefore; }, 10000)) << "A's reload never reached the server";
     // A login to another account in this window is an account switch.
     test::await(ctx.store<AuthStore>().login(QJsonObject { { "login", 5001002.0 }, { "password", "Demo#2027" } }));
     const QString accountB = ctx.store<AuthStore>().loggedUser().id;
@@ -346,8 +354,17 @@ TEST(TradingE2E, APositionsAnswerForThePreviousAccountIsNotShownAfterASwitch)
     auto &stream = TradingStream::use(ctx);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stream.isSnapshotLoaded(); }, 10000));
 
-    // A's answer arrives under B and is dropped: every row is B's.
-    QTest::qWait(3500);
+    // A's answer arrives under B and is dropped: every row is B's. It cannot come before its
+    // 3 s delay (a coarse timer, at most 5 % early), so a drop counted before then is another one.
+    qsizetype dropsBefore = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const qsizetype drops = log.text().count(dropped);
+        if (sinceReload.elapsed() < 2800) {
+            dropsBefore = drops;
+            return false;
+        }
+        return drops > dropsBefore;
+    }, 20000)) << "the late answer for account A never came";
     for (const Position &p : stream.openPositions())
         EXPECT_EQ(p.accountId, accountB) << p.id.toStdString();
     PositionsModel *model = positions->model();
@@ -532,8 +549,10 @@ TEST(TradingE2E, TheHistoryPagesSortsAndFiltersOnTheServer)
     q = history->query();
     q.symbolId = t.symbolId("USDJPY");
     history->setQuery(q);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !history->isLoading() && history->query().symbolId; }, 10000));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !history->isLoading() && history->query().symbolId && history->model()->rowCount() > 0
+            && history->model()->index(0, HistoryModel::Symbol).data().toString() == "USDJPY";
+    }, 10000));
     ASSERT_GT(history->model()->rowCount(), 0);
     for (int r = 0; r < history->model()->rowCount(); ++r)
         EXPECT_EQ(history->model()->index(r, HistoryModel::Symbol).data().toString(), "USDJPY");
@@ -880,10 +899,11 @@ TEST(TradingE2E, AnOrderStillUnknownWhenTheTerminalClosesIsCheckedAtTheNextLogin
     // Every trading request is applied and loses its answer: the order is filled, but neither
     // its answer nor the lists that would tell get through before the terminal closes.
     ASSERT_TRUE(t.admin("/admin/faults/http", QJsonObject { { "count", 1000 }, { "drop_after_apply", true }, { "path_prefix", "/app/te/" } }));
+    test::LogCapture log;
     ticket->field(OrderTicket::Field::Volume)->setText("0.29");
     QTest::mouseClick(ticket->buyButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !t.ctx().store<OrderOutcomes>().unknown().isEmpty(); }, 10000));
-    QTest::qWait(500); // a check or two fail meanwhile
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("Outcome check failed, trying again"); }, 20000));
     ASSERT_EQ(t.ctx().store<OrderOutcomes>().unknown().size(), 1);
     t.shell.reset();
     ASSERT_TRUE(t.admin("/admin/faults/clear"));

@@ -181,15 +181,16 @@ TEST_F(SimCandles, LiveBarsContinueTheHistory)
     EXPECT_TRUE(l <= c && c <= h);
     // Every later tick of the hour lies inside the growing bar.
     const QJsonObject tick = ws.waitForPush(QStringLiteral("tick:EURUSD"));
-    const QJsonObject next = ws.waitForPush(QStringLiteral("ohlc:EURUSD:1h"), [&](const QJsonObject &d) { return d.value(QStringLiteral("ts")).toInteger() == liveTs; });
-    if (!next.isEmpty()) {
-        const double mid = tick.value(QStringLiteral("data")).toObject().value(QStringLiteral("mid")).toDouble();
-        const QJsonObject d = next.value(QStringLiteral("data")).toObject();
-        EXPECT_LE(d.value(QStringLiteral("l")).toDouble(), mid);
-        EXPECT_GE(d.value(QStringLiteral("h")).toDouble(), mid);
-        EXPECT_LE(d.value(QStringLiteral("l")).toDouble(), l);
-        EXPECT_GE(d.value(QStringLiteral("h")).toDouble(), h);
-    }
+    const QJsonObject next = ws.waitForPush(QStringLiteral("ohlc:EURUSD:1h"), [&](const QJsonObject &d) { return d.value(QStringLiteral("ts")).toInteger() >= liveTs; }, 30000);
+    ASSERT_FALSE(next.isEmpty()) << "no later push of the hour's bar";
+    const QJsonObject d = next.value(QStringLiteral("data")).toObject();
+    if (d.value(QStringLiteral("ts")).toInteger() != liveTs)
+        GTEST_SKIP() << "an hour boundary passed before the next push";
+    const double mid = tick.value(QStringLiteral("data")).toObject().value(QStringLiteral("mid")).toDouble();
+    EXPECT_LE(d.value(QStringLiteral("l")).toDouble(), mid);
+    EXPECT_GE(d.value(QStringLiteral("h")).toDouble(), mid);
+    EXPECT_LE(d.value(QStringLiteral("l")).toDouble(), l);
+    EXPECT_GE(d.value(QStringLiteral("h")).toDouble(), h);
 }
 
 TEST_F(SimCandles, BadSnapshotQueriesAreRefused)

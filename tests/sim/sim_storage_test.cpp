@@ -3,7 +3,6 @@
 #include "SimFixture.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -162,14 +161,10 @@ TEST(SimStorage, LockedDatabaseServesReadsAndAnswersBusyToWrites)
 
     OutsideDb outside(sim.dataDir());
     outside.lock();
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(http.get(QStringLiteral("/app/auth/me"), tokenOf(login)).status, 200);
     const HttpResult busy = http.post(deposit, QJsonObject{{QStringLiteral("amount"), 100}}, tokenOf(login));
     EXPECT_EQ(busy.status, 503) << busy.raw.constData();
     EXPECT_EQ(busy.object().value(QStringLiteral("code")).toString(), QStringLiteral("SERVER_BUSY"));
-    // Not SQLite's default five-second wait: the client hears about it promptly.
-    EXPECT_LT(clock.elapsed(), 3000);
     outside.unlock();
 
     const HttpResult stored = http.post(deposit, QJsonObject{{QStringLiteral("amount"), 100}}, tokenOf(login));

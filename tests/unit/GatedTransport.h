@@ -9,6 +9,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace qb::test {
@@ -28,8 +30,10 @@ public:
         const QString key = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.url.path().mid(4);
         sent << key;
         if (held.contains(key)) {
+            ++m_waiting;
             auto opened = qCoro(&m_gate, &QTimer::timeout);
             co_await std::move(opened);
+            --m_waiting;
         }
         QCoro::Task<HttpResponse> answer = m_inner->send(std::move(request));
         co_return co_await std::move(answer);
@@ -39,7 +43,9 @@ public:
     {
         held.clear();
         m_gate.start(0);
-        QTest::qWait(20);
+        // The fake answers at once, so a request through the gate has been answered.
+        if (!QTest::qWaitFor([this] { return m_waiting == 0; }, 10000))
+            ADD_FAILURE() << "held requests were not let through";
     }
 
     QSet<QString> held;
@@ -48,6 +54,7 @@ public:
 private:
     std::shared_ptr<FakeTransport> m_inner;
     QTimer m_gate;
+    int m_waiting = 0;
 };
 
 } // namespace qb::test

@@ -8,12 +8,22 @@
 #include <shell/AssetStore.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
 
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
 
 namespace qb::test {
 
@@ -27,39 +37,89 @@ inline QString artifactPath(const QString &name)
     return dir + QLatin1Char('/') + name;
 }
 
-/// Runs a task to its end and returns its value or rethrows its exception. (QCoro's
-/// waitFor never returns when a task throws before its first suspension.)
+/// How long `await` lets a task run before it fails the test.
+inline constexpr int kAwaitTimeoutMs = 20000;
+
+namespace detail {
+
 template<class T>
-T await(QCoro::Task<T> task)
+struct AwaitState
+{
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    QPointer<QEventLoop> loop;
+};
+
+template<>
+struct AwaitState<void>
 {
     std::exception_ptr error;
-    std::optional<T> result;
-    auto wrapper = [&]() -> QCoro::Task<> {
-        try {
-            result = co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
+    bool done = false;
+    QPointer<QEventLoop> loop;
+};
+
+// The state is shared, not on the caller's stack: a task given up on may still end later.
+template<class T>
+QCoro::Task<> runToEnd(QCoro::Task<T> task, std::shared_ptr<AwaitState<T>> state)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+        } else {
+            T value = co_await std::move(task);
+            state->result.emplace(std::move(value));
         }
-    };
-    QCoro::waitFor(wrapper());
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
+    } catch (...) {
+        state->error = std::current_exception();
+    }
+    state->done = true;
+    if (state->loop)
+        state->loop->quit();
 }
 
-inline void await(QCoro::Task<> task)
+template<class T>
+void runWithDeadline(QCoro::Task<T> task, const std::shared_ptr<AwaitState<T>> &state, int timeoutMs)
 {
-    std::exception_ptr error;
-    auto wrapper = [&]() -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    QCoro::waitFor(wrapper());
-    if (error)
-        std::rethrow_exception(error);
+    // Runs eagerly up to its first suspension; a task that throws at once is done here.
+    auto runner = runToEnd(std::move(task), state);
+    if (!state->done) {
+        QEventLoop loop;
+        state->loop = &loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        deadline.start(timeoutMs);
+        loop.exec();
+    }
+    if (!state->done) {
+        const std::string message = "test::await: the task did not finish within " + std::to_string(timeoutMs) + " ms";
+        ADD_FAILURE() << message;
+        throw std::runtime_error(message);
+    }
+}
+
+} // namespace detail
+
+/// Runs a task to its end and returns its value or rethrows its exception; a task still
+/// running after `timeoutMs` fails the test. (QCoro's waitFor never returns when a task
+/// throws before its first suspension, and has no deadline.)
+template<class T>
+T await(QCoro::Task<T> task, int timeoutMs = kAwaitTimeoutMs)
+{
+    auto state = std::make_shared<detail::AwaitState<T>>();
+    detail::runWithDeadline(std::move(task), state, timeoutMs);
+    if (state->error)
+        std::rethrow_exception(state->error);
+    return std::move(*state->result);
+}
+
+inline void await(QCoro::Task<> task, int timeoutMs = kAwaitTimeoutMs)
+{
+    auto state = std::make_shared<detail::AwaitState<void>>();
+    detail::runWithDeadline(std::move(task), state, timeoutMs);
+    if (state->error)
+        std::rethrow_exception(state->error);
 }
 
 /// A shell that runs no commands; packaged files come from the real table unless overridden.

@@ -130,7 +130,7 @@ TEST(AccountSwitch, EveryConnectPathKeepsPasswordsAndTokensOutOfStorageAndLogs)
             SystemMenu menu(w.ctx());
             AuthPanel panel(w.ctx());
             connect(w, menu, panel);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return w.liveToken() == "tok-12"; }, 2000)) << name;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.liveToken() == "tok-12"; }, 10000)) << name;
             EXPECT_EQ(w.liveBroker(), "b") << name;
             for (const char *secret : {"secret-11", "secret-12", "tok-11", "tok-12"})
                 EXPECT_FALSE(log.contains(secret)) << name << " logged " << secret;
@@ -175,7 +175,7 @@ TEST(AccountSwitch, LoginFormInALoggedInWindowChangesNothingLiveUntilItsLoginSuc
     form->loginField()->setText("12");
     form->passwordField()->setText("wrong-1");
     form->submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.ctx().store<AuthStore>().loading(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.ctx().store<AuthStore>().loading(); }, 10000));
     EXPECT_EQ(w.liveBroker(), "a");
     EXPECT_EQ(w.liveToken(), "tok-11");
     EXPECT_TRUE(w.switches.isEmpty());
@@ -185,7 +185,7 @@ TEST(AccountSwitch, LoginFormInALoggedInWindowChangesNothingLiveUntilItsLoginSuc
     // A successful one is an account switch, announced first.
     form->passwordField()->setText("secret-12");
     form->submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.liveToken() == "tok-12"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.liveToken() == "tok-12"; }, 10000));
     EXPECT_EQ(w.switches, QStringList{"alpha.example/11>beta.example/12@tok-11"});
     EXPECT_EQ(w.liveBroker(), "b");
     EXPECT_EQ(w.ctx().store<AuthStore>().loggedUser().login, "12");
@@ -199,14 +199,14 @@ TEST(AccountSwitch, MenuSwitchAnnouncesOnlyWhenTheLoginSucceeds)
     // The stored password went stale: the switch fails and the session stays.
     brokers.addOrUpdateActiveBroker(kBeta, "12", "stale", "tok-12-old");
     menu.select(menu.tree()->topLevelItem(0)->child(1)->child(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.ctx().store<AuthStore>().loading(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.ctx().store<AuthStore>().loading(); }, 10000));
     EXPECT_EQ(w.liveBroker(), "a");
     EXPECT_EQ(w.liveToken(), "tok-11");
     EXPECT_TRUE(w.switches.isEmpty());
 
     brokers.addOrUpdateActiveBroker(kBeta, "12", "secret-12", "tok-12-old");
     menu.select(menu.tree()->topLevelItem(0)->child(1)->child(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.liveToken() == "tok-12"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.liveToken() == "tok-12"; }, 10000));
     EXPECT_EQ(w.switches, QStringList{"alpha.example/11>beta.example/12@tok-11"});
     EXPECT_EQ(w.liveBroker(), "b");
 }
@@ -276,7 +276,7 @@ TEST(AccountSwitch, ADetachedWindowRefusesLoginSwitchAndLogoutAndLeavesTheStored
         AuthPanel panel(ctx);
 
         act(menu, panel);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() || (sessionRequests() > 0 && !auth.loading()); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() || (sessionRequests() > 0 && !auth.loading()); }, 10000));
         EXPECT_EQ(shown, QStringList{refusal});
         EXPECT_TRUE(log.contains("Refused"));
         EXPECT_EQ(sessionRequests(), 0);
@@ -301,7 +301,7 @@ TEST(AccountSwitch, ADetachedWindowRefusesLoginSwitchAndLogoutAndLeavesTheStored
     view.loginForm()->loginField()->setText("13");
     view.loginForm()->passwordField()->setText("secret-13");
     view.loginForm()->submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main.ctx().store<BrokerStore>().activeBrokers().size() == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.ctx().store<BrokerStore>().activeBrokers().size() == 3; }, 10000));
     EXPECT_EQ(stored("auth"), storedAuth);
     EXPECT_EQ(secrets.cached(SessionSecrets::tokenKey()).value_or(QString()), "tok-11");
 }
@@ -391,12 +391,10 @@ TEST(DemoForm, RulesDefaultsAndTheBodySent)
     // The demo groups fail first: an error with a retry, not an endless spinner.
     w.answer("GET /acc/trading-groups-demos", 503, {{"message", "Service unavailable"}});
     DemoForm form(w.ctx());
-    QTest::qWait(10);
-    EXPECT_EQ(form.page(), "error");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.page() == "error"; }, 10000)) << form.page().toStdString();
     w.answer("GET /acc/trading-groups-demos", 200, envelope(QJsonArray{QJsonObject{{"id", 7}, {"name", "Demo Standard"}}}));
     form.retryButton()->click();
-    QTest::qWait(10);
-    ASSERT_EQ(form.page(), "form");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.page() == "form"; }, 10000)) << form.page().toStdString();
     EXPECT_TRUE(form.groupSectionShown());
     EXPECT_EQ(form.leverage()->currentText(), "1:100");
     EXPECT_DOUBLE_EQ(form.deposit()->value(), 10000);
@@ -434,7 +432,7 @@ TEST(DemoForm, RulesDefaultsAndTheBodySent)
     form.leverage()->setCurrentIndex(form.leverage()->findData(500));
     form.deposit()->setValue(25000);
     form.submit();
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.page() == "created"; }, 10000)) << form.page().toStdString();
     const QJsonObject sent = w.bodies["POST /acc/accounts-demo"];
     EXPECT_EQ(sent, (QJsonObject{{"first_name", "Ana"}, {"last_name", "Ruiz"}, {"email", ""}, {"phone", ""}, {"state", "active"},
                                  {"leverage", 500}, {"balance", 25000}, {"group_id", 7}, {"master_password", "secret"},
@@ -464,8 +462,7 @@ TEST(DemoForm, RulesDefaultsAndTheBodySent)
     w.answer("POST /acc/accounts-demo", 422,
              {{"statusCode", 422}, {"message", "Validation failed"}, {"errors", QJsonArray{QJsonObject{{"field", "email"}, {"message", "already used"}}}}});
     form.submit();
-    QTest::qWait(10);
-    EXPECT_TRUE(toasts.last().contains("already used")) << toasts.last().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toasts.last().contains("already used"); }, 10000)) << toasts.last().toStdString();
     EXPECT_EQ(form.field(DemoForm::Field::FirstName)->text(), "Ana");
     form.resize(700, 820);
     ASSERT_TRUE(form.grab().save(test::artifactPath("demo-form.png")));
@@ -494,7 +491,7 @@ TEST(DemoForm, LogInNowSwitchesToTheCreatedAccountAndLooksRightInLightAndDark)
     demoEntry->click();
     DemoForm *form = panel->demoForm();
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->page() == "form"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->page() == "form"; }, 10000));
     const auto shoot = [&](const QString &name) {
         for (const char *id : {"light", "dark"}) {
             applyThemeToWidget(&host, *findTheme(id));
@@ -515,20 +512,20 @@ TEST(DemoForm, LogInNowSwitchesToTheCreatedAccountAndLooksRightInLightAndDark)
     host.show();
     form->leverage()->showPopup();
     QWidget *popup = form->leverage()->view()->window();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 10000));
     const QImage opened = popup->grab().toImage();
     ASSERT_TRUE(opened.save(test::artifactPath("demo-form-leverage-dark.png")));
     for (const int y : {1, opened.height() / 2, opened.height() - 2})
         EXPECT_LT(opened.pixelColor(opened.width() / 2, y).lightness(), 128) << "a light bar in the dark list at y " << y;
     form->leverage()->hidePopup();
     form->submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->page() == "created"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->page() == "created"; }, 10000));
     shoot("demo-form-created");
 
     // "Log in now" logs in to the new account with the password chosen for it.
     ASSERT_FALSE(w.ctx().store<AuthStore>().isAuthed());
     form->loginNowButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ctx().store<AuthStore>().isAuthed(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ctx().store<AuthStore>().isAuthed(); }, 10000));
     EXPECT_EQ(w.ctx().store<AuthStore>().loggedUser().login, "5009001");
     const QJsonObject login = w.bodies["POST /auth/login"];
     EXPECT_EQ(login.value("login"), QJsonValue("5009001"));

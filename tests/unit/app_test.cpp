@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorotimer.h>
@@ -215,11 +216,12 @@ TEST(LocalStorage, FailedWritesAreWarningsAndToldOncePerRun)
 
 TEST(TaskGuard, CallerResumesOnlyWhileItsOwnerLives)
 {
-    const auto later = [](int value) -> QCoro::Task<int> {
+    const auto later = [](int value, bool &ended) -> QCoro::Task<int> {
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(5);
         co_await &timer;
+        ended = true;
         if (value < 0)
             throw std::runtime_error("refused");
         co_return value;
@@ -236,6 +238,7 @@ TEST(TaskGuard, CallerResumesOnlyWhileItsOwnerLives)
         auto *owner = new QObject;
         bool resumed = false;
         bool threw = false;
+        bool ended = false;
         int seen = 0;
         [](QObject *o, QCoro::Task<int> inner, bool &r, int &v, bool &t) -> QCoro::Task<> {
             try {
@@ -244,16 +247,57 @@ TEST(TaskGuard, CallerResumesOnlyWhileItsOwnerLives)
                 t = true;
             }
             r = true;
-        }(owner, later(c.value), resumed, seen, threw);
+        }(owner, later(c.value, ended), resumed, seen, threw);
         if (!c.ownerLives)
             delete owner;
-        QTest::qWait(40);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
+        if (c.resumed)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return resumed; }, 10000));
+        else
+            QTest::qWait(20); // a caller would resume on the next pass of the event loop
         EXPECT_EQ(resumed, c.resumed) << c.ownerLives << c.value;
         EXPECT_EQ(seen, c.seen);
         EXPECT_EQ(threw, c.threw);
         if (c.ownerLives)
             delete owner;
     }
+}
+
+// ---- test support ----
+
+TEST(TestAwait, ReturnsTheValueOrRethrowsEvenWhenTheTaskThrowsAtOnce)
+{
+    const auto later = [](int value) -> QCoro::Task<int> {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(1);
+        co_await &timer;
+        co_return value;
+    };
+    EXPECT_EQ(test::await(later(7)), 7);
+    const auto throwsAtOnce = []() -> QCoro::Task<int> {
+        throw std::runtime_error("at once");
+        co_return 0;
+    };
+    EXPECT_THROW(test::await(throwsAtOnce()), std::runtime_error);
+}
+
+TEST(TestAwait, ATaskThatNeverEndsFailsTheTestInsteadOfHanging)
+{
+    QTimer never;
+    never.start(3600 * 1000);
+    const auto endless = [](QTimer *timer) -> QCoro::Task<> { co_await timer; };
+    bool gaveUp = false;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            try {
+                test::await(endless(&never), 50);
+            } catch (const std::runtime_error &) {
+                gaveUp = true;
+            }
+        },
+        "did not finish within 50 ms");
+    EXPECT_TRUE(gaveUp);
 }
 
 // ---- persisted stores ----
@@ -593,7 +637,7 @@ TEST(FirstFrame, HeldWorkRunsOnlyOnceTheWindowHasPaintedAndAfterWhatTheFramePost
     auto *child = new PostOnPaint(order, &window);
     child->resize(window.size());
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 10000));
     EXPECT_TRUE(frame.isPainted());
     EXPECT_EQ(order, (QStringList{QStringLiteral("posted by the frame"), QStringLiteral("held")}));
 
@@ -601,7 +645,7 @@ TEST(FirstFrame, HeldWorkRunsOnlyOnceTheWindowHasPaintedAndAfterWhatTheFramePost
     bool later = false;
     frame.whenPainted(&window, [&] { later = true; });
     EXPECT_FALSE(later);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return later; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return later; }, 10000));
 }
 
 TEST(FirstFrame, UnpaintedOrWindowlessContextsStillRunTheirWorkAndGoneContextsAreSkipped)
@@ -624,7 +668,7 @@ TEST(FirstFrame, UnpaintedOrWindowlessContextsStillRunTheirWorkAndGoneContextsAr
         EXPECT_EQ(ran, 0);
         w.scheduler->advance(1);
         EXPECT_TRUE(frame.isPainted());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ran == 1; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ran == 1; }, 10000));
         QCoreApplication::processEvents();
         EXPECT_EQ(ran, 1) << "work whose context is gone is skipped";
     }
@@ -633,7 +677,7 @@ TEST(FirstFrame, UnpaintedOrWindowlessContextsStillRunTheirWorkAndGoneContextsAr
         Window w(&storage);
         bool ran = false;
         w.ctx->store<FirstFrame>().whenPainted(nullptr, [&] { ran = true; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 10000));
     }
 }
 

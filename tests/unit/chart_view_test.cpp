@@ -42,6 +42,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 
 using namespace qb;
@@ -158,7 +160,9 @@ struct ChartWindow
     {
         sockets.last().serverSends(QJsonObject{{"op", "push"}, {"topic", topic}, {"data", data}});
     }
+    /// Lets queued work run where the test then checks that nothing more happened.
     void settle() { QTest::qWait(30); }
+    [[nodiscard]] static bool until(const std::function<bool()> &state) { return QTest::qWaitFor(state, 10000); }
 
     test::Window window;
     int total;
@@ -190,7 +194,7 @@ TEST(SingleChart, FillsFitsPagesOnceAndFollowsTheLiveBar)
     SingleChart view(w.ctx(), 0, 1, "1m");
     view.resize(1280, 720);
     view.show();
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return view.hasData(); }));
 
     // The snapshot opens on its newest bars at a readable width; older ones are a scroll away.
     ASSERT_TRUE(view.hasData());
@@ -206,7 +210,7 @@ TEST(SingleChart, FillsFitsPagesOnceAndFollowsTheLiveBar)
     // Scrolled near the oldest bar, exactly one older page is asked for.
     model.timeScale().pan(model.timeScale().barSpacing() * (first - 20));
     model.viewChanged();
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return w.snapshots.size() == 2 && model.timeScale().barCount() == 2000; }));
     ASSERT_EQ(w.snapshots.size(), 2);
     EXPECT_TRUE(w.snapshots[0].queryItemValue("before").isEmpty());
     EXPECT_FALSE(w.snapshots[1].queryItemValue("before").isEmpty());
@@ -218,7 +222,7 @@ TEST(SingleChart, FillsFitsPagesOnceAndFollowsTheLiveBar)
     EXPECT_EQ(view.indicators().bars().data(), held->bars->bars().data());
     model.timeScale().scrollToNewest();
     model.viewChanged();
-    w.settle();
+    w.settle(); // time for a page that must not be asked for
     EXPECT_EQ(w.snapshots.size(), 2);
     EXPECT_EQ(events, QStringList{"symbol:EURUSD"}); // the first symbol is announced once it is set up
     EXPECT_EQ(QAccessible::queryAccessibleInterface(view.chart())->text(QAccessible::Name), "Chart EURUSD 1m");
@@ -227,7 +231,7 @@ TEST(SingleChart, FillsFitsPagesOnceAndFollowsTheLiveBar)
     const qint64 open = w.newest + kMinute;
     w.window.scheduler->advance(18'000 - (w.window.scheduler->now() - open));
     w.push("ohlc:EURUSD:1m", QJsonObject{{"ts", open}, {"o", 1.081}, {"h", 1.0815}, {"l", 1.0805}, {"c", 1.08123}, {"v", 1}, {"ver", 0}});
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return model.timeScale().barCount() == 2001; }));
     EXPECT_EQ(model.timeScale().barCount(), 2001);
     EXPECT_DOUBLE_EQ(model.series(model.mainSeries())->bars().back().close, 1.08123);
     EXPECT_EQ(view.countdown(), "00:42");
@@ -238,16 +242,16 @@ TEST(SingleChart, FillsFitsPagesOnceAndFollowsTheLiveBar)
     // Scrolled far back: the button to the newest bars shows; the last page ends paging.
     model.timeScale().pan(model.timeScale().barSpacing() * 400);
     model.viewChanged();
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return view.showsScrollButton(); }));
     EXPECT_TRUE(view.showsScrollButton());
     model.timeScale().setVisibleLogicalRange({-0.5, 300});
     model.viewChanged();
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return model.timeScale().barCount() == 2501; }));
     EXPECT_EQ(model.timeScale().barCount(), 2501);
     const qsizetype asked = w.snapshots.size();
     model.timeScale().setVisibleLogicalRange({-0.5, 200});
     model.viewChanged();
-    w.settle();
+    w.settle(); // time for a page that must not be asked for
     EXPECT_EQ(w.snapshots.size(), asked); // no more history: nothing more is asked
 
     view.resize(1920, 1080);
@@ -269,7 +273,7 @@ TEST(SingleChart, TheNewestSymbolChoiceWinsAndWaitsWithoutSymbols)
     EXPECT_TRUE(view.symbolCode().isEmpty());
     EXPECT_FALSE(view.hasData());
     w.loadSymbols();
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return view.symbolCode() == "USDJPY" && view.hasData(); }));
     EXPECT_EQ(view.symbolCode(), "USDJPY");
     EXPECT_TRUE(view.hasData());
     EXPECT_EQ(w.snapshots.first().queryItemValue("timeframe"), "5m");
@@ -278,7 +282,7 @@ TEST(SingleChart, TheNewestSymbolChoiceWinsAndWaitsWithoutSymbols)
     w.ctx().bus().publish(ChartSymbolChanged{{0, SymbolRef{1, "EURUSD"}, "5m"}});
     EXPECT_EQ(view.symbolCode(), "USDJPY");
     w.ctx().bus().publish(ChartSymbolChanged{{1, SymbolRef{1, "EURUSD"}, "1h"}});
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return view.symbolCode() == "EURUSD"; }));
     EXPECT_EQ(view.symbolCode(), "EURUSD");
     EXPECT_EQ(view.timeframe(), "5m");
     EXPECT_GE(view.candles().candles().count(CandleMarketData::cacheKey("EURUSD", "5m")), 1);
@@ -291,7 +295,7 @@ TEST(SingleChart, IndicatorListTurnsIndicatorsOnAndReappliesThemAfterASymbolChan
     SingleChart view(w.ctx(), 0, 1, "1m");
     view.resize(1280, 720);
     view.show();
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return view.hasData(); }));
     ASSERT_TRUE(view.hasData());
     auto &model = view.chart()->model();
     auto *badge = view.indicatorsButton()->findChild<QLabel *>("IndicatorBadge");
@@ -325,7 +329,7 @@ TEST(SingleChart, IndicatorListTurnsIndicatorsOnAndReappliesThemAfterASymbolChan
     // After a symbol change, once the new bars are drawn, the indicators are applied again.
     const auto volumeBefore = view.indicators().seriesOf("volume");
     view.selectSymbol(2);
-    w.settle();
+    w.settle(); // the new bars land; the indicators wait for the chart to draw them
     EXPECT_EQ(view.indicators().seriesOf("volume"), volumeBefore);
     w.window.scheduler->advance(500);
     EXPECT_NE(view.indicators().seriesOf("volume"), volumeBefore);
@@ -341,7 +345,7 @@ TEST(SingleChart, IndicatorListTurnsIndicatorsOnAndReappliesThemAfterASymbolChan
     EXPECT_EQ(model.allSeries().size(), 1u);
     EXPECT_FALSE(badge->isVisible());
     QTest::keyClick(list, Qt::Key_Escape);
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return view.indicatorList() == nullptr; }));
     EXPECT_EQ(view.indicatorList(), nullptr);
 
     // Pictures: a chart with indicators in both sections, and the list, in both themes.
@@ -400,7 +404,7 @@ TEST(MultiChartPanel, ArrangesChartsKeepsTheOnesThatStayAndDragsDividers)
     MultiChartPanel panel(w.ctx());
     panel.resize(1200, 800);
     panel.show();
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return panel.chart(0) != nullptr; }));
     ASSERT_NE(panel.chart(0), nullptr);
     EXPECT_EQ(panel.chart(1), nullptr);
     EXPECT_EQ(panel.layoutButton("single")->property("variant").toString(), "primary");
@@ -410,14 +414,21 @@ TEST(MultiChartPanel, ArrangesChartsKeepsTheOnesThatStayAndDragsDividers)
     SingleChart *first = panel.chart(0);
     first->selectTimeframe("5m");
 
+    const auto at = [&](int position) { return panel.chart(position)->mapTo(&panel, QPoint(0, 0)); };
+    // The grid's four charts in place: two rows of two.
+    const auto laidOut = [&] {
+        for (int p = 0; p < 4; ++p)
+            if (!panel.chart(p))
+                return false;
+        return at(0).y() == at(1).y() && at(0).x() < at(1).x() && at(0).x() == at(2).x() && at(0).y() < at(2).y();
+    };
     QTest::mouseClick(panel.layoutButton("grid"), Qt::LeftButton);
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return panel.layoutId() == "grid" && panel.chartCount() == 4 && laidOut(); }));
     ASSERT_EQ(panel.layoutId(), "grid");
     EXPECT_EQ(panel.layoutButton("grid")->property("variant").toString(), "primary");
     EXPECT_FALSE(panel.layoutButton("single")->property("variant").isValid());
     EXPECT_EQ(panel.chart(0), first); // kept, with the user's timeframe
     EXPECT_EQ(first->timeframe(), "5m");
-    const auto at = [&](int position) { return panel.chart(position)->mapTo(&panel, QPoint(0, 0)); };
     for (int p = 1; p < 4; ++p) {
         EXPECT_EQ(panel.chart(p)->symbolId(), p + 1);
         EXPECT_EQ(panel.chart(p)->timeframe(), "1m");
@@ -433,13 +444,13 @@ TEST(MultiChartPanel, ArrangesChartsKeepsTheOnesThatStayAndDragsDividers)
     // "2V" stacks, "2H" sets side by side; what goes away ends, its slot stays.
     const QPointer<SingleChart> fourth = panel.chart(3);
     panel.setLayout("vertical");
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return fourth.isNull() && panel.chart(1) && at(0).x() == at(1).x() && at(0).y() < at(1).y(); }));
     EXPECT_TRUE(fourth.isNull());
     EXPECT_EQ(panel.slots().size(), 4);
     EXPECT_EQ(at(0).x(), at(1).x());
     EXPECT_LT(at(0).y(), at(1).y());
     panel.setLayout("horizontal");
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return panel.chart(1) && at(0).y() == at(1).y() && at(0).x() < at(1).x(); }));
     EXPECT_EQ(at(0).y(), at(1).y());
     EXPECT_LT(at(0).x(), at(1).x());
     EXPECT_EQ(panel.chart(0), first);
@@ -452,7 +463,7 @@ TEST(MultiChartPanel, ArrangesChartsKeepsTheOnesThatStayAndDragsDividers)
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 100));
     QTest::mouseMove(handle, QPoint(122, 100));
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(122, 100));
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return std::abs(first->width() - (before + 120)) <= 4; }));
     EXPECT_NEAR(first->width(), before + 120, 4);
 
     panel.setLayout("grid");
@@ -484,9 +495,9 @@ TEST(MultiChartPanel, ChartsComeBackWithTheirSymbolsTimeframesIndicatorsAndDivid
         QObject::connect(panel.get(), &MultiChartPanel::stateChanged, [&] { ++reports; });
         panel->resize(1200, 800);
         panel->show();
-        w.settle();
+        ASSERT_TRUE(w.until([&] { return panel->chart(0) != nullptr; }));
         panel->setLayout("horizontal");
-        w.settle();
+        ASSERT_TRUE(w.until([&] { return panel->chart(1) != nullptr; }));
         panel->chart(1)->selectSymbol(3);
         panel->chart(1)->selectTimeframe("15m");
         panel->chart(0)->indicators().setEnabled("rsi", true);
@@ -498,7 +509,7 @@ TEST(MultiChartPanel, ChartsComeBackWithTheirSymbolsTimeframesIndicatorsAndDivid
         QTest::mouseMove(splitter->handle(1), QPoint(242, 100));
         QTest::mouseRelease(splitter->handle(1), Qt::LeftButton, {}, QPoint(242, 100));
         w.window.scheduler->advance(MultiChartPanel::kDividerReportDelayMs);
-        w.settle();
+        ASSERT_TRUE(w.until([&] { return reports >= 4; }));
         EXPECT_GE(reports, 4); // the layout, the symbol, the timeframe, the indicators, the divider
         saved = panel->state();
         // The dividers are splitters to a screen reader.
@@ -510,7 +521,7 @@ TEST(MultiChartPanel, ChartsComeBackWithTheirSymbolsTimeframesIndicatorsAndDivid
     auto panel = std::unique_ptr<MultiChartPanel>(MultiChartPanel::fromState(w.ctx(), saved));
     panel->resize(1200, 800);
     panel->show();
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return panel->layoutId() == "horizontal" && panel->chart(1) != nullptr; }));
     EXPECT_EQ(panel->layoutId(), "horizontal");
     ASSERT_NE(panel->chart(1), nullptr);
     EXPECT_EQ(panel->chart(1)->symbolId(), 3);
@@ -529,7 +540,7 @@ TEST(MultiChartPanel, ChartsComeBackWithTheirSymbolsTimeframesIndicatorsAndDivid
     panel.reset(MultiChartPanel::fromState(w.ctx(), damaged));
     panel->resize(1200, 800);
     panel->show();
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return panel->layoutId() == "single" && panel->chart(0) != nullptr; }));
     EXPECT_EQ(panel->layoutId(), "single");
     EXPECT_EQ(panel->chart(0)->symbolId(), 1);
     EXPECT_EQ(panel->chart(0)->timeframe(), "1m");
@@ -548,7 +559,7 @@ TEST(MultiChartPanel, BringsAPositionOntoTheFirstChartOfEveryOpenPanel)
     a->resize(1200, 700);
     a->show();
     b->resize(1200, 700);
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return a->chart(0) != nullptr && b->chart(0) != nullptr; }));
     QStringList events;
     QObject listener;
     const auto record = [&](auto event) {
@@ -598,7 +609,7 @@ TEST(MultiChartPanel, BringsAPositionOntoTheFirstChartOfEveryOpenPanel)
     // "Nueva orden" on any chart toggles the ticket of every open panel: 30 % of the width.
     const TradeOpenForm newOrder{a->chartIdOf(0), SymbolRef{2, "USDJPY"}};
     w.ctx().bus().publish(newOrder);
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return a->isTicketOpen() && b->isTicketOpen(); }));
     EXPECT_TRUE(a->isTicketOpen());
     EXPECT_TRUE(b->isTicketOpen());
     ASSERT_NE(a->ticket(), nullptr);
@@ -641,7 +652,7 @@ TEST(TradingLines, PositionLinesDragToTheServerAndFollowEvents)
     SingleChart view(w.ctx(), 0, 1, "1m");
     view.resize(1280, 720);
     view.show();
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return view.hasData(); }));
     ASSERT_TRUE(view.hasData());
     QStringList events;
     QObject listener;
@@ -672,7 +683,7 @@ TEST(TradingLines, PositionLinesDragToTheServerAndFollowEvents)
     QMouseEvent move(QEvent::MouseMove, QPointF(300, y + 30), view.chart()->mapToGlobal(QPointF(300, y + 30)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view.chart(), &move);
     QTest::mouseRelease(view.chart(), Qt::LeftButton, {}, QPoint(300, int(y + 30)));
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return w.sltpBodies.size() == 1; }));
     ASSERT_EQ(w.sltpBodies.size(), 1);
     EXPECT_EQ(w.sltpPaths[0], "/app/te/accounts/7/positions/361/sltp");
     EXPECT_EQ(w.sltpBodies[0].keys(), QStringList{"stop_loss"});
@@ -691,7 +702,7 @@ TEST(TradingLines, PositionLinesDragToTheServerAndFollowEvents)
     QMouseEvent up(QEvent::MouseMove, QPointF(300, ty - 20), view.chart()->mapToGlobal(QPointF(300, ty - 20)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view.chart(), &up);
     QTest::mouseRelease(view.chart(), Qt::LeftButton, {}, QPoint(300, int(ty - 20)));
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return w.sltpBodies.size() == 2; }));
     ASSERT_EQ(w.sltpBodies.size(), 2);
     EXPECT_EQ(w.sltpBodies[1].keys(), QStringList{"take_profit"});
     EXPECT_EQ(take->options().title, "✅ Set TP (drag to set)");
@@ -710,7 +721,10 @@ TEST(TradingLines, PositionLinesDragToTheServerAndFollowEvents)
         if (escape)
             QTest::keyClick(view.chart(), Qt::Key_Escape);
         QTest::mouseRelease(view.chart(), Qt::LeftButton, {}, QPoint(300, int(toY)));
-        w.settle();
+        if (escape)
+            w.settle(); // time for a request that must not be sent
+        else
+            ASSERT_TRUE(w.until([&] { return w.sltpBodies.size() == 3; }));
     };
     drag(stop, 5000, false);
     ASSERT_EQ(w.sltpBodies.size(), 3);
@@ -744,14 +758,14 @@ TEST(TradingLines, LinesShowOnlyOnAChartOfThePositionsSymbol)
     SingleChart view(w.ctx(), 0, 1, "1m");
     view.resize(1280, 720);
     view.show();
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return view.hasData(); }));
     ASSERT_TRUE(view.hasData());
     const double entry = view.chart()->model().priceScale(0).minimum() + 0.0005;
     const auto lines = [&] { return view.tradingLines().tradingLines(); };
 
     // Another symbol's position is never drawn here.
     w.ctx().bus().publish(ChartShowPositionLines{0, buyPosition("362", SymbolRef{2, "USDJPY"}, entry, entry - 0.0004), kAccount});
-    w.settle();
+    w.settle(); // time for lines that must not be drawn
     EXPECT_TRUE(lines().isEmpty());
 
     // The chart switches symbol while a level is held: the lines go with the old symbol and the
@@ -770,7 +784,7 @@ TEST(TradingLines, LinesShowOnlyOnAChartOfThePositionsSymbol)
     EXPECT_TRUE(lines().isEmpty());
     EXPECT_EQ(view.tradingLines().currentPositionId(), std::nullopt);
     QTest::mouseRelease(view.chart(), Qt::LeftButton, {}, QPoint(300, int(y + 30)));
-    w.settle();
+    w.settle(); // time for a request that must not be sent
     EXPECT_TRUE(w.sltpBodies.isEmpty());
     EXPECT_TRUE(lines().isEmpty()); // nor do they come back with the new symbol's bars
 }
@@ -782,14 +796,14 @@ TEST(TradingLines, FollowLevelsSetAnywhereAndEndWithTheAccount)
     SingleChart view(w.ctx(), 0, 1, "1m");
     view.resize(1280, 720);
     view.show();
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return view.hasData(); }));
     ASSERT_TRUE(view.hasData());
     const double entry = view.chart()->model().priceScale(0).minimum() + 0.0005;
     const double stop = entry - 0.0004;
     w.positions = QJsonArray{QJsonObject{{"position_id", 361}, {"symbol", "EURUSD"}, {"symbol_id", 1}, {"side", 1},
                                          {"qty", 0.1}, {"entry_avg", entry}, {"sl", stop}, {"status", "open"}}};
     PositionsPanel panel(w.ctx());
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return panel.model()->rowOf("361") >= 0; }));
     const int row = panel.model()->rowOf("361");
     ASSERT_GE(row, 0);
     w.ctx().bus().publish(ChartShowPositionLines{0, panel.model()->valued(row).position, kAccount});
@@ -804,7 +818,7 @@ TEST(TradingLines, FollowLevelsSetAnywhereAndEndWithTheAccount)
     const double edited = stop - 0.0002;
     panel.slTpDialog()->stopLossField()->setText(QString::number(edited, 'f', 5));
     panel.slTpDialog()->updateButton()->click();
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return w.sltpBodies.size() == 1 && stopTitle() == QString("SL %1").arg(edited, 0, 'f', 5); }));
     ASSERT_EQ(w.sltpBodies.size(), 1);
     EXPECT_EQ(stopTitle(), QString("SL %1").arg(edited, 0, 'f', 5));
     EXPECT_NEAR(view.tradingLines().tradingLines()[1].price, edited, 1e-9);
@@ -831,7 +845,7 @@ TEST(TradingLines, FollowLevelsSetAnywhereAndEndWithTheAccount)
     w.ctx().store<AuthStore>().patch({{"loggedUser", QJsonObject{{"id", 8}, {"login", "5002"}}}, {"token", "tok-2"}});
     EXPECT_TRUE(view.tradingLines().tradingLines().isEmpty());
     QTest::mouseRelease(view.chart(), Qt::LeftButton, {}, QPoint(300, int(y + 30)));
-    w.settle();
+    w.settle(); // time for a request that must not be sent
     EXPECT_EQ(w.sltpBodies.size(), 1);
     // The previous account's position is not drawn again under the new one.
     w.ctx().bus().publish(ChartShowPositionLines{0, panel.model()->rowCount() ? panel.model()->valued(0).position : Position{}, kAccount});
@@ -845,7 +859,7 @@ TEST(ChartOrderLines, TheSymbolsPositionsAndOrdersAreDrawnAndOrdersDragToANewPri
     SingleChart view(w.ctx(), 0, 1, "1m");
     view.resize(1280, 720);
     view.show();
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return view.hasData(); }));
     ASSERT_TRUE(view.hasData());
     auto &model = view.chart()->model();
     const double low = model.priceScale(0).minimum();
@@ -891,9 +905,12 @@ TEST(ChartOrderLines, TheSymbolsPositionsAndOrdersAreDrawnAndOrdersDragToANewPri
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view.chart(), &move);
         QTest::mouseRelease(view.chart(), Qt::LeftButton, {}, QPoint(300, int(y + dy)));
-        w.settle();
     };
     drag(orderLine(), -25);
+    ASSERT_TRUE(w.until([&] {
+        return w.modifyBodies.size() == 1 && orderLine()
+            && orderLine()->options().title == "BUY LIMIT 0.50 @ " + w.modifyBodies[0].value("limit_price").toString();
+    }));
     ASSERT_EQ(w.modifyBodies.size(), 1);
     EXPECT_EQ(w.modifyBodies[0].keys(), QStringList{"limit_price"});
     const QString sent = w.modifyBodies[0].value("limit_price").toString();
@@ -905,6 +922,7 @@ TEST(ChartOrderLines, TheSymbolsPositionsAndOrdersAreDrawnAndOrdersDragToANewPri
     // Refused: back at the order's price, label and all.
     w.modifyFails = true;
     drag(orderLine(), 30);
+    ASSERT_TRUE(w.until([&] { return w.modifyBodies.size() == 2 && orderLine() && std::abs(orderLine()->price() - sent.toDouble()) < 1e-9; }));
     ASSERT_EQ(w.modifyBodies.size(), 2);
     EXPECT_NEAR(orderLine()->price(), sent.toDouble(), 1e-9);
     EXPECT_EQ(orderLine()->options().title, "BUY LIMIT 0.50 @ " + sent);
@@ -934,7 +952,7 @@ TEST(ChartOrderLines, TheSymbolsPositionsAndOrdersAreDrawnAndOrdersDragToANewPri
 
     // Another symbol shows its own book; the menu's switch hides it all.
     view.selectSymbol(2);
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return titles() == QStringList{"BUY 1.00 @ 150.10000"}; }));
     EXPECT_EQ(titles(), QStringList{"BUY 1.00 @ 150.10000"}) << titles().join(" | ").toStdString();
     view.orderLines().setShown(false);
     EXPECT_TRUE(view.orderLines().lines().isEmpty());
@@ -953,20 +971,20 @@ TEST(SingleChart, TheOneClickBarTradesTheSymbolShown)
     SingleChart view(w.ctx(), 0, 1, "1m");
     view.resize(1280, 720);
     view.show();
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return view.hasData(); }));
     view.oneClickToggle()->setChecked(true);
     ASSERT_TRUE(view.oneClick());
     EXPECT_EQ(view.oneClick()->symbol(), (SymbolRef{1, "EURUSD"}));
 
     view.selectSymbol(2);
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return view.symbolCode() == "USDJPY" && view.hasData(); }));
     ASSERT_EQ(view.symbolCode(), "USDJPY");
     EXPECT_EQ(view.oneClick()->symbol(), (SymbolRef{2, "USDJPY"}));
     w.push("tick:USDJPY", {{"bid", 157.31}, {"ask", 157.33}});
     w.window.scheduler->advance(300);
     ASSERT_TRUE(view.oneClick()->isReady());
     view.oneClick()->press(Side::Buy);
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return w.orderBodies.size() == 1; }));
     ASSERT_EQ(w.orderBodies.size(), 1);
     EXPECT_EQ(w.orderBodies[0].value("symbol_id").toInt(), 2);
 
@@ -985,7 +1003,7 @@ TEST(SingleChart, AClosedBarShowsTheServersFinalPricesOnAFullChart)
         SingleChart view(w.ctx(), 0, 1, "1m");
         view.resize(1280, 720);
         view.show();
-        w.settle();
+        ASSERT_TRUE(w.until([&] { return view.hasData(); }));
         ASSERT_TRUE(view.hasData());
         const auto &model = view.chart()->model();
         const qint64 next = w.newest + kMinute;
@@ -1016,7 +1034,7 @@ TEST(SingleChart, AnotherSymbolStartsEmptyAndOpensOnItsNewestBars)
     SingleChart view(w.ctx(), 0, 1, "1m");
     view.resize(1280, 720);
     view.show();
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return view.hasData(); }));
     ASSERT_TRUE(view.hasData());
     auto &model = view.chart()->model();
     // Scrolled far back into EURUSD's history.
@@ -1027,7 +1045,7 @@ TEST(SingleChart, AnotherSymbolStartsEmptyAndOpensOnItsNewestBars)
     // USDJPY's snapshot fails: no EURUSD bar stays under the new name, and the chart waits.
     w.failSnapshots = true;
     view.selectSymbol(2);
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return view.symbolCode() == "USDJPY" && !view.candles().isLoadingSnapshot("USDJPY", "1m"); }));
     EXPECT_EQ(view.symbolCode(), "USDJPY");
     EXPECT_FALSE(view.hasData());
     EXPECT_TRUE(model.series(model.mainSeries())->bars().empty());
@@ -1036,7 +1054,7 @@ TEST(SingleChart, AnotherSymbolStartsEmptyAndOpensOnItsNewestBars)
     // Its snapshot on the next try: the newest bars are in view.
     w.failSnapshots = false;
     view.selectTimeframe("5m");
-    w.settle();
+    ASSERT_TRUE(w.until([&] { return view.hasData(); }));
     ASSERT_TRUE(view.hasData());
     EXPECT_FALSE(view.waitingOverlay()->isVisible());
     int first = 0, last = 0;

@@ -136,7 +136,7 @@ TEST(TabPanel, HiddenTabsAreBuiltRightAfterTheFirstFrameAndTheShownOnesBefore)
     EXPECT_EQ(built("top-right"), 1);
 
     host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return built("bottom-right") == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return built("bottom-right") == 3; }, 10000));
     EXPECT_EQ(built("left"), 2);
     // The active view is the one shown, before and after.
     QWidget *active = dock->panel("bottom-right")->viewOf(bottom.activeTabId);
@@ -264,7 +264,7 @@ TEST_F(DockFixture, LayoutMenuOpensThroughItsAccessiblePress)
     EXPECT_EQ(button->text(QAccessible::Name), "Layout and theme menu");
     EXPECT_TRUE(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.menu()->isVisible(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.menu()->isVisible(); }, 10000));
     manager.menu()->hide();
 
     // Its caret keeps clear of the layout's name, in both themes.
@@ -532,7 +532,7 @@ TEST(SystemMenu, AccountActionsAndBrokerLogos)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const QImage shown = menu.tree()->topLevelItem(0)->child(0)->icon(0).pixmap(18, 18).toImage();
         return shown.pixelColor(9, 9) == QColor(Qt::red);
-    }, 2000));
+    }, 10000));
 
     // Only account nodes have context actions.
     EXPECT_EQ(menu.contextMenuFor(broker), nullptr);
@@ -548,7 +548,7 @@ TEST(SystemMenu, AccountActionsAndBrokerLogos)
     // "Conectar" logs in with the entry's stored password, login as the number on the wire;
     // the login fails here, so the live session and its selected broker stay as they were.
     actions->actions().first()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !loginBody.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loginBody.isEmpty(); }, 10000));
     EXPECT_EQ(loginBody.value("login").toString(), "12");
     EXPECT_EQ(loginBody.value("password").toString(), "pw-12");
     EXPECT_FALSE(brokers.hasSelectedBroker());

@@ -106,7 +106,7 @@ struct JournalWindow
         TradingDesk &desk = TradingDesk::use(ctx());
         const quint64 id = start(desk, AccountScope::use(ctx()).account());
         ASSERT_NE(id, 0u);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return desk.recent(id).has_value(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desk.recent(id).has_value(); }, 10000));
         window.scheduler->advance(250);
     }
 
@@ -157,7 +157,7 @@ void tradeASession(JournalWindow &w)
     buy.stopLoss = 1.04;
     TradingDesk &desk = TradingDesk::use(w.ctx());
     const quint64 open = desk.open(AccountScope::use(w.ctx()).account(), buy);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return desk.recent(open).has_value(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desk.recent(open).has_value(); }, 10000));
     ASSERT_EQ(w.ctx().store<OrderOutcomes>().unknown().size(), 1);
     w.sockets.last().serverSends(QJsonObject { { "op", "push" }, { "topic", "order:77" },
         { "data",
@@ -246,7 +246,13 @@ TEST(TradingJournal, EachActionItsEndAndTheConnectionAsTheyHappened)
     later.show();
     for (const char *theme : { "light", "dark" }) {
         w.ctx().store<ThemeStore>().setTheme(theme);
-        QTest::qWait(20);
+        const QHeaderView *shown = later.table()->horizontalHeader();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (int c = 0; c < JournalModel::ColumnCount; ++c)
+                if (shown->sectionSize(c) < shown->sectionSizeHint(c))
+                    return false;
+            return true;
+        }, 10000)) << theme;
         for (int c = 0; c < JournalModel::ColumnCount; ++c) {
             const QHeaderView *header = later.table()->horizontalHeader();
             EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << theme << ": header " << c << " is cut";
@@ -332,21 +338,24 @@ TEST(JournalPanel, OpensFromTheCatalogAsALogThatFollowsTheNewestEntry)
             ws.disconnect();
             ws.connect();
         }
-        QTest::qWait(5);
+    };
+    QScrollBar *bar = panel->table()->verticalScrollBar();
+    const auto followed = [&](int maximumBefore) {
+        return QTest::qWaitFor([&] { return bar->maximum() > maximumBefore && bar->value() == bar->maximum(); }, 10000);
     };
     churn(20);
     EXPECT_FALSE(panel->emptyText()->isVisibleTo(panel));
-    QScrollBar *bar = panel->table()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0);
-    EXPECT_EQ(bar->value(), bar->maximum());
+    ASSERT_TRUE(followed(0)) << bar->value() << " of " << bar->maximum();
 
     // Read back, the view stays where the trader put it; at the bottom again, it follows.
     bar->setValue(0);
     churn(5);
+    QTest::qWait(20); // the view must not have jumped back down meanwhile
     EXPECT_EQ(bar->value(), 0);
     bar->setValue(bar->maximum());
+    const int maximumThen = bar->maximum();
     churn(5);
-    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(followed(maximumThen)) << bar->value() << " of " << bar->maximum();
 
     // A long session keeps the newest entries, oldest dropped, in the journal and the view alike.
     churn(int(TradingJournal::kMaxEntries / 2));
@@ -354,7 +363,7 @@ TEST(JournalPanel, OpensFromTheCatalogAsALogThatFollowsTheNewestEntry)
     ASSERT_EQ(entries.size(), TradingJournal::kMaxEntries);
     EXPECT_GT(entries.first().time, start);
     const JournalModel &model = *panel->model();
-    ASSERT_EQ(model.rowCount(), TradingJournal::kMaxEntries);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount() == TradingJournal::kMaxEntries; }, 10000)) << model.rowCount();
     for (int row : { 0, model.rowCount() - 1 }) {
         const JournalEntry &entry = row == 0 ? entries.first() : entries.last();
         EXPECT_EQ(model.text(row, JournalModel::Time), clockText(entry.time));

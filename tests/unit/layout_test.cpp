@@ -690,8 +690,12 @@ TEST(FloatingWindow, ReturnsItsTabToTheMainWindowWithItsLatestState)
     // " ↩ Regresar": back in the widget's first allowed panel, in front, with the detached window's
     // state; the detached window closes itself.
     window.returnButton()->click();
-    QTest::qWait(10);
-    const Panel *bottom = main.layout().currentLayout().panel(findWidget("positions")->allowedPanels.first());
+    const QString bottomId = findWidget("positions")->allowedPanels.first();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const Panel *panel = main.layout().currentLayout().panel(bottomId);
+        return panel && panel->tab("positions_default");
+    }, 10000));
+    const Panel *bottom = main.layout().currentLayout().panel(bottomId);
     ASSERT_NE(bottom, nullptr);
     ASSERT_TRUE(bottom->tab("positions_default"));
     EXPECT_EQ(bottom->activeTabId, "positions_default");

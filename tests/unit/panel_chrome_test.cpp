@@ -64,7 +64,7 @@ TEST(BannerStack, RebuildsOnlyOnAChangeAndActsThroughTheNewestCallback)
     ASSERT_TRUE(reader && reader->actionInterface());
     EXPECT_EQ(reader->text(QAccessible::Name), "Send again BUY 1.00 EURUSD");
     reader->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second == 1; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second == 1; }, 10000));
     EXPECT_EQ(first, 0);
 
     // A changed text rebuilds; an action that clears the banners from its own click is safe.

@@ -22,6 +22,7 @@
 #include <QAccessibleActionInterface>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -141,14 +142,16 @@ public:
         gates.insert(text, gate);
         auto opened = qCoro(gate.get(), &QTimer::timeout);
         co_await std::move(opened);
+        answered.insert(text);
         co_return test::FakeTransport::json(200, {{"data", QJsonArray{QJsonObject{{"uuid", text}, {"name", text}}}}});
     }
     void answer(const QString &text)
     {
         gates.value(text)->start(0);
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered.contains(text); }, 10000)) << text.toStdString();
     }
     QHash<QString, std::shared_ptr<QTimer>> gates;
+    QSet<QString> answered;
 };
 
 TEST(BrokerSearch, TypingNeverLosesKeysAndTheNewestQueryWins)

@@ -99,9 +99,8 @@ TEST_F(ShellFixture, WindowsByLabelWithTheirOwnClient)
 
     EXPECT_TRUE(shell->invokeNow("focus_window", {{"label", "window_tab-1"}}).ok);
     EXPECT_TRUE(shell->invokeNow("close_window", {{"label", "window_tab-1"}}).ok);
-    QTest::qWait(1);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(shell->windowLabels(), QStringList{"modal_1700000000000_abc123xyz"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->windowLabels() == QStringList{"modal_1700000000000_abc123xyz"}; }, 10000))
+        << shell->windowLabels().join(' ').toStdString();
     // Closing or focusing a window that is not open is a success that does nothing.
     EXPECT_TRUE(shell->invokeNow("close_window", {{"label", "window_tab-1"}}).ok);
     EXPECT_TRUE(shell->invokeNow("focus_window", {{"label", "nope"}}).ok);
@@ -258,7 +257,7 @@ TEST(Shell, AnUpdatedVersionConfirmsItsStartAndAnUnconfirmedOneIsUndoneWithANoti
         QString error;
         ASSERT_TRUE(shell.start(&error)) << error.toStdString();
         EXPECT_TRUE(QFile::exists(target + ".old"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(target + ".old"); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(target + ".old"); }, 10000));
         EXPECT_EQ(read(target), "new build");
         EXPECT_FALSE(noticeShown(shell));
     }

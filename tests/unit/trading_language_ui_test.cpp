@@ -289,7 +289,7 @@ TEST_P(InLanguage, OrdersAndTheirDialogs)
         {"orders", QJsonArray{QJsonObject{{"id", 43}, {"symbol", "EURUSD"}, {"symbol_code", "EURUSD"}, {"created_at", "2026-12-01T10:00:00Z"},
                                           {"type", "limit"}, {"side", "buy"}, {"qty", 0.1}, {"limit_price", 1.15}}}}};
     OrdersPanel panel(ctx());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 1; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 1; }, 10000));
     std::unique_ptr<QMenu> menu(panel.contextMenuFor(panel.model()->index(0, OrdersModel::Symbol)));
     expectIn(code(), textsOf(&panel) + textsOf(menu.get()),
              {
@@ -373,12 +373,12 @@ TEST_P(InLanguage, HistoryWithItsFilters)
     HistoryPanel panel(ctx());
     panel.resize(1400, 500);
     panel.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 1; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 1; }, 10000));
     panel.findChild<QPushButton *>(QStringLiteral("HistoryFilterToggle"))->click();
     HistoryQuery query = panel.query();
     query.fromDate = QDate(2025, 1, 5);
     panel.setQuery(query);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 1 && !panel.isLoading(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 1 && !panel.isLoading(); }, 10000));
 
     // The calendars name the months in the interface language.
     QStringList months;
@@ -420,7 +420,7 @@ TEST_P(InLanguage, TradingJournal)
     // The server no longer has the order: the journal says what the market did, in the trader's language.
     TradingDesk &desk = TradingDesk::use(ctx());
     const quint64 id = desk.modify(AccountScope::use(ctx()).account(), QStringLiteral("43"), PendingChange{1.16, std::nullopt});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return desk.recent(id).has_value(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desk.recent(id).has_value(); }, 10000));
     JournalPanel panel(ctx());
     expectIn(code(), textsOf(&panel),
              {
@@ -480,7 +480,7 @@ TEST_P(InLanguage, ChoicesAndColoursFollowDataNotWords)
                               QJsonObject{{"id", 42}, {"symbol_code", "EURUSD"}, {"type", "limit"}, {"side", "buy"}, {"qty", 0.1}, {"limit_price", 1.1}},
                               QJsonObject{{"id", 43}, {"symbol_code", "EURUSD"}, {"type", "stop"}, {"side", "buy"}, {"qty", 0.1}, {"stop_price", 1.3}}}}};
     OrdersPanel orders(ctx());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return orders.model()->rowCount() == 3; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return orders.model()->rowCount() == 3; }, 10000));
     QMap<QString, QString> roleOf; // a figure's text → its colour role
     for (QLabel *label : orders.findChildren<QLabel *>())
         if (label->property("mono").toBool())

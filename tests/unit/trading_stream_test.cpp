@@ -101,7 +101,7 @@ TEST(TradingStreamSounds, LoadOnlyOnceTheWindowHasPaintedItsFirstFrame)
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.ctx->sounds().isCached("success")) << "the audio stack is not on the first frame's path";
     top.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ctx->sounds().isCached("success"); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ctx->sounds().isCached("success"); }, 10000));
     EXPECT_TRUE(window.ctx->sounds().isCached("error"));
     EXPECT_TRUE(played.isEmpty());
 }

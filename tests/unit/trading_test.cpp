@@ -1078,7 +1078,7 @@ TEST(PositionsPanel, TheTablesCloseAsksFirstUntilToldNotTo)
             texts << l->text();
         EXPECT_TRUE(texts.contains("Close 1.00 EURUSD BUY #901?")) << texts.join(" | ").toStdString();
         QTest::keyClick(dialog, c.key);
-        QTest::qWait(10);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return question() == nullptr && closes() == c.sent; }, 10000)) << c.key;
         EXPECT_EQ(question(), nullptr);
         EXPECT_EQ(closes(), c.sent) << c.key;
     }
@@ -1095,7 +1095,7 @@ TEST(PositionsPanel, TheTablesCloseAsksFirstUntilToldNotTo)
     applyThemeToWidget(&host, *findTheme("dark"));
     ASSERT_TRUE(dialog->grab().save(test::artifactPath("close-confirmation-dark.png")));
     QTest::keyClick(dialog, Qt::Key_Return);
-    QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closes() == 2; }, 10000));
     EXPECT_EQ(closes(), 2);
     EXPECT_FALSE(settings.confirmClosePosition());
     panel.requestClose("903");
@@ -1381,7 +1381,7 @@ TEST(TradingAccessibility, RowButtonsPressAsAClickDoes)
     w.ctx().store<SettingsStore>().setConfirmClosePosition(false);
     PositionsPanel positions(w.ctx());
     OrdersPanel orders(w.ctx());
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return positions.model()->rowOf("902") >= 0 && orders.model()->rowOf("41") >= 0 && orders.model()->rowOf("42") >= 0; }, 10000));
     // The cell a screen reader finds at (row, column), as the table's own interface gives it.
     const auto cell = [](QTableView *table, int row, int column) {
         QAccessibleInterface *t = QAccessible::queryAccessibleInterface(table);
@@ -1434,7 +1434,7 @@ TEST(OrdersPanel, ListsCancelsAndModifiesAndFollowsTheTradingStream)
     OrdersPanel panel(w.ctx());
     panel.resize(1200, 400);
     panel.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 2; }, 10000));
     EXPECT_EQ(accountAsked, "5001"); // the login, not the id 77
     ASSERT_EQ(panel.model()->rowCount(), 2);
     EXPECT_EQ(panel.model()->index(0, OrdersModel::Side).data().toString(), "BUY");
@@ -1447,7 +1447,7 @@ TEST(OrdersPanel, ListsCancelsAndModifiesAndFollowsTheTradingStream)
     // A pending order placed in this window reloads the list.
     orders.append(pendingOrder(43, 0, 2, 1.3));
     w.ctx().bus().publish(OrderPendingCreated { SymbolRef { 3, "EURUSD" }, Side::Buy, OrderType::Stop });
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 3; }, 10000));
     EXPECT_EQ(panel.model()->rowCount(), 3);
 
     // The server reports one filled: it leaves at once, and the list is loaded again.
@@ -1456,7 +1456,7 @@ TEST(OrdersPanel, ListsCancelsAndModifiesAndFollowsTheTradingStream)
     w.push("order:77", { { "order_id", 41 }, { "status", "filled" } });
     EXPECT_EQ(panel.model()->rowOf("41"), -1);
     w.window.scheduler->advance(1000);
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed > before && panel.model()->rowCount() == 2; }, 10000));
     EXPECT_GT(listed, before);
     EXPECT_EQ(panel.model()->rowCount(), 2);
 
@@ -1467,14 +1467,17 @@ TEST(OrdersPanel, ListsCancelsAndModifiesAndFollowsTheTradingStream)
     QTest::keyClick(panel.table(), Qt::Key_Delete);
     ASSERT_NE(panel.cancelDialog(), nullptr);
     panel.cancelDialog()->confirmButton()->click();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.toasts.contains("Error | Order already triggered"); }, 10000));
     EXPECT_TRUE(w.toasts.contains("Error | Order already triggered"));
     ASSERT_NE(panel.cancelDialog(), nullptr);
     EXPECT_TRUE(panel.cancelDialog()->isVisible());
     w.answer("DELETE /te/orders/pending/42", 200, ok(QJsonObject { { "id", 42 }, { "status", "cancelled" } }));
     orders.removeAt(0);
     panel.cancelDialog()->confirmButton()->click();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return w.toasts.contains("Order Cancelled | Order #42 has been cancelled") && panel.cancelDialog() == nullptr
+            && panel.model()->rowCount() == 1;
+    }, 10000));
     EXPECT_TRUE(w.toasts.contains("Order Cancelled | Order #42 has been cancelled"));
     EXPECT_EQ(panel.cancelDialog(), nullptr);
     EXPECT_EQ(panel.model()->rowCount(), 1);
@@ -1491,7 +1494,7 @@ TEST(OrdersPanel, ListsCancelsAndModifiesAndFollowsTheTradingStream)
     dialog->limitField()->setText("1.15");
     w.answer("PUT /te/orders/pending/43", 200, ok(QJsonObject { { "id", 43 } }));
     dialog->saveButton()->click();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.modifyDialog() == nullptr; }, 10000));
     EXPECT_EQ(w.bodies["PUT /te/orders/pending/43"], (QJsonObject { { "limit_price", "1.15000" } }));
     EXPECT_TRUE(w.toasts.contains("Order Modified | Order #43 has been updated"));
     EXPECT_EQ(panel.modifyDialog(), nullptr);
@@ -1504,7 +1507,7 @@ TEST(OrdersPanel, ListsCancelsAndModifiesAndFollowsTheTradingStream)
         SCOPED_TRACE(f.message.toStdString());
         w.answer("GET /te/orders/pending", f.status, f.answer);
         panel.refresh();
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.toasts.contains("Error | " + f.message); }, 10000));
         EXPECT_EQ(panel.model()->rowCount(), 1);
         EXPECT_EQ(panel.bannerTitles(), QStringList { "❌ Error" });
         EXPECT_TRUE(w.toasts.contains("Error | " + f.message));
@@ -1523,12 +1526,12 @@ TEST(OrdersPanel, TheSameLoginAtAnotherBrokerStartsEmptyAndListsItsOwnOrders)
     QStringList asked;
     listByServer(w, asked);
     OrdersPanel panel(w.ctx());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 2; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 2; }, 10000));
     // A failed refresh leaves A's error shown; both dialogs are open on A's orders.
     const auto lister = w.answers["GET /te/orders/pending"];
     w.answer("GET /te/orders/pending", 500, { { "message", "Database busy" } });
     panel.refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.bannerTitles() == QStringList { "❌ Error" }; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.bannerTitles() == QStringList { "❌ Error" }; }, 10000));
     w.answers["GET /te/orders/pending"] = lister;
     panel.modifyOrder("41");
     panel.cancelOrder("42");
@@ -1564,7 +1567,7 @@ TEST(OrdersPanel, ALateListForTheAccountLeftIsDropped)
     panel.refresh(); // two of A's lists on their way
     w.gated->held.clear();
     switchToOtherBroker(w);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 1; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 1; }, 10000));
     ASSERT_EQ(panel.model()->order(0).id, "51");
 
     w.gated->release(); // A's answers arrive now
@@ -1607,7 +1610,7 @@ TEST(OrdersPanel, CancelAndModifyNeverReachAnotherAccount)
             };
         LogCapture log;
         OrdersPanel panel(w.ctx());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 2; }, 1000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 2; }, 10000));
         const AccountTag alpha = w.ctx().store<OrderStore>().pendingAccount();
         ASSERT_EQ(alpha.server, "https://alpha.example");
 
@@ -1615,7 +1618,7 @@ TEST(OrdersPanel, CancelAndModifyNeverReachAnotherAccount)
         w.gated->held = { a.request };
         a.send(panel);
         switchToOtherBroker(w);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 1; }, 1000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 1; }, 10000));
         const qsizetype listed = asked.size();
         w.gated->release();
         EXPECT_EQ(reached, QStringList { "alpha.example" });
@@ -1690,7 +1693,7 @@ TEST(OrdersPanel, OrdersPlacedElsewhereArriveLiveForTheirOwnAccount)
 {
     TradingWindow w;
     LiveOrders live(w);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return live.panel->model()->rowCount() == 2; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.panel->model()->rowCount() == 2; }, 10000));
     live.settle();
     const int loads = live.listed;
 
@@ -1739,7 +1742,7 @@ TEST(OrdersPanel, AnOrderEventWithoutItsFieldsNeverBecomesARow)
 {
     TradingWindow w;
     LiveOrders live(w);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return live.panel->model()->rowCount() == 2; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.panel->model()->rowCount() == 2; }, 10000));
     live.settle();
     const int loads = live.listed;
     const std::optional<PendingOrder> before = live.row("42");
@@ -1805,11 +1808,11 @@ TEST(TradingStream, AnUnreadablePositionEventReloadsThePositionsOncePerBurst)
     EXPECT_FALSE(stream.getPositionById("502")) << "a side nobody sent was made up";
     EXPECT_TRUE(log.contains("Unreadable position record skipped: 502: unreadable side \"short\"")) << log.text().toStdString();
     w.window.scheduler->advance(1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stream.getPositionById("502").has_value(); }, 1000)) << "the positions were not reloaded";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream.getPositionById("502").has_value(); }, 10000)) << "the positions were not reloaded";
     EXPECT_EQ(stream.getPositionById("502")->side, Side::Sell);
     EXPECT_DOUBLE_EQ(stream.getPositionById("501")->volume, 1);
     w.window.scheduler->advance(1000);
-    QTest::qWait(30);
+    QTest::qWait(30); // time for a second load that must not come
     EXPECT_EQ(listed, 1) << "one burst, one load";
 }
 
@@ -1834,9 +1837,13 @@ TEST(HistoryPanel, QueryPagingFiltersAndTotals)
                                 { "total_items", totalItems }, { "total_pages", (totalItems + size - 1) / size } } } }));
     };
     HistoryPanel panel(w.ctx());
+    // A load asked for after `before` requests has been answered.
+    const auto loadedAfter = [&](qsizetype before) {
+        return QTest::qWaitFor([&] { return asked.size() > before && !panel.isLoading(); }, 10000);
+    };
     panel.resize(1400, 600);
     panel.show();
-    QTest::qWait(30);
+    ASSERT_TRUE(loadedAfter(0));
     ASSERT_EQ(asked.size(), 1);
     const QUrlQuery first = asked.last();
     EXPECT_EQ(first.queryItemValue("page"), "1");
@@ -1862,12 +1869,13 @@ TEST(HistoryPanel, QueryPagingFiltersAndTotals)
     // 120 items of 50: three pages; page 3, then a new size goes back to page 1.
     EXPECT_TRUE(panel.pager()->isVisible());
     panel.setPage(3);
-    QTest::qWait(20);
+    ASSERT_TRUE(loadedAfter(1));
     EXPECT_EQ(asked.last().queryItemValue("page"), "3");
     HistoryQuery q = panel.query();
     q.pageSize = 25;
+    qsizetype before = asked.size();
     panel.setQuery(q);
-    QTest::qWait(20);
+    ASSERT_TRUE(loadedAfter(before));
     EXPECT_EQ(asked.last().queryItemValue("page"), "1");
     EXPECT_EQ(asked.last().queryItemValue("page_size"), "25");
 
@@ -1876,8 +1884,9 @@ TEST(HistoryPanel, QueryPagingFiltersAndTotals)
     q = panel.query();
     q.fromDate = QDate(2025, 1, 5);
     q.symbolId = 99;
+    before = asked.size();
     panel.setQuery(q);
-    QTest::qWait(20);
+    ASSERT_TRUE(loadedAfter(before));
     EXPECT_EQ(asked.last().queryItemValue("from_date"), "2025-01-05");
     EXPECT_FALSE(asked.last().hasQueryItem("to_date"));
     EXPECT_EQ(asked.last().queryItemValue("symbol_id"), "99");
@@ -1889,8 +1898,9 @@ TEST(HistoryPanel, QueryPagingFiltersAndTotals)
 
     // One page of results: no pager.
     totalItems = 20;
+    before = asked.size();
     panel.resetFilters();
-    QTest::qWait(20);
+    ASSERT_TRUE(loadedAfter(before));
     EXPECT_TRUE(panel.chipTexts().isEmpty());
     EXPECT_FALSE(panel.pager()->isVisible());
     EXPECT_EQ(panel.query(), HistoryQuery {});
@@ -1898,7 +1908,7 @@ TEST(HistoryPanel, QueryPagingFiltersAndTotals)
     // A failed load empties the table and says so; the query stays.
     w.answer("GET /te/accounts/77/positions/history", 500, { { "message", "boom" } });
     panel.setPage(1);
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.toasts.contains("Error | Failed to load history") && !panel.isLoading(); }, 10000));
     EXPECT_EQ(panel.model()->rowCount(), 0);
     EXPECT_TRUE(w.toasts.contains("Error | Failed to load history"));
 }
@@ -1925,13 +1935,16 @@ TEST(HistoryPanel, AnotherAccountStartsOnPageOneAndACloseReloads)
     }
     HistoryPanel panel(w.ctx());
     panel.resize(1400, 600);
+    const auto loaded = [&](const QString &last) {
+        return QTest::qWaitFor([&] { return !asked.isEmpty() && asked.last() == last && !panel.isLoading(); }, 10000);
+    };
     panel.show();
-    QTest::qWait(30);
+    ASSERT_TRUE(loaded("77 p1"));
     HistoryQuery filtered = panel.query();
     filtered.fromDate = QDate(2026, 1, 5);
     panel.setQuery(filtered);
     panel.setPage(7);
-    QTest::qWait(30);
+    ASSERT_TRUE(loaded("77 p7 filtered")) << asked.join(", ").toStdString();
     EXPECT_EQ(asked.last(), "77 p7 filtered");
     EXPECT_EQ(panel.totalText(), "320 trades ");
 
@@ -1940,10 +1953,12 @@ TEST(HistoryPanel, AnotherAccountStartsOnPageOneAndACloseReloads)
     w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", QJsonArray {} } }));
     PositionsPanel positions(w.ctx());
     trades["77"] = 321;
-    TradingDesk::use(w.ctx()).close(AccountScope::use(w.ctx()).account(), "901");
-    QTest::qWait(20);
+    const TradingDesk::ActionId closing = TradingDesk::use(w.ctx()).close(AccountScope::use(w.ctx()).account(), "901");
+    ASSERT_NE(closing, 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TradingDesk::use(w.ctx()).recent(closing).has_value(); }, 10000));
+    const qsizetype beforeRefresh = asked.size();
     w.window.scheduler->advance(HistoryPanel::kRefreshDelayMs);
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() > beforeRefresh && !panel.isLoading(); }, 10000));
     EXPECT_EQ(asked.last(), "77 p7 filtered");
     EXPECT_EQ(panel.totalText(), "321 trades ");
 
@@ -1964,7 +1979,7 @@ TEST(HistoryPanel, AnotherAccountStartsOnPageOneAndACloseReloads)
 
     // Back on 77: its trades from page 1.
     w.switchAccount(77);
-    QTest::qWait(30);
+    EXPECT_TRUE(loaded("77 p1")) << asked.join(", ").toStdString();
     EXPECT_EQ(asked.last(), "77 p1");
     EXPECT_EQ(panel.totalText(), "321 trades ");
     EXPECT_EQ(panel.model()->rowCount(), 1);
@@ -2019,7 +2034,7 @@ TEST(SymbolDigits, EveryScreenWritesPricesAtTheSymbolsDigits)
     };
     w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", positions } }));
     PositionsPanel positionsPanel(w.ctx());
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return positionsPanel.model()->rowCount() == 2; }, 10000));
     auto *rows = positionsPanel.model();
     ASSERT_EQ(rows->rowCount(), 2);
     const auto cell = [](QAbstractItemModel *m, int row, int column) { return m->index(row, column).data().toString(); };
@@ -2034,7 +2049,7 @@ TEST(SymbolDigits, EveryScreenWritesPricesAtTheSymbolsDigits)
     w.answer("GET /te/orders/pending", 200, ok(QJsonObject { { "orders", QJsonArray { yen } } }));
     OrdersPanel ordersPanel(w.ctx());
     ordersPanel.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ordersPanel.model()->rowCount() == 1; }, 10000));
     ASSERT_EQ(ordersPanel.model()->rowCount(), 1);
     EXPECT_EQ(cell(ordersPanel.model(), 0, OrdersModel::LimitPrice), "157.100");
     EXPECT_EQ(cell(ordersPanel.model(), 0, OrdersModel::Volume), "1.00");
@@ -2049,7 +2064,7 @@ TEST(SymbolDigits, EveryScreenWritesPricesAtTheSymbolsDigits)
         { "pagination", QJsonObject { { "page", 1 }, { "page_size", 50 }, { "total_items", 2 }, { "total_pages", 1 } } } }));
     HistoryPanel history(w.ctx());
     history.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.model()->rowCount() == 2 && !history.isLoading(); }, 10000));
     ASSERT_EQ(history.model()->rowCount(), 2);
     EXPECT_EQ(cell(history.model(), 0, HistoryModel::Entry), "2,650.10");
     EXPECT_EQ(cell(history.model(), 1, HistoryModel::Exit), "1.05000");
@@ -2300,7 +2315,7 @@ TEST(OrderOutcomes, ALostAnswerIsNeverAFailureAndItsOutcomeIsFound)
     w.ctx().bus().publish(ChartSelected { { 1, SymbolRef { 1, "EURUSD" }, "1m" } });
     w.quote("EURUSD", 1.04973, 1.04983);
     ticket.submit(Side::Buy);
-    QTest::qWait(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.unknown().size() == 1 && w.toasts.contains("Sent — outcome unknown, checking… | BUY 1.00 EURUSD"); }, 10000));
     EXPECT_TRUE(w.toasts.contains("Sent — outcome unknown, checking… | BUY 1.00 EURUSD")) << w.toasts.join('\n').toStdString();
     EXPECT_FALSE(w.toasts.join('\n').contains("Order Failed"));
     ASSERT_EQ(outcomes.unknown().size(), 1);
@@ -2324,19 +2339,19 @@ TEST(OrderOutcomes, ALostAnswerIsNeverAFailureAndItsOutcomeIsFound)
         return test::FakeTransport::lost();
     };
     ticket.submit(Side::Sell);
-    QTest::qWait(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.unknown().size() == 1; }, 10000));
     ASSERT_EQ(outcomes.unknown().size(), 1);
     test::await(outcomes.check());
     test::await(outcomes.check());
     EXPECT_EQ(outcomes.unknown().size(), 1) << w.toasts.join('\n').toStdString();
     w.window.scheduler->advance(OrderOutcomes::kGraceMs);
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.unknown().isEmpty(); }, 10000));
     EXPECT_TRUE(outcomes.unknown().isEmpty());
     EXPECT_TRUE(w.toasts.contains("Not executed | SELL 1.00 EURUSD")) << w.toasts.join('\n').toStdString();
 
     // An order event naming the client order id settles it at once.
     ticket.submit(Side::Sell);
-    QTest::qWait(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.unknown().size() == 1; }, 10000));
     ASSERT_EQ(outcomes.unknown().size(), 1);
     TradingStream::use(w.ctx()).loadInitialPositions(QList<Position> {});
     w.push("order:77", { { "order_id", 95 }, { "status", "filled" }, { "side", "sell" }, { "qty", 1 }, { "symbol_code", "EURUSD" },
@@ -2354,11 +2369,11 @@ TEST(OrderOutcomes, ALostAnswerIsNeverAFailureAndItsOutcomeIsFound)
     };
     reachable = false;
     ticket.submit(Side::Sell);
-    QTest::qWait(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.unknown().size() == 1; }, 10000));
     const auto unknown = outcomes.unknown();
     ASSERT_EQ(unknown.size(), 1);
     TradingDesk::use(w.ctx()).sendAgain(unknown[0].key);
-    QTest::qWait(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ids.size() == 5 && outcomes.unknown().isEmpty(); }, 10000));
     ASSERT_EQ(ids.size(), 5);
     EXPECT_EQ(ids[4], ids[3]);
     EXPECT_TRUE(outcomes.unknown().isEmpty());
@@ -2368,7 +2383,7 @@ TEST(OrderOutcomes, ALostAnswerIsNeverAFailureAndItsOutcomeIsFound)
     // A request that never left is a plain failure.
     w.answers["POST /te/trading/orders"] = [](const HttpRequest &) { return test::FakeTransport::notSent(); };
     ticket.submit(Side::Buy);
-    QTest::qWait(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.toasts.join('\n').contains("Order Failed"); }, 10000));
     EXPECT_TRUE(w.toasts.join('\n').contains("Order Failed"));
     EXPECT_TRUE(outcomes.unknown().isEmpty());
 }
@@ -2460,8 +2475,8 @@ TEST(TradingDesk, EveryActionEndsInOneResultToldOnce)
                 w.switchAccount(88);
                 w.gated->release();
             }
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 2000));
-            QTest::qWait(5);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000));
+            QTest::qWait(5); // a second result would follow at once
             ASSERT_EQ(finished.size(), 1); // one result, told once
             EXPECT_EQ(int(finished[0].kind), int(outcome.result));
             EXPECT_TRUE(desk.running().isEmpty()); // busy cleared
@@ -2497,7 +2512,7 @@ TEST(TradingDesk, EveryActionEndsInOneResultToldOnce)
                 // And nothing more goes out for the account left.
                 finished.clear();
                 action.start(desk, owner);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 1000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000));
                 EXPECT_EQ(finished[0].kind, ActionResult::Kind::Dropped);
                 EXPECT_EQ(w.gated->sent.filter(action.request.section(' ', 1)).size(), 1);
                 break;
@@ -2544,12 +2559,12 @@ TEST(TradingDesk, TheSlTpDialogOfAnAccountLeftClosesAndSendsNothing)
     w.answer("GET /te/accounts/77/positions", 200, ok(QJsonObject { { "positions", QJsonArray { openPosition(901, "EURUSD", 1.05) } } }));
     w.answer("GET /te/accounts/88/positions", 200, ok(QJsonObject { { "positions", QJsonArray {} } }));
     PositionsPanel panel(w.ctx());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowOf("901") >= 0; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowOf("901") >= 0; }, 10000));
     panel.editSlTp("901");
     const QPointer<EditSlTpDialog> dialog = panel.slTpDialog();
     ASSERT_TRUE(dialog);
     w.switchAccount(88);
-    QTest::qWait(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(dialog && dialog->isVisible()) && panel.slTpDialog() == nullptr; }, 10000));
     EXPECT_FALSE(dialog && dialog->isVisible());
     EXPECT_EQ(panel.slTpDialog(), nullptr);
     EXPECT_TRUE(w.gated->sent.filter("/sltp").isEmpty());
@@ -2570,7 +2585,7 @@ TEST(TradingSync, AReconnectionCatchesUpTellsWhatChangedAndSaysSoMeanwhile)
                                             { "exit_avg", 1.2512 }, { "close_comment", "tp" }, { "status", "closed" } } } } }));
     PositionsPanel panel(w.ctx());
     OrdersPanel orders(w.ctx());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 2; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model()->rowCount() == 2; }, 10000));
     TradingSync &sync = TradingSync::use(w.ctx());
 
     // While the connection was down, 902 met its take profit, 903 opened and 901 got a new stop.
@@ -2579,13 +2594,13 @@ TEST(TradingSync, AReconnectionCatchesUpTellsWhatChangedAndSaysSoMeanwhile)
     w.gated->held = { "GET /te/accounts/77/positions" };
     w.window.scheduler->advance(60'000);
     w.sockets.last().serverOpens();
-    QTest::qWait(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync.isSynchronising() && panel.bannerTitles().contains("🔄 Synchronising…") && orders.bannerTitles().contains("🔄 Synchronising…"); }, 10000));
     EXPECT_TRUE(sync.isSynchronising());
     EXPECT_TRUE(panel.bannerTitles().contains("🔄 Synchronising…")) << panel.bannerTitles().join(", ").toStdString();
     EXPECT_TRUE(orders.bannerTitles().contains("🔄 Synchronising…")) << orders.bannerTitles().join(", ").toStdString();
     w.toasts.clear();
     w.gated->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync.isSynchronising(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync.isSynchronising(); }, 10000));
     EXPECT_FALSE(panel.bannerTitles().contains("🔄 Synchronising…"));
     EXPECT_EQ(panel.model()->rowOf("902"), -1);
     EXPECT_GE(panel.model()->rowOf("903"), 0);

@@ -108,6 +108,12 @@ struct UpdateWindow
     QList<QUrl> asked;
 };
 
+/// Waits until the version check has been asked and answered.
+[[nodiscard]] bool checked(const UpdateWindow &w, RootView &root)
+{
+    return QTest::qWaitFor([&] { return !w.asked.isEmpty() && root.update().uiState() != "checking"; }, 10000);
+}
+
 } // namespace
 
 TEST(VersionCheck, PlatformAndAddress)
@@ -143,7 +149,7 @@ TEST(VersionCheck, EveryStatusGivesItsStateAndScreen)
         RootView root(*w.ctx, new QWidget, &window);
         root.resize(1280, 800);
         root.mounted();
-        QTest::qWait(10);
+        ASSERT_TRUE(checked(w, root));
         ASSERT_EQ(w.asked.size(), 1);
         EXPECT_EQ(w.asked.first().query(), "app_key=quorbex-trader-desk&platform=macos&version=1.0.5");
         EXPECT_EQ(root.update().uiState(), c.state);
@@ -172,7 +178,7 @@ TEST(VersionCheck, EveryStatusGivesItsStateAndScreen)
     RootView root(*w.ctx, new QWidget, &window);
     w.policy("OPTIONAL_UPDATE");
     root.mounted();
-    QTest::qWait(10);
+    ASSERT_TRUE(checked(w, root));
     QTest::keyClick(root.currentUpdateScreen(), Qt::Key_Escape);
     EXPECT_EQ(root.update().uiState(), "idle");
     EXPECT_EQ(root.currentUpdateScreen(), nullptr);
@@ -206,7 +212,7 @@ TEST(VersionCheck, GoesToTheNetworkOnlyOnceTheWindowHasPaintedItsFirstFrame)
     QTest::qWait(10);
     EXPECT_TRUE(w.asked.isEmpty());
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.asked.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.asked.size() == 1; }, 10000));
     EXPECT_EQ(root.update().uiState(), "idle");
 }
 
@@ -234,7 +240,7 @@ TEST(UpdateInstall, ProgressRuleFlagsAndRestart)
     // The updater has nothing newer (a manifest at the running version): back to idle, also when required.
     w.policy("FORCED_UPDATE");
     root.mounted();
-    QTest::qWait(10);
+    ASSERT_TRUE(checked(w, root));
     test::await(root.update().performUpdate());
     EXPECT_EQ(root.update().uiState(), "idle");
     EXPECT_EQ(root.currentUpdateScreen(), nullptr);
@@ -296,14 +302,14 @@ TEST(UpdateInstall, OnlyTheFirstWindowAfterTheRestartConfirmsIt)
 
     // A click inside the card keeps it; it closes by itself 5 s after it showed.
     window.show();
-    QTest::qWait(10);
+    ASSERT_TRUE(checked(first, root));
     auto *overlay = qobject_cast<UpdateSuccessOverlay *>(screen);
     QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->card()->geometry().center());
     EXPECT_EQ(root.currentUpdateScreen(), screen);
     first.scheduler->advance(4999);
     EXPECT_EQ(root.currentUpdateScreen(), screen);
     first.scheduler->advance(1);
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.currentUpdateScreen() == nullptr; }, 10000));
     EXPECT_EQ(root.currentUpdateScreen(), nullptr);
 }
 
@@ -321,7 +327,7 @@ TEST(UpdateInstall, AFailedRestartLeavesTheRunningVersionUsableAndSaysWhy)
     QObject::connect(&w.ctx->notifications(), &NotificationService::notificationPosted, [&](const Notification &n) { shown << n; });
     w.policy("FORCED_UPDATE");
     root.mounted();
-    QTest::qWait(10);
+    ASSERT_TRUE(checked(w, root));
     ASSERT_EQ(root.update().uiState(), "forced");
 
     // Installed, but the new build cannot be started (a no-exec mount, another platform's binary).
@@ -397,7 +403,7 @@ TEST(UpdateScreens, BlockingScreensKeepTheKeyboardAndTheShortcuts)
         ASSERT_EQ(k.shortcutHelp, 1) << "the shortcuts work while no screen is shown";
         k.w.policy(standing, {{"download_url", "https://example.com/download"}});
         k.root->mounted();
-        QTest::qWait(10);
+        ASSERT_TRUE(checked(k.w, *k.root));
         QWidget *screen = k.root->currentUpdateScreen();
         ASSERT_NE(screen, nullptr);
 
@@ -415,7 +421,7 @@ TEST(UpdateScreens, BlockingScreensKeepTheKeyboardAndTheShortcuts)
         QAccessibleInterface *buy = QAccessible::queryAccessibleInterface(k.buy);
         ASSERT_NE(buy, nullptr);
         buy->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTest::qWait(10);
+        QTest::qWait(150); // a press is an animated click: it would land 100 ms later
         EXPECT_EQ(k.buys, 0);
         EXPECT_EQ(k.root->update().uiState(), QString::fromLatin1(standing) == "BLOCKED" ? "blocked" : "forced");
     }
@@ -429,7 +435,7 @@ TEST(UpdateScreens, TheOptionalDialogLeavesTypingAloneAndInstallsOnlyOnItsButton
     QTest::keyClicks(k.field, "1.2");
     k.w.policy("OPTIONAL_UPDATE");
     k.root->mounted();
-    QTest::qWait(10);
+    ASSERT_TRUE(checked(k.w, *k.root));
     auto *dialog = qobject_cast<OptionalUpdateModal *>(k.root->currentUpdateScreen());
     ASSERT_NE(dialog, nullptr);
 
@@ -440,7 +446,7 @@ TEST(UpdateScreens, TheOptionalDialogLeavesTypingAloneAndInstallsOnlyOnItsButton
     k.key(Qt::Key_Slash, Qt::ControlModifier);
     EXPECT_EQ(k.field->text(), "1.25");
     EXPECT_EQ(k.shortcutHelp, 0);
-    QTest::qWait(10);
+    QTest::qWait(10); // keys in the field must not have acted on the dialog meanwhile
     EXPECT_EQ(k.root->update().uiState(), "available");
 
     // Leaving the field leads into the dialog, never to the ticket behind it.
@@ -460,7 +466,7 @@ TEST(UpdateScreens, TheOptionalDialogLeavesTypingAloneAndInstallsOnlyOnItsButton
     while (QApplication::focusWidget() != dialog->updateButton())
         k.key(Qt::Key_Tab);
     k.key(Qt::Key_Space);
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return k.root->update().uiState() == "idle"; }, 10000));
     EXPECT_EQ(k.root->update().uiState(), "idle"); // the updater had nothing newer: it was asked
     EXPECT_TRUE(k.routed->isEnabled());
     EXPECT_TRUE(k.field->hasFocus()); // the keyboard goes back where it was
