@@ -2610,6 +2610,19 @@ TEST(TradingSync, AReconnectionCatchesUpTellsWhatChangedAndSaysSoMeanwhile)
              QString("Synchronised | While disconnected: position #902 GBPUSD closed by take profit at 1.25120") })
         EXPECT_TRUE(w.toasts.contains(told)) << told.toStdString() << "\n" << w.toasts.join('\n').toStdString();
 
+    // A catch-up that finds nothing changed in the lists still reads the history again: a
+    // position may have opened and closed while the connection was down.
+    HistoryPanel history(w.ctx());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history.isLoading(); }, 10000));
+    const auto historyReads = [&] { return w.gated->sent.filter("/positions/history").size(); };
+    const qsizetype read = historyReads();
+    w.sockets.last().serverCloses();
+    w.window.scheduler->advance(60'000);
+    w.sockets.last().serverOpens();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync.isSynchronising(); }, 10000));
+    w.window.scheduler->advance(HistoryPanel::kRefreshDelayMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return historyReads() > read; }, 10000));
+
     // A late update of a position the stream saw close never brings it back.
     w.push("position:77", { { "type", "position.closed" }, { "position", openPosition(903, "USDJPY") } });
     w.push("position:77", { { "type", "position.updated" }, { "position", openPosition(903, "USDJPY", 150.0) } });

@@ -3,6 +3,7 @@
 #include "ColumnWidths.h"
 #include "DisplayFormat.h"
 #include "OrderStore.h"
+#include "TradingSync.h"
 #include "OrderTypes.h"
 #include "views/PanelChrome.h"
 
@@ -236,6 +237,12 @@ HistoryPanel::HistoryPanel(AppContext &ctx, QWidget *parent)
     // previous one's rows, page or filters.
     AccountScope::use(ctx).enrol(this, [this] { clearForAccountChange(); }, [this] { load(); });
     ctx.bus().subscribe<PositionClosed>(this, [this](const PositionClosed &) { refreshSoon(); });
+    // A position may have opened and closed while the connection was down: after a catch-up
+    // the page is read again whatever the lists showed.
+    connect(&TradingSync::use(ctx), &TradingSync::synchronisingChanged, this, [this](bool synchronising) {
+        if (!synchronising)
+            refreshSoon();
+    });
 
     showQuery();
     showState();
