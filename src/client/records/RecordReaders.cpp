@@ -181,15 +181,25 @@ qint64 readTime(const QJsonValue &value)
     return when.isValid() ? when.toMSecsSinceEpoch() : 0;
 }
 
+namespace {
+
+/// "buy"/"sell" in any case; nothing for any other value.
+std::optional<Side> sideFromText(const QJsonValue &value)
+{
+    const QString text = value.toString().trimmed().toLower();
+    if (text == QLatin1String("buy"))
+        return Side::Buy;
+    if (text == QLatin1String("sell"))
+        return Side::Sell;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<Side> readPositionSide(const QJsonValue &value)
 {
-    if (value.isString()) {
-        const QString text = value.toString().trimmed().toLower();
-        if (text == QLatin1String("buy"))
-            return Side::Buy;
-        if (text == QLatin1String("sell"))
-            return Side::Sell;
-    }
+    if (const auto named = sideFromText(value))
+        return named;
     if (const auto code = jsonNumber(value)) {
         if (*code == 1)
             return Side::Buy;
@@ -201,13 +211,8 @@ std::optional<Side> readPositionSide(const QJsonValue &value)
 
 std::optional<Side> readPendingSide(const QJsonValue &value)
 {
-    if (value.isString()) {
-        const QString text = value.toString().trimmed().toLower();
-        if (text == QLatin1String("buy"))
-            return Side::Buy;
-        if (text == QLatin1String("sell"))
-            return Side::Sell;
-    }
+    if (const auto named = sideFromText(value))
+        return named;
     if (const auto code = jsonNumber(value)) {
         if (*code == 0)
             return Side::Buy;

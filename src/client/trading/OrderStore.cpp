@@ -177,12 +177,6 @@ void OrderStore::clearPendingOrders()
         Q_EMIT pendingOrdersChanged();
 }
 
-void OrderStore::forgetPendingOrders(const QStringList &orderIds)
-{
-    if (m_pending.removeIf([&orderIds](const PendingOrder &o) { return orderIds.contains(o.id); }) > 0)
-        Q_EMIT pendingOrdersChanged();
-}
-
 OrderStore::Applied OrderStore::applyToList(const OrderUpdate &update)
 {
     const auto at = std::find_if(m_pending.begin(), m_pending.end(), [&update](const PendingOrder &o) { return o.id == update.id; });

@@ -66,8 +66,6 @@ public:
     /// in or the answer was dropped because the account changed while it was on its way.
     QCoro::Task<bool> loadPendingOrders();
     void clearPendingOrders();
-    /// Drops orders from the list at once (the stream said they left the book); a load follows.
-    void forgetPendingOrders(const QStringList &orderIds);
     /// Follows an order event of the account whose server id is `accountId`: a new pending
     /// order joins the list, a listed one takes the event's state and fields, a triggered or
     /// finished one leaves it. An order the event cannot add whole, or an event that could not

@@ -1,8 +1,6 @@
 #include "TradingSync.h"
 
-#include "OrderOutcomes.h"
 #include "OrderStore.h"
-#include "OrderTypes.h"
 
 #include <client/app/AppContext.h>
 #include <client/app/NotificationService.h>
@@ -15,7 +13,6 @@
 #include <client/records/AccountScope.h>
 #include <client/session/AuthStore.h>
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QLoggingCategory>
 
